@@ -1,0 +1,46 @@
+// The command runner: the one way the engine starts other programs. Both
+// operations start the process hidden, wait at most the time-out, log the
+// command and any non-zero exit code, and return the exit code. They never
+// raise: a failed start gives -1, a time-out gives 259 with the child left
+// running.
+#include <cstdint>
+#include <memory>
+
+#include "engine/uSetupEngine.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+
+// Hands a command line to the command interpreter, in InstallDir.
+int32_t TSetupEngine::RunCmd(const std::string& cmd_line, uint32_t timeout_ms) {
+  Log("  > " + cmd_line);
+  return RunProcess("cmd.exe /C \"" + cmd_line + "\"", FInstallDir, timeout_ms);
+}
+
+// Starts one program by its full path, in the program's own folder. The
+// logged copy of the parameters shows the database password as "***".
+int32_t TSetupEngine::RunExe(const std::string& exe_path, const std::string& params,
+                             uint32_t timeout_ms) {
+  std::string shown = FDbRootPassword.empty() ? params : ReplaceAll(params, FDbRootPassword, "***");
+  Log("  > " + FileNamePart(exe_path) + " " + shown);
+  return RunProcess("\"" + exe_path + "\" " + params, FolderPart(exe_path), timeout_ms);
+}
+
+int32_t TSetupEngine::RunProcess(const std::string& command_line, const std::string& cur_dir,
+                                 uint32_t timeout_ms) {
+  uint32_t error = 0;
+  std::unique_ptr<Process> process = FPlatform.StartProcess(command_line, cur_dir, &error);
+  if (!process) {
+    Log("  ! Çalıştırılamadı: " + FPlatform.ErrorText(error));
+    return -1;
+  }
+  // Whether the process ended or the time ran out is not examined: a
+  // process still running reads as 259 and is left to go on by itself.
+  process->Wait(timeout_ms);
+  uint32_t code = process->ExitCode();
+  process.reset();
+  if (code != 0) Log("    (çıkış: " + std::to_string(code) + ")");
+  return static_cast<int32_t>(code);
+}
+
+}  // namespace velmor

@@ -1,0 +1,174 @@
+// The run driver: the body of the worker thread. It writes the banners, walks
+// the mode's fixed sequence of steps with its progress points, pauses and
+// cancellation checks, and raises OnFinished exactly once.
+#include "engine/uSetupEngine.h"
+
+namespace velmor {
+
+namespace {
+const char kRule[] = "========================================";
+const char kBadPassword[] =
+    "Veritabanı şifresi geçersiz: boş olamaz ve yalnızca harf, rakam ve "
+    "_ - . @ # % + = ! ? * , : ~ karakterlerini içerebilir";
+}  // namespace
+
+void TSetupEngine::RunInstall() {
+  try {
+    // The password goes verbatim into command lines, SQL and JSON: refuse
+    // anything that could change what those do, before touching the disk.
+    if (!IsSafePassword(FDbRootPassword)) throw SetupError(kBadPassword);
+
+    const char* mode_line = "Mod: YENİ KURULUM";
+    const char* last_step = "Tamamlandı!";
+    const char* closing = "KURULUM BAŞARIYLA TAMAMLANDI";
+    if (FIsUpdate && FIsFullUpdate) {
+      mode_line = "Mod: TAM GÜNCELLEME";
+      last_step = "Güncelleme tamamlandı!";
+      closing = "TAM GÜNCELLEME BAŞARIYLA TAMAMLANDI";
+    } else if (FIsUpdate) {
+      mode_line = "Mod: DOSYA GÜNCELLEME (sadece app.asar)";
+      last_step = "Güncelleme tamamlandı!";
+      closing = "DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI";
+    }
+
+    Log(kRule);
+    Log("VelmorPay Kurulum");
+    Log("Hedef: " + FInstallDir);
+    Log(mode_line);
+    Log(kRule);
+    Log("");
+
+    if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
+    else if (FIsUpdate) RunFileUpdate();
+    else RunNewInstall();
+
+    Progress(100, last_step);
+    Log("");
+    Log(kRule);
+    Log(closing);
+    Log(kRule);
+    Finish(true, "");
+  } catch (const std::exception& e) {
+    Log("");
+    Log(std::string("!!! HATA: ") + e.what());
+    Finish(false, e.what());
+  } catch (...) {
+    // Nothing may escape the worker thread.
+    Log("");
+    Log("!!! HATA: Beklenmeyen hata");
+    Finish(false, "Beklenmeyen hata");
+  }
+}
+
+// Fourteen steps; an unset option skips its progress call and its step.
+void TSetupEngine::RunNewInstall() {
+  Progress(2, "İşlemler durduruluyor...");
+  StepStopProcesses();
+  CheckCancelled();
+  Progress(5, "Dosyalar kopyalanıyor...");
+  StepCopyFiles();
+  CheckCancelled();
+  Progress(30, "Klasörler oluşturuluyor...");
+  StepCreateFolders();
+  Progress(34, "MariaDB yapılandırılıyor...");
+  StepWriteMyIni();
+  StepWriteDbConfig();
+  Progress(40, "MariaDB başlatılıyor...");
+  StepInitMariaDB();
+  CheckCancelled();
+  Progress(50, "ZuvevuVI servisi kuruluyor...");
+  StepInstallDbService();
+  CheckCancelled();
+  if (FOptFirewall) {
+    Progress(60, "Güvenlik duvarı ayarlanıyor...");
+    StepFirewall();
+  }
+  Progress(66, "Veritabanı oluşturuluyor...");
+  StepCreateDatabase();
+  CheckCancelled();
+  if (FOptDemoData) {
+    Progress(74, "Demo ürünler yükleniyor...");
+    StepDemoData();
+  }
+  if (FOptRemoteAccess) {
+    Progress(80, "Uzak erişim ayarlanıyor...");
+    StepRemoteAccess();
+  }
+  if (FOptVelmorSync) {
+    Progress(86, "VelmorSync kuruluyor...");
+    StepSyncService();
+  }
+  if (FOptDesktopShortcut) {
+    Progress(92, "Kısayollar oluşturuluyor...");
+    StepShortcuts();
+  }
+  Progress(96, "Kayıt defteri...");
+  StepUninstallEntry();
+}
+
+// Stops everything, replaces all but the protected files, restarts the sync
+// service when its program is installed, and refreshes the shortcuts.
+void TSetupEngine::RunFullUpdate() {
+  Progress(2, "İşlemler durduruluyor...");
+  Log("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...");
+  StopAllProcesses();
+  CheckCancelled();
+  Progress(10, "Dosyalar kopyalanıyor...");
+  StepCopyFiles();
+  CheckCancelled();
+  std::string server = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
+  if (FPlatform.FileExists(server)) {
+    Progress(70, "VelmorSync yeniden başlatılıyor...");
+    Log("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...");
+    RunCmd("sc delete VelmorService", 10000);
+    Pause(2000);
+    RunExe(server, "/install", 10000);
+    Pause(3000);
+    RunCmd("net start VelmorService", 10000);
+    Pause(2000);
+    Log("  OK");
+  }
+  if (FOptDesktopShortcut) {
+    Progress(85, "Kısayollar güncelleniyor...");
+    StepShortcuts();
+  }
+}
+
+// Stops the application only and replaces its archive; services stay.
+void TSetupEngine::RunFileUpdate() {
+  Progress(5, "VelmorPay kapatılıyor...");
+  Log("[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...");
+  RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
+  RunCmd("taskkill /F /IM Baskio.exe", 3000);
+  RunCmd("taskkill /F /IM electron.exe", 3000);
+  RunCmd("taskkill /F /IM node.exe", 3000);
+  Pause(2000);
+  Log("  OK");
+  CheckCancelled();
+  Progress(30, "app.asar güncelleniyor...");
+  StepCopyFiles();
+  CheckCancelled();
+}
+
+void TSetupEngine::StepStopProcesses() {
+  Log("[1/14] İşlemler durduruluyor...");
+  StopAllProcesses();
+}
+
+// Stops the sync service and ends the application's processes. No result is
+// looked at, so this always ends with "  OK".
+void TSetupEngine::StopAllProcesses() {
+  RunCmd("net stop VelmorService", 10000);
+  Pause(1000);
+  RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
+  RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
+  RunCmd("taskkill /F /IM Baskio.exe", 3000);
+  RunCmd("taskkill /F /IM electron.exe", 3000);
+  RunCmd("taskkill /F /IM node.exe", 3000);
+  Pause(3000);
+  RunCmd("taskkill /F /IM VelmorServer.exe", 3000);
+  Pause(2000);
+  Log("  OK");
+}
+
+}  // namespace velmor

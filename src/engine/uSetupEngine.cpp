@@ -1,0 +1,78 @@
+#include "engine/uSetupEngine.h"
+
+#include <cstring>
+
+#include "platform/winpath.h"
+
+namespace velmor {
+
+TSetupEngine::TSetupEngine(Platform& platform) : FPlatform(platform) {}
+
+TSetupEngine::~TSetupEngine() {
+  // From here on no event is raised; a run under way ends at its next
+  // cancellation check, and we wait for it.
+  FDestroying.store(true);
+  FCancelled.store(true);
+  if (FThread.joinable()) FThread.join();
+}
+
+void TSetupEngine::DetectExistingInstall() {
+  std::string exe_name = FileNamePart(FPlatform.ExePath());
+  if (exe_name.find("DosyaUpdate") != std::string::npos) {
+    FIsUpdate = true;
+    FIsFullUpdate = false;
+    return;
+  }
+  if (exe_name.find("Update") != std::string::npos) {
+    FIsUpdate = true;
+    FIsFullUpdate = true;
+    return;
+  }
+  // Only an earlier installation leaves the database's data folder behind.
+  FIsUpdate = FPlatform.DirExists(DataDir() + "\\zuvevuvi");
+  FIsFullUpdate = false;
+}
+
+void TSetupEngine::Execute() {
+  FCancelled.store(false);
+  FThread = std::thread([this] { RunInstall(); });
+}
+
+std::string TSetupEngine::GetDesktopPath() const {
+  for (ShellFolder which : {ShellFolder::kCommonDesktop, ShellFolder::kUserDesktop}) {
+    std::optional<std::string> dir = FPlatform.GetShellFolder(which);
+    if (dir && FPlatform.DirExists(*dir)) return *dir;
+  }
+  std::optional<std::string> app_data = FPlatform.GetShellFolder(ShellFolder::kAppData);
+  return app_data.value_or("") + "\\Desktop";
+}
+
+bool TSetupEngine::IsSafePassword(const std::string& pw) {
+  if (pw.empty()) return false;
+  for (char c : pw) {
+    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && (c == 0 || std::strchr("_-.@#%+=!?*,:~", c) == nullptr)) return false;
+  }
+  return true;
+}
+
+void TSetupEngine::Log(const std::string& msg) {
+  if (FDestroying.load() || !FOnLog) return;
+  FOnLog(msg);
+}
+
+void TSetupEngine::Progress(int percent, const std::string& step) {
+  if (FDestroying.load() || !FOnProgress) return;
+  FOnProgress(percent, step);
+}
+
+void TSetupEngine::Finish(bool success, const std::string& error_msg) {
+  if (FDestroying.load() || !FOnFinished) return;
+  FOnFinished(success, error_msg);
+}
+
+void TSetupEngine::CheckCancelled() {
+  if (FCancelled.load()) throw SetupError("Kullanıcı tarafından iptal edildi");
+}
+
+}  // namespace velmor

@@ -1,0 +1,173 @@
+// TSetupEngine: installs or updates VelmorPay on the local machine.
+//
+// The owner (the wizard, or the console runner) creates one engine, binds its
+// three events, sets the installation folder and asks it to detect the mode,
+// sets the source folder and the five options, and calls Execute once. The
+// whole job then runs on the engine's own worker thread, which reports one
+// log line at a time, progress values and exactly one outcome. The events are
+// raised on the worker thread; a handler that touches a user interface must
+// hand the work over itself.
+//
+// The members are split by concern over several files: this one (the object,
+// events, paths, mode detection, thread), uCommandRunner (RunCmd/RunExe),
+// uRunDriver (the step sequences), uFileDeploy (copying the tree),
+// uDbServer and uDbContent (the database server and its content) and
+// uServices (sync service, shortcuts, uninstall entry).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace velmor {
+
+// A failure that ends a run; the message is Turkish and shown as it is.
+class SetupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using TLogEvent = std::function<void(const std::string& msg)>;
+using TProgressEvent = std::function<void(int percent, const std::string& step)>;
+using TFinishedEvent = std::function<void(bool success, const std::string& error_msg)>;
+
+class TSetupEngine {
+ public:
+  static constexpr const char* kDefaultPassword = "hguqjz639";
+
+  explicit TSetupEngine(Platform& platform);
+  // Stops reporting, cancels, and waits for the worker thread to end.
+  ~TSetupEngine();
+  TSetupEngine(const TSetupEngine&) = delete;
+  TSetupEngine& operator=(const TSetupEngine&) = delete;
+
+  const std::string& InstallDir() const { return FInstallDir; }
+  void SetInstallDir(const std::string& dir) { FInstallDir = dir; }
+  const std::string& SourceDir() const { return FSourceDir; }
+  void SetSourceDir(const std::string& dir) { FSourceDir = dir; }
+  bool IsUpdateInstall() const { return FIsUpdate; }
+  bool IsFullUpdate() const { return FIsFullUpdate; }
+
+  bool OptDemoData() const { return FOptDemoData; }
+  void SetOptDemoData(bool v) { FOptDemoData = v; }
+  bool OptDesktopShortcut() const { return FOptDesktopShortcut; }
+  void SetOptDesktopShortcut(bool v) { FOptDesktopShortcut = v; }
+  bool OptFirewall() const { return FOptFirewall; }
+  void SetOptFirewall(bool v) { FOptFirewall = v; }
+  bool OptRemoteAccess() const { return FOptRemoteAccess; }
+  void SetOptRemoteAccess(bool v) { FOptRemoteAccess = v; }
+  bool OptVelmorSync() const { return FOptVelmorSync; }
+  void SetOptVelmorSync(bool v) { FOptVelmorSync = v; }
+
+  void SetOnLog(TLogEvent handler) { FOnLog = std::move(handler); }
+  void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
+  void SetOnFinished(TFinishedEvent handler) { FOnFinished = std::move(handler); }
+
+  const std::string& DbRootPassword() const { return FDbRootPassword; }
+  void SetDbRootPassword(const std::string& pw) { FDbRootPassword = pw; }
+
+  // Sets the mode from the running executable's file name first ("DosyaUpdate":
+  // file update, "Update": full update) and from the target folder second (an
+  // existing Data\zuvevuvi: file update).
+  void DetectExistingInstall();
+  // Starts the worker thread and returns at once. Called once per engine.
+  void Execute();
+  // Asks the run to stop at its next cancellation check.
+  void Cancel() { FCancelled.store(true); }
+
+  // Removes a folder with everything in it; links are removed, never
+  // followed. Failures are passed over silently.
+  static void DeleteDirRecursive(Platform& platform, const std::string& dir);
+
+  std::string MariaDir() const { return FInstallDir + "\\mariadb"; }
+  std::string MariaBin(const std::string& exe) const { return MariaDir() + "\\bin\\" + exe; }
+  std::string DataDir() const { return FInstallDir + "\\Data"; }
+  // The folder for desktop shortcuts: the all-users desktop, else the
+  // user's desktop, else the roaming application data folder + "\Desktop".
+  std::string GetDesktopPath() const;
+
+  // True when the password may be put into command lines, SQL and JSON as
+  // it is: printable ASCII letters, digits and a few safe punctuation marks.
+  static bool IsSafePassword(const std::string& pw);
+
+ private:
+  friend class EngineTestPeer;
+
+  void Log(const std::string& msg);
+  void Progress(int percent, const std::string& step);
+  void CheckCancelled();
+  void Finish(bool success, const std::string& error_msg);
+
+  // Command runner.
+  int32_t RunCmd(const std::string& cmd_line, uint32_t timeout_ms);
+  int32_t RunExe(const std::string& exe_path, const std::string& params, uint32_t timeout_ms);
+  int32_t RunProcess(const std::string& command_line, const std::string& cur_dir,
+                     uint32_t timeout_ms);
+  void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
+
+  // Run driver.
+  void RunInstall();
+  void RunNewInstall();
+  void RunFullUpdate();
+  void RunFileUpdate();
+  void StopAllProcesses();
+  void StepStopProcesses();
+
+  // File deployment.
+  void StepCopyFiles();
+  void CopyTopLevel(const std::string& source_prefix, bool full_update);
+  void CopyTopLevelFile(const std::string& src, const std::string& dest, const std::string& name);
+  void CopyAppAsar(const std::string& source_prefix);
+  void CopyDirTree(const std::string& src_dir, const std::string& dest_dir);
+  bool CopyTreeFile(const std::string& src, const std::string& dest, const std::string& name);
+  uint64_t ListedSize(const std::string& path);
+
+  // Database server.
+  void StepCreateFolders();
+  void StepWriteMyIni();
+  void StepWriteDbConfig();
+  void StepInitMariaDB();
+  void StepInstallDbService();
+  void StepFirewall();
+  void SaveTextLines(const std::string& path, const std::vector<std::string>& lines);
+
+  // Database content.
+  void StepCreateDatabase();
+  std::string FindSchemaSql();
+  void ListDirForLog(const std::string& folder);
+  void StepDemoData();
+  void StepRemoteAccess();
+
+  // Sync service, shortcuts, uninstall entry.
+  void StepSyncService();
+  void CreateShortcut(const std::string& target_path, const std::string& link_path,
+                      const std::string& description);
+  void StepShortcuts();
+  void StepUninstallEntry();
+
+  Platform& FPlatform;
+  std::string FInstallDir;
+  std::string FSourceDir;
+  bool FIsUpdate = false;
+  bool FIsFullUpdate = false;
+  std::atomic<bool> FCancelled{false};
+  std::atomic<bool> FDestroying{false};
+  std::thread FThread;
+  bool FOptDemoData = true;
+  bool FOptDesktopShortcut = true;
+  bool FOptFirewall = true;
+  bool FOptRemoteAccess = true;
+  bool FOptVelmorSync = true;
+  TLogEvent FOnLog;
+  TProgressEvent FOnProgress;
+  TFinishedEvent FOnFinished;
+  std::string FDbRootPassword = kDefaultPassword;
+};
+
+}  // namespace velmor

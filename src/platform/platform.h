@@ -1,0 +1,169 @@
+// The one interface between the installer and the operating system.
+//
+// Everything the engine, the extractor and the wizard ask of the system goes
+// through Platform: processes, pauses, the file system, shell folders, the
+// registry, shell links and drives. There are three implementations: Win32
+// (the product), POSIX (native builds, tools and integration tests against
+// real programs) and a fake in the unit tests.
+//
+// All strings are UTF-8. All paths are Windows paths with backslashes; the
+// POSIX implementation maps them to host paths through VELMOR_DRIVES.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmor {
+
+// Exit code of a process that is still running (STILL_ACTIVE).
+constexpr uint32_t kStillActive = 259;
+
+// A failed system call: the error code and the system's text for it.
+class OsError : public std::runtime_error {
+ public:
+  OsError(uint32_t code, const std::string& text)
+      : std::runtime_error(text), code_(code) {}
+  uint32_t code() const { return code_; }
+
+ private:
+  uint32_t code_;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;
+  // A symbolic link or junction: never followed when deleting a tree.
+  bool is_link = false;
+  uint64_t size = 0;
+};
+
+// A started child process. Releasing it closes the handles only; the
+// process itself goes on running.
+class Process {
+ public:
+  virtual ~Process() = default;
+  // Blocks until the process has ended or timeout_ms has passed.
+  virtual void Wait(uint32_t timeout_ms) = 0;
+  // The exit code, or kStillActive while the process runs.
+  virtual uint32_t ExitCode() = 0;
+};
+
+// An open file. Every failure throws OsError.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual uint64_t Size() = 0;
+  virtual void Seek(uint64_t offset) = 0;
+  // Reads up to len bytes at the current position; returns the count read,
+  // 0 at the end of the file.
+  virtual size_t Read(void* buf, size_t len) = 0;
+  // Positional read that leaves the current position alone; safe to use
+  // from several threads at once.
+  virtual size_t ReadAt(uint64_t offset, void* buf, size_t len) = 0;
+  virtual void Write(const void* buf, size_t len) = 0;
+  // Flushes and closes; a failure to write the last data throws.
+  virtual void Close() = 0;
+};
+
+// A registry key opened for writing. Every failure throws OsError.
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+  virtual void SetString(const std::string& name, const std::string& value) = 0;
+  virtual void SetDword(const std::string& name, uint32_t value) = 0;
+};
+
+// The shell link object with its IShellLinkW and IPersistFile interfaces.
+// The setters' and Save's results are not examined by the installer.
+class ShellLink {
+ public:
+  virtual ~ShellLink() = default;
+  virtual void SetPath(const std::string& path) = 0;
+  virtual void SetWorkingDirectory(const std::string& dir) = 0;
+  virtual void SetDescription(const std::string& text) = 0;
+  virtual void SetIconLocation(const std::string& path, int index) = 0;
+  virtual void Save(const std::string& link_path) = 0;
+};
+
+enum class ShellFolder {
+  kCommonDesktop,  // CSIDL_COMMON_DESKTOPDIRECTORY
+  kUserDesktop,    // CSIDL_DESKTOPDIRECTORY
+  kAppData,        // CSIDL_APPDATA
+};
+
+enum class DriveType { kUnknown, kNoRoot, kRemovable, kFixed, kRemote, kCdRom, kRamDisk };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Processes -------------------------------------------------------
+  // Starts a process from one command line (Windows quoting rules; the first
+  // word names the program), hidden, without a console window, inheriting
+  // no handles, in the folder cur_dir. On failure returns null and sets
+  // *error to the system's error code.
+  virtual std::unique_ptr<Process> StartProcess(const std::string& command_line,
+                                                const std::string& cur_dir,
+                                                uint32_t* error) = 0;
+  // The system's message for an error code, without trailing blanks,
+  // control characters and full stops.
+  virtual std::string ErrorText(uint32_t code) = 0;
+  // Blocks the calling thread; cannot be interrupted.
+  virtual void Sleep(uint32_t ms) = 0;
+
+  // --- File system -----------------------------------------------------
+  // Lists a folder (hidden and system entries included, "." and ".." left
+  // out). Returns false when the folder cannot be listed.
+  virtual bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) = 0;
+  // Creates a folder with its missing parents; the result is advisory.
+  virtual bool CreateDirs(const std::string& dir) = 0;
+  // Copies a file, replacing the destination. On failure sets *error.
+  virtual bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  // Removes an empty folder, or a link to a folder.
+  virtual bool RemoveDir(const std::string& path) = 0;
+  // Renames a file or folder; never replaces an existing target.
+  virtual bool Rename(const std::string& from, const std::string& to, uint32_t* error) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual bool DirExists(const std::string& path) = 0;
+  // Opens an existing file for reading (others may read and write it).
+  virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
+  // Creates a file anew for writing, replacing any file of that name.
+  virtual std::unique_ptr<File> CreateWrite(const std::string& path) = 0;
+
+  // --- Well-known places ----------------------------------------------
+  // The full path of the running executable.
+  virtual std::string ExePath() = 0;
+  // The user's temporary folder, with a trailing backslash.
+  virtual std::string TempDir() = 0;
+  // A shell folder, or nothing when the shell does not answer.
+  virtual std::optional<std::string> GetShellFolder(ShellFolder which) = 0;
+  // The local time as yyyymmddhhnnss.
+  virtual std::string LocalTimestamp() = 0;
+
+  // --- Shell, registry, drives ---------------------------------------
+  virtual void ComInitialize() = 0;
+  virtual void ComUninitialize() = 0;
+  // Creates the shell link object; throws OsError (with the system's
+  // message) when it or one of its two interfaces cannot be had.
+  virtual std::unique_ptr<ShellLink> CreateShellLink() = 0;
+  // Opens or creates a key under HKEY_LOCAL_MACHINE for writing in the
+  // 32-bit view. Returns null (and sets *error) when it cannot.
+  virtual std::unique_ptr<RegistryKey> CreateLocalMachineKey32(const std::string& path,
+                                                               uint32_t* error) = 0;
+  virtual DriveType GetDriveType(char letter) = 0;
+  // Total free bytes of the drive's volume; nothing when the query fails.
+  virtual std::optional<uint64_t> GetDiskFreeBytes(char letter) = 0;
+  virtual bool IsUserAdmin() = 0;
+  // Opens a program with the shell (verb "open", shown normally).
+  virtual bool ShellOpen(const std::string& path, const std::string& work_dir) = 0;
+};
+
+// The platform of this build: Win32 on Windows, POSIX elsewhere.
+Platform& SystemPlatform();
+
+}  // namespace velmor

@@ -1,0 +1,433 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/winpath.h"
+
+namespace velmor {
+
+namespace {
+constexpr uint32_t kFileNotFound = 2;
+constexpr uint32_t kPathNotFound = 3;
+constexpr uint32_t kAccessDenied = 5;
+constexpr uint32_t kAlreadyExists = 183;
+constexpr uint32_t kDirectoryInvalid = 267;
+constexpr uint32_t kDirNotEmpty = 145;
+
+}  // namespace
+
+class FakeProcess : public Process {
+ public:
+  FakeProcess(FakePlatform* fs, uint32_t code) : fs_(fs), code_(code) {}
+  void Wait(uint32_t timeout_ms) override { fs_->Record("wait " + std::to_string(timeout_ms)); }
+  uint32_t ExitCode() override { return code_; }
+
+ private:
+  FakePlatform* fs_;
+  uint32_t code_;
+};
+
+class FakeFile : public File {
+ public:
+  FakeFile(FakePlatform* fs, std::string path, bool writing)
+      : fs_(fs), path_(std::move(path)), writing_(writing) {
+    if (!writing) data_ = fs->ReadFile(path_);
+  }
+  uint64_t Size() override { return data_.size(); }
+  void Seek(uint64_t offset) override { pos_ = offset; }
+  size_t Read(void* buf, size_t len) override {
+    size_t n = ReadAt(pos_, buf, len);
+    pos_ += n;
+    return n;
+  }
+  size_t ReadAt(uint64_t offset, void* buf, size_t len) override {
+    if (offset >= data_.size()) return 0;
+    size_t n = std::min<size_t>(len, data_.size() - offset);
+    std::memcpy(buf, data_.data() + offset, n);
+    return n;
+  }
+  void Write(const void* buf, size_t len) override {
+    if (data_.size() < pos_) data_.resize(pos_);
+    data_.replace(pos_, std::min<size_t>(len, data_.size() - pos_),
+                  static_cast<const char*>(buf), len);
+    pos_ += len;
+  }
+  void Close() override {
+    if (writing_ && !closed_) fs_->AddFile(path_, data_);
+    closed_ = true;
+  }
+  ~FakeFile() override { Close(); }
+
+ private:
+  FakePlatform* fs_;
+  std::string path_;
+  bool writing_;
+  bool closed_ = false;
+  std::string data_;
+  uint64_t pos_ = 0;
+};
+
+class FakeShellLink : public ShellLink {
+ public:
+  explicit FakeShellLink(FakePlatform* fs) : fs_(fs) {}
+  void SetPath(const std::string& path) override { link_.path = path; }
+  void SetWorkingDirectory(const std::string& dir) override { link_.work_dir = dir; }
+  void SetDescription(const std::string& text) override { link_.description = text; }
+  void SetIconLocation(const std::string& path, int index) override {
+    link_.icon = path;
+    link_.icon_index = index;
+  }
+  void Save(const std::string& link_path) override {
+    std::lock_guard<std::recursive_mutex> lock(fs_->mu);
+    fs_->shortcuts[link_path] = link_;
+    fs_->AddFile(link_path, "lnk " + link_.path);
+  }
+
+ private:
+  FakePlatform* fs_;
+  FakeShortcut link_;
+};
+
+class FakeRegistryKey : public RegistryKey {
+ public:
+  FakeRegistryKey(FakePlatform* fs, std::string key) : fs_(fs), key_(std::move(key)) {}
+  void SetString(const std::string& name, const std::string& value) override {
+    Set(name, "REG_SZ", value);
+  }
+  void SetDword(const std::string& name, uint32_t value) override {
+    Set(name, "REG_DWORD", std::to_string(value));
+  }
+
+ private:
+  void Set(const std::string& name, const std::string& type, const std::string& data) {
+    std::lock_guard<std::recursive_mutex> lock(fs_->mu);
+    if (fs_->registry_write_error) {
+      throw OsError(fs_->registry_write_error, fs_->ErrorText(fs_->registry_write_error));
+    }
+    auto& values = fs_->registry[key_];
+    for (auto& v : values) {
+      if (SameTextAscii(v.name, name)) {
+        v.type = type;
+        v.data = data;
+        return;
+      }
+    }
+    values.push_back({name, type, data});
+  }
+  FakePlatform* fs_;
+  std::string key_;
+};
+
+FakePlatform::FakePlatform() {
+  drives['C'] = {DriveType::kFixed, 50ull << 30};
+}
+
+std::string FakePlatform::Key(const std::string& path) {
+  std::string key = path;
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  if (key.size() == 2 && key[1] == ':') key += '\\';
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+void FakePlatform::Record(const std::string& line) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  journal_.push_back(line);
+}
+
+FakePlatform::Node* FakePlatform::Find(const std::string& path) {
+  auto it = nodes_.find(Key(path));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+void FakePlatform::MakeDirs(const std::string& path) {
+  std::string key = Key(path);
+  if (key.empty()) return;
+  if (nodes_.count(key)) return;
+  std::string parent = FolderPart(path);
+  if (!parent.empty() && Key(parent) != key) MakeDirs(parent);
+  Node node;
+  node.path = path;
+  while (node.path.size() > 3 && node.path.back() == '\\') node.path.pop_back();
+  node.is_dir = true;
+  nodes_[key] = node;
+}
+
+void FakePlatform::AddDir(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  MakeDirs(path);
+}
+
+void FakePlatform::AddFile(const std::string& path, const std::string& content) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  std::string parent = FolderPart(path);
+  if (!parent.empty()) MakeDirs(parent);
+  Node& node = nodes_[Key(path)];
+  if (node.path.empty()) node.path = path;
+  node.is_dir = false;
+  node.data = content;
+}
+
+void FakePlatform::AddFileLocked(const std::string& path, const std::string& content) {
+  AddFile(path, content);
+}
+void FakePlatform::AddDirLocked(const std::string& path) { AddDir(path); }
+bool FakePlatform::ExistsLocked(const std::string& path) { return Exists(path); }
+
+void FakePlatform::SetReadOnly(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (Node* n = Find(path)) n->read_only = true;
+}
+
+void FakePlatform::AddLink(const std::string& path, bool to_dir) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  MakeDirs(FolderPart(path));
+  Node& node = nodes_[Key(path)];
+  node.path = path;
+  node.is_dir = to_dir;
+  node.is_link = true;
+}
+
+std::string FakePlatform::ReadFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  return (n && !n->is_dir) ? n->data : std::string();
+}
+
+bool FakePlatform::Exists(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  return Find(path) != nullptr;
+}
+
+std::vector<std::string> FakePlatform::Tree(const std::string& dir) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  std::string prefix = Key(dir) + "\\";
+  std::vector<std::string> out;
+  for (auto& [key, node] : nodes_) {
+    if (key.compare(0, prefix.size(), prefix) == 0) out.push_back(node.path);
+  }
+  return out;
+}
+
+std::vector<std::string> FakePlatform::Journal() {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  return journal_;
+}
+
+std::vector<std::string> FakePlatform::Commands() {
+  std::vector<std::string> out;
+  for (const std::string& line : Journal()) {
+    if (line.rfind("run ", 0) == 0) out.push_back(line.substr(4, line.find(" | ") - 4));
+  }
+  return out;
+}
+
+std::vector<std::string> FakePlatform::CommandsWithTimeouts() {
+  std::vector<std::string> out;
+  for (const std::string& line : Journal()) {
+    if (line.rfind("run ", 0) == 0) {
+      out.push_back(line.substr(4, line.find(" | ") - 4));
+    } else if (line.rfind("wait ", 0) == 0 && !out.empty()) {
+      out.back() += " @" + line.substr(5);
+    }
+  }
+  return out;
+}
+
+std::vector<uint32_t> FakePlatform::Sleeps() {
+  std::vector<uint32_t> out;
+  for (const std::string& line : Journal()) {
+    if (line.rfind("sleep ", 0) == 0) out.push_back(std::stoul(line.substr(6)));
+  }
+  return out;
+}
+
+std::unique_ptr<Process> FakePlatform::StartProcess(const std::string& command_line,
+                                                    const std::string& cur_dir, uint32_t* error) {
+  FakeOutcome outcome;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mu);
+    journal_.push_back("run " + command_line + " | " + cur_dir);
+    Node* dir = Find(cur_dir);
+    if (!dir || !dir->is_dir) {
+      outcome.starts = false;
+      outcome.start_error = kDirectoryInvalid;
+    } else if (on_run) {
+      outcome = on_run(command_line, cur_dir);
+    }
+  }
+  if (!outcome.starts) {
+    *error = outcome.start_error;
+    return nullptr;
+  }
+  return std::make_unique<FakeProcess>(this, outcome.exit_code);
+}
+
+std::string FakePlatform::ErrorText(uint32_t code) { return "Sistem hatası " + std::to_string(code); }
+
+void FakePlatform::Sleep(uint32_t ms) {
+  Record("sleep " + std::to_string(ms));
+  if (on_sleep) on_sleep(ms);
+}
+
+bool FakePlatform::ListDir(const std::string& dir, std::vector<DirEntry>* entries) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  entries->clear();
+  Node* d = Find(dir);
+  if (!d || !d->is_dir) return false;
+  std::string prefix = Key(dir);
+  if (prefix.back() != '\\') prefix += '\\';
+  for (auto& [key, node] : nodes_) {
+    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
+    if (key.find('\\', prefix.size()) != std::string::npos) continue;
+    DirEntry e;
+    e.name = FileNamePart(node.path);
+    e.is_dir = node.is_dir;
+    e.is_link = node.is_link;
+    e.size = node.is_dir ? 0 : node.data.size();
+    entries->push_back(e);
+  }
+  return true;
+}
+
+bool FakePlatform::CreateDirs(const std::string& dir) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  MakeDirs(dir);
+  return true;
+}
+
+bool FakePlatform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  uint32_t forced = on_copy ? on_copy(from, to) : 0;
+  Node* src = Find(from);
+  Node* parent = Find(FolderPart(to));
+  Node* dest = Find(to);
+  uint32_t code = forced;
+  if (!code && (!src || src->is_dir)) code = kFileNotFound;
+  if (!code && (!parent || !parent->is_dir)) code = kPathNotFound;
+  if (!code && dest && (dest->is_dir || dest->read_only)) code = kAccessDenied;
+  if (code) {
+    *error = code;
+    return false;
+  }
+  std::string data = src->data;
+  AddFile(to, data);
+  return true;
+}
+
+bool FakePlatform::DeleteFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  if (!n || (n->is_dir && !n->is_link) || n->read_only) return false;
+  if (n->is_link && n->is_dir) return false;  // a folder link goes with RemoveDir
+  nodes_.erase(Key(path));
+  return true;
+}
+
+bool FakePlatform::RemoveDir(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  if (!n || !n->is_dir) return false;
+  if (!n->is_link && !Tree(path).empty()) return false;
+  nodes_.erase(Key(path));
+  return true;
+}
+
+bool FakePlatform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (!Find(from)) {
+    *error = kFileNotFound;
+    return false;
+  }
+  if (Find(to)) {
+    *error = kAlreadyExists;
+    return false;
+  }
+  std::string from_key = Key(from);
+  std::vector<std::pair<std::string, Node>> moved;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == from_key || it->first.rfind(from_key + "\\", 0) == 0) {
+      Node node = it->second;
+      node.path = to + node.path.substr(from.size());
+      moved.emplace_back(Key(node.path), node);
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [key, node] : moved) nodes_[key] = node;
+  return true;
+}
+
+bool FakePlatform::FileExists(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  return n && !n->is_dir;
+}
+
+bool FakePlatform::DirExists(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  return n && n->is_dir;
+}
+
+std::unique_ptr<File> FakePlatform::OpenRead(const std::string& path) {
+  if (!FileExists(path)) throw OsError(kFileNotFound, ErrorText(kFileNotFound));
+  return std::make_unique<FakeFile>(this, path, false);
+}
+
+std::unique_ptr<File> FakePlatform::CreateWrite(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* parent = Find(FolderPart(path));
+  if (!parent || !parent->is_dir) throw OsError(kPathNotFound, ErrorText(kPathNotFound));
+  Node* n = Find(path);
+  if (n && (n->is_dir || n->read_only)) throw OsError(kAccessDenied, ErrorText(kAccessDenied));
+  AddFile(path, "");
+  return std::make_unique<FakeFile>(this, path, true);
+}
+
+std::optional<std::string> FakePlatform::GetShellFolder(ShellFolder which) {
+  auto it = shell_folders.find(which);
+  if (it == shell_folders.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakePlatform::ComInitialize() { Record("com init"); }
+void FakePlatform::ComUninitialize() { Record("com uninit"); }
+
+std::unique_ptr<ShellLink> FakePlatform::CreateShellLink() {
+  if (shell_link_error) throw OsError(shell_link_error, ErrorText(shell_link_error));
+  return std::make_unique<FakeShellLink>(this);
+}
+
+std::unique_ptr<RegistryKey> FakePlatform::CreateLocalMachineKey32(const std::string& path,
+                                                                   uint32_t* error) {
+  if (registry_open_error) {
+    *error = registry_open_error;
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  registry[path];
+  return std::make_unique<FakeRegistryKey>(this, path);
+}
+
+DriveType FakePlatform::GetDriveType(char letter) {
+  auto it = drives.find(letter);
+  return it == drives.end() ? DriveType::kNoRoot : it->second.type;
+}
+
+std::optional<uint64_t> FakePlatform::GetDiskFreeBytes(char letter) {
+  auto it = drives.find(letter);
+  if (it == drives.end()) return std::nullopt;
+  return it->second.free;
+}
+
+bool FakePlatform::ShellOpen(const std::string& path, const std::string& work_dir) {
+  Record("shell open " + path + " | " + work_dir);
+  return true;
+}
+
+}  // namespace velmor

@@ -1,0 +1,147 @@
+// A platform for unit tests: an in-memory Windows file system (names compared
+// without regard to ASCII case), scripted processes, and a journal of every
+// process start and pause in the order they happened. Nothing real is run and
+// no pause takes time.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace velmor {
+
+// What a scripted process does.
+struct FakeOutcome {
+  bool starts = true;
+  uint32_t start_error = 2;  // ERROR_FILE_NOT_FOUND
+  uint32_t exit_code = 0;
+};
+
+struct FakeShortcut {
+  std::string path, work_dir, description, icon;
+  int icon_index = 0;
+};
+
+struct FakeRegValue {
+  std::string name;
+  std::string type;  // "REG_SZ" or "REG_DWORD"
+  std::string data;  // the string, or the number in decimal
+};
+
+class FakePlatform : public Platform {
+ public:
+  FakePlatform();
+
+  // --- Scenario set-up ---
+  void AddDir(const std::string& path);
+  // Adds a file with its parents.
+  void AddFile(const std::string& path, const std::string& content = "");
+  std::string ReadFile(const std::string& path);  // empty when missing
+  bool Exists(const std::string& path);
+  // Every path below a folder (itself excluded), as stored, sorted.
+  std::vector<std::string> Tree(const std::string& dir);
+
+  // Called for each process start; decides its outcome and may change the
+  // file system (under the fake's lock: use the *Locked helpers only).
+  std::function<FakeOutcome(const std::string& cmd_line, const std::string& cur_dir)> on_run;
+  // Called for each copy; returns 0 to let it happen or an error code.
+  std::function<uint32_t(const std::string& from, const std::string& to)> on_copy;
+  // Called after each recorded pause (from the pausing thread).
+  std::function<void(uint32_t ms)> on_sleep;
+
+  std::string exe_path = "C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe";
+  std::string temp_dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\";
+  std::string timestamp = "20261214103000";
+  std::map<ShellFolder, std::string> shell_folders;
+  bool admin = true;
+  struct Drive {
+    DriveType type;
+    std::optional<uint64_t> free;
+  };
+  std::map<char, Drive> drives;
+  // When set, CreateShellLink throws with this error code.
+  uint32_t shell_link_error = 0;
+  // When set, CreateLocalMachineKey32 fails with this code; registry_write_error
+  // makes every value write throw.
+  uint32_t registry_open_error = 0;
+  uint32_t registry_write_error = 0;
+
+  // --- What happened ---
+  // "run <cmd line> | <cur dir>", "wait <ms>", "sleep <ms>", "com init",
+  // "com uninit", "shell open <path> | <dir>", in order.
+  std::vector<std::string> Journal();
+  std::vector<std::string> Commands();  // the command lines of "run" entries
+  // "<cmd line> @<timeout>" for each started process ("<cmd line>" alone
+  // when it failed to start).
+  std::vector<std::string> CommandsWithTimeouts();
+  std::vector<uint32_t> Sleeps();
+  std::map<std::string, FakeShortcut> shortcuts;  // by link path
+  std::map<std::string, std::vector<FakeRegValue>> registry;  // by key path
+
+  // --- Platform ---
+  std::unique_ptr<Process> StartProcess(const std::string& command_line, const std::string& cur_dir,
+                                        uint32_t* error) override;
+  std::string ErrorText(uint32_t code) override;
+  void Sleep(uint32_t ms) override;
+  bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
+  bool CreateDirs(const std::string& dir) override;
+  bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
+  bool DeleteFile(const std::string& path) override;
+  bool RemoveDir(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
+  bool FileExists(const std::string& path) override;
+  bool DirExists(const std::string& path) override;
+  std::unique_ptr<File> OpenRead(const std::string& path) override;
+  std::unique_ptr<File> CreateWrite(const std::string& path) override;
+  std::string ExePath() override { return exe_path; }
+  std::string TempDir() override { return temp_dir; }
+  std::optional<std::string> GetShellFolder(ShellFolder which) override;
+  std::string LocalTimestamp() override { return timestamp; }
+  void ComInitialize() override;
+  void ComUninitialize() override;
+  std::unique_ptr<ShellLink> CreateShellLink() override;
+  std::unique_ptr<RegistryKey> CreateLocalMachineKey32(const std::string& path,
+                                                       uint32_t* error) override;
+  DriveType GetDriveType(char letter) override;
+  std::optional<uint64_t> GetDiskFreeBytes(char letter) override;
+  bool IsUserAdmin() override { return admin; }
+  bool ShellOpen(const std::string& path, const std::string& work_dir) override;
+
+  // Helpers for on_run hooks, which are called with the lock held.
+  void AddFileLocked(const std::string& path, const std::string& content);
+  void AddDirLocked(const std::string& path);
+  bool ExistsLocked(const std::string& path);
+
+  struct Node {
+    std::string path;  // as first created
+    bool is_dir = false;
+    bool read_only = false;
+    bool is_link = false;
+    std::string data;
+  };
+  // Marks a stored file read-only (it cannot be deleted or overwritten).
+  void SetReadOnly(const std::string& path);
+  // Stores a link entry (shown with is_link) at path.
+  void AddLink(const std::string& path, bool to_dir);
+
+  std::recursive_mutex mu;
+
+ private:
+  friend class FakeFile;
+  friend class FakeProcess;
+  friend class FakeShellLink;
+  friend class FakeRegistryKey;
+  static std::string Key(const std::string& path);
+  void Record(const std::string& line);
+  Node* Find(const std::string& path);
+  void MakeDirs(const std::string& path);
+
+  std::map<std::string, Node> nodes_;
+  std::vector<std::string> journal_;
+};
+
+}  // namespace velmor

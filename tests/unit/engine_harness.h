@@ -1,0 +1,119 @@
+// A harness that runs an engine on the fake platform and collects what it
+// reports: log lines, progress points and the one outcome.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/uSetupEngine.h"
+#include "fake_platform.h"
+
+namespace velmor {
+
+// Reaches the engine's private steps and fields for tests of single steps.
+class EngineTestPeer {
+ public:
+  explicit EngineTestPeer(TSetupEngine& e) : e_(e) {}
+  void SetMode(bool is_update, bool is_full) {
+    e_.FIsUpdate = is_update;
+    e_.FIsFullUpdate = is_full;
+  }
+  int32_t RunCmd(const std::string& cmd, uint32_t t) { return e_.RunCmd(cmd, t); }
+  int32_t RunExe(const std::string& exe, const std::string& p, uint32_t t) {
+    return e_.RunExe(exe, p, t);
+  }
+  void RunInstall() { e_.RunInstall(); }
+  void StepCopyFiles() { e_.StepCopyFiles(); }
+  void CopyDirTree(const std::string& s, const std::string& d) { e_.CopyDirTree(s, d); }
+  void StepCreateFolders() { e_.StepCreateFolders(); }
+  void StepWriteMyIni() { e_.StepWriteMyIni(); }
+  void StepWriteDbConfig() { e_.StepWriteDbConfig(); }
+  void StepInitMariaDB() { e_.StepInitMariaDB(); }
+  void StepInstallDbService() { e_.StepInstallDbService(); }
+  void StepFirewall() { e_.StepFirewall(); }
+  void StepCreateDatabase() { e_.StepCreateDatabase(); }
+  std::string FindSchemaSql() { return e_.FindSchemaSql(); }
+  void StepDemoData() { e_.StepDemoData(); }
+  void StepRemoteAccess() { e_.StepRemoteAccess(); }
+  void StepSyncService() { e_.StepSyncService(); }
+  void StepShortcuts() { e_.StepShortcuts(); }
+  void StepUninstallEntry() { e_.StepUninstallEntry(); }
+  void CreateShortcut(const std::string& t, const std::string& l, const std::string& d) {
+    e_.CreateShortcut(t, l, d);
+  }
+
+ private:
+  TSetupEngine& e_;
+};
+
+struct EngineHarness {
+  FakePlatform fake;
+  std::unique_ptr<TSetupEngine> owned = std::make_unique<TSetupEngine>(fake);
+  TSetupEngine& engine = *owned;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> lines;
+  std::vector<std::pair<int, std::string>> progress;
+  int finished_count = 0;
+  bool success = false;
+  std::string error;
+
+  EngineHarness() {
+    engine.SetOnLog([this](const std::string& m) {
+      std::lock_guard<std::mutex> l(mu);
+      lines.push_back(m);
+    });
+    engine.SetOnProgress([this](int p, const std::string& s) {
+      std::lock_guard<std::mutex> l(mu);
+      progress.emplace_back(p, s);
+    });
+    engine.SetOnFinished([this](bool ok, const std::string& e) {
+      std::lock_guard<std::mutex> l(mu);
+      ++finished_count;
+      success = ok;
+      error = e;
+      cv.notify_all();
+    });
+  }
+
+  EngineTestPeer peer() { return EngineTestPeer(engine); }
+
+  // Runs Execute and waits for the outcome.
+  void Run() {
+    engine.Execute();
+    std::unique_lock<std::mutex> l(mu);
+    cv.wait(l, [this] { return finished_count > 0; });
+  }
+
+  std::vector<int> Points() {
+    std::lock_guard<std::mutex> l(mu);
+    std::vector<int> out;
+    for (auto& p : progress) out.push_back(p.first);
+    return out;
+  }
+
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> l(mu);
+    return lines;
+  }
+
+  // The log lines from the first one equal to `from` up to (excluding) the
+  // first one after it that starts with `until` (or the end).
+  std::vector<std::string> Section(const std::string& from, const std::string& until = "\x01") {
+    std::vector<std::string> all = Lines();
+    std::vector<std::string> out;
+    bool in = false;
+    for (auto& line : all) {
+      if (!in && line == from) in = true;
+      else if (in && line.rfind(until, 0) == 0) break;
+      if (in) out.push_back(line);
+    }
+    return out;
+  }
+};
+
+}  // namespace velmor

@@ -1,0 +1,367 @@
+// The engine object, the command runner and the run driver on the fake
+// platform: exact log lines, command lines, time-outs, pauses, progress
+// points, cancellation and destruction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "engine_harness.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kRule[] = "========================================";
+
+// A file update with a source app.asar and no unpacked folder.
+void PrepareFileUpdate(EngineHarness& h) {
+  h.engine.SetInstallDir("C:\\VelmorPay");
+  h.engine.SetSourceDir("C:\\Temp\\src");
+  h.fake.AddFile("C:\\Temp\\src\\resources\\app.asar", std::string(3071, 'a'));
+  h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+  h.engine.DetectExistingInstall();
+}
+
+TEST(EngineObject, StartsIdleWithAllOptionsAndTheDefaultPassword) {
+  FakePlatform fake;
+  TSetupEngine engine(fake);
+  EXPECT_TRUE(engine.OptDemoData() && engine.OptDesktopShortcut() && engine.OptFirewall() &&
+              engine.OptRemoteAccess() && engine.OptVelmorSync());
+  EXPECT_FALSE(engine.IsUpdateInstall());
+  EXPECT_FALSE(engine.IsFullUpdate());
+  EXPECT_EQ(engine.DbRootPassword(), "hguqjz639");
+  EXPECT_EQ(engine.InstallDir(), "");
+  // Without an installation folder the derived paths start with a backslash.
+  EXPECT_EQ(engine.DataDir(), "\\Data");
+  EXPECT_EQ(engine.MariaDir(), "\\mariadb");
+  engine.SetInstallDir("D:\\VelmorPay");
+  EXPECT_EQ(engine.MariaBin("mariadb.exe"), "D:\\VelmorPay\\mariadb\\bin\\mariadb.exe");
+}
+
+TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheDataFolder) {
+  struct Case {
+    const char* exe;
+    bool data_exists;
+    bool update, full;
+  } cases[] = {
+      {"VelmorPayDosyaUpdate-3.2.1.exe", false, true, false},
+      {"VelmorPayDosyaUpdate-3.2.1.exe", true, true, false},
+      {"VelmorPayUpdate-3.2.1.exe", false, true, true},
+      {"VelmorPayUpdate.exe", true, true, true},
+      {"velmorpay-update.exe", false, false, false},  // lower case does not count
+      {"velmorpay-update.exe", true, true, false},
+      {"VelmorPaySetup.exe", false, false, false},
+      {"VelmorPaySetup.exe", true, true, false},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.exe_path = std::string("C:\\Downloads\\") + c.exe;
+    if (c.data_exists) fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+    TSetupEngine engine(fake);
+    engine.SetInstallDir("D:\\VelmorPay");
+    engine.DetectExistingInstall();
+    EXPECT_EQ(engine.IsUpdateInstall(), c.update) << c.exe << " " << c.data_exists;
+    EXPECT_EQ(engine.IsFullUpdate(), c.full) << c.exe << " " << c.data_exists;
+  }
+}
+
+TEST(EngineObject, DesktopPathPrefersTheAllUsersDesktop) {
+  FakePlatform fake;
+  TSetupEngine engine(fake);
+  fake.shell_folders[ShellFolder::kAppData] = "C:\\Users\\kasa\\AppData\\Roaming";
+  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\kasa\\AppData\\Roaming\\Desktop");
+  fake.shell_folders[ShellFolder::kUserDesktop] = "C:\\Users\\kasa\\Desktop";
+  fake.shell_folders[ShellFolder::kCommonDesktop] = "C:\\Users\\Public\\Desktop";
+  // Folders the shell names but that do not exist are passed over.
+  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\kasa\\AppData\\Roaming\\Desktop");
+  fake.AddDir("C:\\Users\\kasa\\Desktop");
+  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\kasa\\Desktop");
+  fake.AddDir("C:\\Users\\Public\\Desktop");
+  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\Public\\Desktop");
+  fake.shell_folders.clear();
+  EXPECT_EQ(engine.GetDesktopPath(), "\\Desktop");
+}
+
+TEST(CommandRunner, RunCmdWrapsTheLineForCmdAndRunsInTheInstallFolder) {
+  EngineHarness h;
+  h.engine.SetInstallDir("C:\\VelmorPay");
+  h.fake.AddDir("C:\\VelmorPay");
+  h.fake.on_run = [](const std::string&, const std::string&) { return FakeOutcome{true, 0, 0}; };
+  auto peer = h.peer();
+  EXPECT_EQ(peer.RunCmd("netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", 3000), 0);
+  EXPECT_EQ(h.fake.Journal(),
+            (Lines{"run cmd.exe /C \"netsh advfirewall firewall delete rule name=\"ZuvevuVI\"\" | "
+                   "C:\\VelmorPay",
+                   "wait 3000"}));
+  EXPECT_EQ(h.Lines(), (Lines{"  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\""}));
+}
+
+TEST(CommandRunner, ExitCodesAreLoggedUnsignedAndReturnedSigned) {
+  struct Case {
+    uint32_t code;
+    int32_t result;
+    const char* line;
+  } cases[] = {
+      {1, 1, "    (çıkış: 1)"},
+      {259, 259, "    (çıkış: 259)"},
+      {2147483648u, INT32_MIN, "    (çıkış: 2147483648)"},
+      {4294967295u, -1, "    (çıkış: 4294967295)"},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    h.engine.SetInstallDir("C:\\VelmorPay");
+    h.fake.AddDir("C:\\VelmorPay");
+    h.fake.on_run = [&](const std::string&, const std::string&) {
+      return FakeOutcome{true, 0, c.code};
+    };
+    EXPECT_EQ(h.peer().RunCmd("sc query VelmorService", 5000), c.result);
+    EXPECT_EQ(h.Lines(), (Lines{"  > sc query VelmorService", c.line}));
+  }
+}
+
+TEST(CommandRunner, AProgramThatCannotStartGivesMinusOneAndTheSystemsReason) {
+  EngineHarness h;
+  h.engine.SetInstallDir("C:\\VelmorPay");  // does not exist yet
+  EXPECT_EQ(h.peer().RunCmd("net stop VelmorService", 10000), -1);
+  EXPECT_EQ(h.Lines(), (Lines{"  > net stop VelmorService",
+                              "  ! Çalıştırılamadı: " + h.fake.ErrorText(267)}));
+  EXPECT_EQ(h.fake.Journal().size(), 1u);  // nothing waited for
+}
+
+TEST(CommandRunner, RunExeQuotesThePathMasksThePasswordAndRunsInTheProgramsFolder) {
+  EngineHarness h;
+  h.fake.AddDir("C:\\Program Files\\Velmor Pay\\mariadb\\bin");
+  auto peer = h.peer();
+  std::string exe = "C:\\Program Files\\Velmor Pay\\mariadb\\bin\\mariadb.exe";
+  peer.RunExe(exe, "-h 127.0.0.1 -u root -P 3307 -phguqjz639 -e \"SELECT 1\"", 10000);
+  peer.RunExe(exe, "", 1000);
+  h.engine.SetDbRootPassword("");
+  peer.RunExe(exe, "--password=x", 1000);
+  EXPECT_EQ(h.Lines(), (Lines{"  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"SELECT 1\"",
+                              "  > mariadb.exe ", "  > mariadb.exe --password=x"}));
+  EXPECT_EQ(h.fake.Journal()[0],
+            "run \"" + exe + "\" -h 127.0.0.1 -u root -P 3307 -phguqjz639 -e \"SELECT 1\" | "
+            "C:\\Program Files\\Velmor Pay\\mariadb\\bin");
+  EXPECT_EQ(h.fake.Journal()[2], "run \"" + exe + "\"  | C:\\Program Files\\Velmor Pay\\mariadb\\bin");
+}
+
+TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
+  EngineHarness h;
+  PrepareFileUpdate(h);
+  ASSERT_TRUE(h.engine.IsUpdateInstall());
+  ASSERT_FALSE(h.engine.IsFullUpdate());
+  h.Run();
+  EXPECT_TRUE(h.success);
+  EXPECT_EQ(h.error, "");
+  EXPECT_EQ(h.finished_count, 1);
+  EXPECT_EQ(h.Lines(),
+            (Lines{kRule, "VelmorPay Kurulum", "Hedef: C:\\VelmorPay",
+                   "Mod: DOSYA GÜNCELLEME (sadece app.asar)", kRule, "",
+                   "[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...",
+                   "  > taskkill /F /IM VelmorPay.exe", "  > taskkill /F /IM Baskio.exe",
+                   "  > taskkill /F /IM electron.exe", "  > taskkill /F /IM node.exe", "  OK",
+                   "[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+                   "  [GUNCELLEME] app.asar kopyalaniyor...", "  Yeni app.asar kopyalandı",
+                   "  app.asar doğrulandı (2 KB)", "  app.asar.unpacked kaynakta yok - atlanıyor",
+                   "  OK", "", kRule, "DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI", kRule}));
+  EXPECT_EQ(h.Points(), (std::vector<int>{5, 30, 100}));
+  EXPECT_EQ(h.progress.back().second, "Güncelleme tamamlandı!");
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(),
+            (Lines{"cmd.exe /C \"taskkill /F /IM VelmorPay.exe\" @3000",
+                   "cmd.exe /C \"taskkill /F /IM Baskio.exe\" @3000",
+                   "cmd.exe /C \"taskkill /F /IM electron.exe\" @3000",
+                   "cmd.exe /C \"taskkill /F /IM node.exe\" @3000"}));
+  EXPECT_EQ(h.fake.Sleeps(), (std::vector<uint32_t>{2000}));
+  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar").size(), 3071u);
+}
+
+const Lines kStopCommands = {
+    "cmd.exe /C \"net stop VelmorService\" @10000",
+    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @5000",
+    "cmd.exe /C \"taskkill /F /IM VelmorPay.exe\" @3000",
+    "cmd.exe /C \"taskkill /F /IM Baskio.exe\" @3000",
+    "cmd.exe /C \"taskkill /F /IM electron.exe\" @3000",
+    "cmd.exe /C \"taskkill /F /IM node.exe\" @3000",
+    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @3000",
+};
+
+void PrepareFullUpdate(EngineHarness& h, bool with_server) {
+  h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.2.1.exe";
+  h.engine.SetInstallDir("C:\\VelmorPay");
+  h.engine.SetSourceDir("C:\\Temp\\src\\");
+  h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
+  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "old");
+  if (with_server) h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
+  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOptVelmorSync(false);
+  h.engine.DetectExistingInstall();
+}
+
+TEST(RunDriver, FullUpdateRestartsTheSyncServiceWhateverTheSyncOption) {
+  EngineHarness h;
+  PrepareFullUpdate(h, true);
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  Lines expected = kStopCommands;
+  expected.push_back("cmd.exe /C \"sc delete VelmorService\" @10000");
+  expected.push_back("\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install @10000");
+  expected.push_back("cmd.exe /C \"net start VelmorService\" @10000");
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), expected);
+  Lines journal = h.fake.Journal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(),
+                      "run \"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install | "
+                      "C:\\VelmorPay\\VelmorServis"),
+            journal.end());
+}
+
+TEST(RunDriver, FullUpdateLogAndPauses) {
+  EngineHarness h;
+  PrepareFullUpdate(h, true);
+  h.Run();
+  Lines lines = h.Lines();
+  EXPECT_EQ(lines[3], "Mod: TAM GÜNCELLEME");
+  EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "[2/14]"),
+            (Lines{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "  > net stop VelmorService",
+                   "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
+                   "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
+                   "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe", "  OK"}));
+  EXPECT_EQ(h.Section("[2/14] Dosyalar kopyalanıyor...", "[TAM"),
+            (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src\\",
+                   "  [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...",
+                   "  Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json", "  OK"}));
+  EXPECT_EQ(h.Section("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor..."),
+            (Lines{"[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...",
+                   "  > sc delete VelmorService", "  > VelmorServer.exe /install",
+                   "  > net start VelmorService", "  OK", "", kRule,
+                   "TAM GÜNCELLEME BAŞARIYLA TAMAMLANDI", kRule}));
+  EXPECT_EQ(h.fake.Sleeps(), (std::vector<uint32_t>{1000, 3000, 2000, 2000, 3000, 2000}));
+  EXPECT_EQ(h.Points(), (std::vector<int>{2, 10, 70, 100}));
+  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "new");
+}
+
+TEST(RunDriver, FullUpdateWithoutTheSyncProgramSkipsTheRestartSilently) {
+  EngineHarness h;
+  PrepareFullUpdate(h, false);
+  h.Run();
+  ASSERT_TRUE(h.success);
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), kStopCommands);
+  EXPECT_EQ(h.Points(), (std::vector<int>{2, 10, 100}));
+  for (const auto& line : h.Lines()) EXPECT_EQ(line.find("VelmorSync"), std::string::npos);
+}
+
+TEST(RunDriver, AFailingStepEndsTheRunWithItsMessageAndNoClosingBanner) {
+  EngineHarness h;
+  h.engine.SetInstallDir("C:\\VelmorPay");
+  h.engine.SetSourceDir("C:\\Temp\\src");  // holds no app.asar
+  h.fake.AddDir("C:\\Temp\\src");
+  h.fake.exe_path = "C:\\VelmorPayDosyaUpdate.exe";
+  h.engine.DetectExistingInstall();
+  h.Run();
+  EXPECT_FALSE(h.success);
+  EXPECT_EQ(h.error, "Kaynak app.asar bulunamadı: C:\\Temp\\src\\resources\\app.asar");
+  Lines lines = h.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back(), "!!! HATA: " + h.error);
+  EXPECT_EQ(h.Points(), (std::vector<int>{5, 30}));
+  EXPECT_EQ(h.finished_count, 1);
+}
+
+TEST(RunDriver, CancellationIsSeenAtTheChecksOnly) {
+  // Cancel during the stop phase (at its last pause): the check right after
+  // it ends the run before any copy.
+  EngineHarness h;
+  PrepareFileUpdate(h);
+  h.fake.on_sleep = [&](uint32_t ms) {
+    if (ms == 2000) h.engine.Cancel();
+  };
+  h.Run();
+  EXPECT_FALSE(h.success);
+  EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
+  EXPECT_EQ(h.Lines().back(), "!!! HATA: Kullanıcı tarafından iptal edildi");
+  EXPECT_EQ(h.Points(), (std::vector<int>{5}));
+  EXPECT_FALSE(h.fake.FileExists("C:\\VelmorPay\\resources\\app.asar"));
+}
+
+TEST(RunDriver, CancelDuringTheCopyStopsAtTheCheckAfterIt) {
+  EngineHarness h;
+  PrepareFullUpdate(h, true);
+  h.fake.on_copy = [&](const std::string&, const std::string&) {
+    h.engine.Cancel();
+    return 0u;
+  };
+  h.Run();
+  EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
+  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "new");  // the step finished
+  EXPECT_EQ(h.Points(), (std::vector<int>{2, 10}));
+}
+
+TEST(RunDriver, CancelBeforeExecuteIsForgotten) {
+  EngineHarness h;
+  PrepareFileUpdate(h);
+  h.engine.Cancel();
+  h.Run();
+  EXPECT_TRUE(h.success);
+}
+
+TEST(RunDriver, CancelAfterTheLastCheckDoesNotStopAFullUpdate) {
+  EngineHarness h;
+  PrepareFullUpdate(h, true);
+  // The restart phase's first pause comes after the last check.
+  int sleeps = 0;
+  h.fake.on_sleep = [&](uint32_t) {
+    if (++sleeps == 4) h.engine.Cancel();
+  };
+  h.Run();
+  EXPECT_TRUE(h.success);
+  EXPECT_EQ(h.Points(), (std::vector<int>{2, 10, 70, 100}));
+}
+
+TEST(RunDriver, AnUnsafePasswordEndsTheRunBeforeAnythingHappens) {
+  for (const char* pw : {"", "a b", "x'y", "q\"", "back\\slash", "semi;colon", "şifre"}) {
+    EngineHarness h;
+    PrepareFileUpdate(h);
+    h.engine.SetDbRootPassword(pw);
+    h.Run();
+    EXPECT_FALSE(h.success) << pw;
+    EXPECT_EQ(h.Lines(), (Lines{"", "!!! HATA: " + h.error})) << pw;
+    EXPECT_TRUE(h.fake.Journal().empty()) << pw;
+    EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\resources")) << pw;
+  }
+  for (const char* pw : {"hguqjz639", "A-z_0.9@#%+=!?*,:~"}) {
+    EXPECT_TRUE(TSetupEngine::IsSafePassword(pw)) << pw;
+  }
+}
+
+TEST(RunDriver, DestroyDuringARunReportsNothingMoreAndWaitsForTheThread) {
+  auto h = std::make_unique<EngineHarness>();
+  PrepareFileUpdate(*h);
+  std::atomic<bool> in_pause{false}, release{false};
+  h->fake.on_sleep = [&](uint32_t) {
+    in_pause = true;
+    while (!release) std::this_thread::yield();
+  };
+  h->engine.Execute();
+  while (!in_pause) std::this_thread::yield();
+  size_t lines_before = h->Lines().size();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+  });
+  h->owned.reset();  // returns only once the worker thread has ended
+  releaser.join();
+  EXPECT_EQ(h->Lines().size(), lines_before);
+  EXPECT_EQ(h->finished_count, 0);
+}
+
+TEST(RunDriver, DestroyingAnIdleEngineReturnsAtOnce) {
+  FakePlatform fake;
+  { TSetupEngine engine(fake); }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace velmor
