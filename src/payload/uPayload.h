@@ -1,0 +1,29 @@
+// TPayloadExtractor: finds the archive appended to the installer's own
+// executable (a 16-byte trailer at its end) and unpacks it into a fresh
+// temporary folder.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace velmor {
+
+class TPayloadExtractor {
+ public:
+  // exe_path: the installer file to read; empty means the running executable.
+  explicit TPayloadExtractor(Platform& platform, std::string exe_path = "");
+
+  // True when the file ends in one of the two payload markers.
+  bool HasPayload();
+  // Extracts the payload into "VelmorPaySetup_" + yyyymmddhhnnss in the
+  // temporary folder and returns that folder; returns an empty string when
+  // the file carries no payload; throws a Turkish message otherwise.
+  std::string ExtractToTemp();
+
+ private:
+  Platform& platform_;
+  std::string exe_path_;
+};
+
+}  // namespace velmor
