@@ -1,0 +1,21 @@
+// The shell link object, COM and the registry, implemented once per operating
+// system (win32_shell.cpp, posix_shell.cpp) and reached through Platform.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace velmor {
+
+void ComInit();
+void ComUninit();
+// Throws OsError with the system's message when the object or one of its two
+// interfaces cannot be had.
+std::unique_ptr<ShellLink> NewShellLink();
+// Null (with *error set) when the key cannot be opened or created.
+std::unique_ptr<RegistryKey> OpenLocalMachineKey32(const std::string& path, uint32_t* error);
+
+}  // namespace velmor
