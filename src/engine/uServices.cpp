@@ -1,19 +1,171 @@
-// Sync service, desktop shortcuts and the uninstall entry.
+// Sync service, desktop shortcuts and the uninstall entry: the last three
+// steps of a new installation (the shortcut step also serves the full
+// update). None of them raises a failure of its own: every problem becomes a
+// log line and the run goes on.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
 #include "engine/uSetupEngine.h"
+#include "platform/winpath.h"
 
 namespace velmor {
 
 namespace {
-[[noreturn]] void NotBuilt(const char* step) {
-  throw SetupError(std::string(step) + " henüz yapılmadı");
+
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
+
+// Calls ComUninitialize when it goes out of scope, also when the scope is
+// left by an exception.
+class ComScope {
+ public:
+  explicit ComScope(Platform& platform) : platform_(platform) { platform_.ComInitialize(); }
+  ~ComScope() { platform_.ComUninitialize(); }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+// Everything before the last backslash ("C:" for "C:\\x.exe"); empty when
+// there is none.
+std::string BeforeLastBackslash(const std::string& path) {
+  size_t pos = path.rfind('\\');
+  return pos == std::string::npos ? std::string() : path.substr(0, pos);
 }
+
 }  // namespace
 
-void TSetupEngine::StepSyncService() { NotBuilt("StepSyncService"); }
-void TSetupEngine::CreateShortcut(const std::string&, const std::string&, const std::string&) {
-  NotBuilt("CreateShortcut");
+// Step 12: replaces the sync service by a freshly registered one, opens its
+// port in the firewall and checks that it runs. The old service is stopped,
+// killed and deleted even when the program is missing.
+void TSetupEngine::StepSyncService() {
+  Log("[12/14] VelmorSync...");
+  const std::string program = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
+
+  Log("  Eski servis durduruluyor...");
+  RunCmd("net stop VelmorService", 10000);
+  Pause(2000);
+
+  Log("  VelmorServer.exe zorla kapatılıyor...");
+  RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
+  Pause(2000);
+  RunCmd("taskkill /F /IM VelmorServer.exe", 3000);
+  Pause(2000);
+
+  RunCmd("sc delete VelmorService", 10000);
+  Pause(3000);
+
+  if (!FPlatform.FileExists(program)) {
+    Log("  ! VelmorServer.exe bulunamadı - atlandı");
+    return;
+  }
+
+  Log("  VelmorServer install...");
+  RunExe(program, "/install", 10000);
+  Pause(3000);
+
+  Log("  net start VelmorService...");
+  RunCmd("net start VelmorService", 10000);
+  Pause(3000);
+
+  // The rule goes with the service, whatever the firewall option says.
+  RunCmd("netsh advfirewall firewall delete rule name=\"VelmorSync\"", 3000);
+  RunCmd("netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in action=allow "
+         "protocol=tcp localport=3001",
+         5000);
+
+  // Only the exit code of the query counts; its output is not read.
+  if (RunCmd("sc query VelmorService", 5000) == 0) {
+    Log("  OK - VelmorSync çalışıyor, Port 3001");
+  } else {
+    Log("  ! UYARI: VelmorSync durumu doğrulanamadı");
+  }
 }
-void TSetupEngine::StepShortcuts() { NotBuilt("StepShortcuts"); }
-void TSetupEngine::StepUninstallEntry() { NotBuilt("StepUninstallEntry"); }
+
+// Writes one shell link: the target, its folder as the working folder, the
+// description and the target's first icon. Throws when the shell link object
+// cannot be had; a failed save goes unnoticed.
+void TSetupEngine::CreateShortcut(const std::string& target_path, const std::string& link_path,
+                                  const std::string& description) {
+  std::unique_ptr<ShellLink> link = FPlatform.CreateShellLink();
+  link->SetPath(target_path);
+  link->SetWorkingDirectory(BeforeLastBackslash(target_path));
+  link->SetDescription(description);
+  link->SetIconLocation(target_path, 0);
+  link->Save(link_path);
+}
+
+// Step 13: the desktop shortcuts of the application and the printer agent.
+// COM is initialised on this thread for the step and released in any case.
+void TSetupEngine::StepShortcuts() {
+  Log("[13/14] Kısayollar...");
+  const std::string desktop = GetDesktopPath();
+  Log("  Desktop yolu: " + desktop);
+  {
+    ComScope com(FPlatform);
+    PlaceShortcut("VelmorPay", desktop);
+    PlaceShortcut("Baskio", desktop);
+  }
+  Log("  OK");
+}
+
+// One shortcut "<name>.lnk" on the desktop for InstallDir\<name>.exe, with
+// <name> as its description; a missing program or a failure is logged.
+void TSetupEngine::PlaceShortcut(const std::string& name, const std::string& desktop) {
+  const std::string target = FInstallDir + "\\" + name + ".exe";
+  if (!FPlatform.FileExists(target)) {
+    Log("  ! " + name + ".exe bulunamadı: " + target);
+    return;
+  }
+  try {
+    CreateShortcut(target, desktop + "\\" + name + ".lnk", name);
+    Log("  " + name + ".lnk OK");
+  } catch (const std::exception& e) {
+    Log("  ! " + name + ".lnk: " + e.what());
+  }
+}
+
+// Step 14: the entry under which Windows lists the program among the
+// installed programs, in the 32-bit view of HKEY_LOCAL_MACHINE.
+void TSetupEngine::StepUninstallEntry() {
+  Log("[14/14] Program Ekle/Kaldır kaydı...");
+  const std::string uninstaller = FInstallDir + "\\Uninstall VelmorPay.exe";
+  if (FPlatform.FileExists(uninstaller)) {
+    Log("  Uninstaller EXE OK: " + uninstaller);
+  } else {
+    Log("  ! Uninstaller EXE bulunamadı: " + uninstaller);
+  }
+  try {
+    WriteUninstallKey(uninstaller);
+  } catch (const std::exception& e) {
+    Log(std::string("  ! Registry hatası: ") + e.what());
+  }
+  Log("  OK");
+}
+
+// Opens (or creates) the uninstall key and writes its values in their fixed
+// order; the key is closed before "Registry OK" and on every way out.
+void TSetupEngine::WriteUninstallKey(const std::string& uninstaller) {
+  uint32_t error = 0;
+  std::unique_ptr<RegistryKey> key = FPlatform.CreateLocalMachineKey32(kUninstallKey, &error);
+  if (!key) {
+    Log("  ! Registry anahtarı açılamadı");
+    return;
+  }
+  const std::string app = FInstallDir + "\\VelmorPay.exe";
+  key->SetString("DisplayName", "VelmorPay");
+  key->SetString("DisplayVersion", "3.2.0");
+  key->SetString("Publisher", "VelmorPay");
+  key->SetString("InstallLocation", FInstallDir);
+  key->SetString("UninstallString", "\"" + uninstaller + "\"");
+  key->SetDword("NoModify", 1);
+  key->SetDword("NoRepair", 1);
+  if (FPlatform.FileExists(app)) key->SetString("DisplayIcon", app + ",0");
+  key.reset();
+  Log("  Registry OK");
+}
 
 }  // namespace velmor

@@ -149,7 +149,9 @@ class TSetupEngine {
   void CreateShortcut(const std::string& target_path, const std::string& link_path,
                       const std::string& description);
   void StepShortcuts();
+  void PlaceShortcut(const std::string& name, const std::string& desktop);
   void StepUninstallEntry();
+  void WriteUninstallKey(const std::string& uninstaller);
 
   Platform& FPlatform;
   std::string FInstallDir;

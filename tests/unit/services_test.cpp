@@ -1,0 +1,272 @@
+// The sync service, shortcut and uninstall entry steps on the fake platform:
+// exact log lines, commands with their time-outs, pauses, shell links, COM
+// pairing and registry values.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine_harness.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Sleeps = std::vector<uint32_t>;
+
+const char kServer[] = "C:\\VelmorPay\\VelmorServis\\VelmorServer.exe";
+const char kDesktop[] = "C:\\Users\\Public\\Desktop";
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
+
+// An installation folder with the programs named; every command exits 1
+// except "sc query", which exits with query_code (-1: cannot start).
+void Prepare(EngineHarness& h, const Lines& programs, int64_t query_code = 0) {
+  h.engine.SetInstallDir("C:\\VelmorPay");
+  h.fake.AddDir("C:\\VelmorPay");
+  for (const std::string& p : programs) h.fake.AddFile("C:\\VelmorPay\\" + p, "exe");
+  h.fake.on_run = [query_code](const std::string& cmd, const std::string&) {
+    if (cmd.find("sc query") == std::string::npos) return FakeOutcome{true, 0, 1};
+    if (query_code < 0) return FakeOutcome{false, 2, 0};
+    return FakeOutcome{true, 0, static_cast<uint32_t>(query_code)};
+  };
+  h.fake.shell_folders[ShellFolder::kCommonDesktop] = kDesktop;
+  h.fake.AddDir(kDesktop);
+}
+
+const Lines kSyncStopLines = {
+    "[12/14] VelmorSync...",
+    "  Eski servis durduruluyor...",
+    "  > net stop VelmorService",
+    "    (çıkış: 1)",
+    "  VelmorServer.exe zorla kapatılıyor...",
+    "  > taskkill /F /IM VelmorServer.exe",
+    "    (çıkış: 1)",
+    "  > taskkill /F /IM VelmorServer.exe",
+    "    (çıkış: 1)",
+    "  > sc delete VelmorService",
+    "    (çıkış: 1)",
+};
+
+const Lines kSyncStopCommands = {
+    "cmd.exe /C \"net stop VelmorService\" @10000",
+    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @5000",
+    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @3000",
+    "cmd.exe /C \"sc delete VelmorService\" @10000",
+};
+
+TEST(SyncService, WithoutTheProgramRemovesTheOldServiceAndStops) {
+  EngineHarness h;
+  Prepare(h, {});
+  h.peer().StepSyncService();
+  Lines expected = kSyncStopLines;
+  expected.push_back("  ! VelmorServer.exe bulunamadı - atlandı");
+  EXPECT_EQ(h.Lines(), expected);
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), kSyncStopCommands);
+  EXPECT_EQ(h.fake.Sleeps(), (Sleeps{2000, 2000, 2000, 3000}));
+}
+
+TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
+  EngineHarness h;
+  Prepare(h, {"VelmorServis\\VelmorServer.exe"});
+  // The port's rule does not depend on the database firewall option.
+  h.engine.SetOptFirewall(false);
+  h.peer().StepSyncService();
+
+  Lines commands = kSyncStopCommands;
+  for (const char* c :
+       {"\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install @10000",
+        "cmd.exe /C \"net start VelmorService\" @10000",
+        "cmd.exe /C \"netsh advfirewall firewall delete rule name=\"VelmorSync\"\" @3000",
+        "cmd.exe /C \"netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in "
+        "action=allow protocol=tcp localport=3001\" @5000",
+        "cmd.exe /C \"sc query VelmorService\" @5000"}) {
+    commands.push_back(c);
+  }
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), commands);
+  EXPECT_EQ(h.fake.Sleeps(), (Sleeps{2000, 2000, 2000, 3000, 3000, 3000}));
+
+  // The program registers itself from its own folder.
+  Lines journal = h.fake.Journal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(),
+                      std::string("run \"") + kServer + "\" /install | C:\\VelmorPay\\VelmorServis"),
+            journal.end());
+
+  Lines expected = kSyncStopLines;
+  for (const char* l :
+       {"  VelmorServer install...", "  > VelmorServer.exe /install", "    (çıkış: 1)",
+        "  net start VelmorService...", "  > net start VelmorService", "    (çıkış: 1)",
+        "  > netsh advfirewall firewall delete rule name=\"VelmorSync\"", "    (çıkış: 1)",
+        "  > netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in action=allow "
+        "protocol=tcp localport=3001",
+        "    (çıkış: 1)", "  > sc query VelmorService", "  OK - VelmorSync çalışıyor, Port 3001"}) {
+    expected.push_back(l);
+  }
+  EXPECT_EQ(h.Lines(), expected);
+}
+
+TEST(SyncService, OnlyExitCodeZeroOfTheQueryCountsAsRunning) {
+  struct Case {
+    int64_t code;
+    Lines tail;
+  } cases[] = {
+      {0, {"  > sc query VelmorService", "  OK - VelmorSync çalışıyor, Port 3001"}},
+      {1060,
+       {"  > sc query VelmorService", "    (çıkış: 1060)",
+        "  ! UYARI: VelmorSync durumu doğrulanamadı"}},
+      {259,
+       {"  > sc query VelmorService", "    (çıkış: 259)",
+        "  ! UYARI: VelmorSync durumu doğrulanamadı"}},
+      {-1,
+       {"  > sc query VelmorService", "  ! Çalıştırılamadı: Sistem hatası 2",
+        "  ! UYARI: VelmorSync durumu doğrulanamadı"}},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    Prepare(h, {"VelmorServis\\VelmorServer.exe"}, c.code);
+    h.peer().StepSyncService();
+    Lines lines = h.Lines();
+    ASSERT_GE(lines.size(), c.tail.size());
+    EXPECT_EQ(Lines(lines.end() - c.tail.size(), lines.end()), c.tail) << c.code;
+  }
+}
+
+TEST(Shortcuts, BothProgramsGiveTwoLinksUnderCom) {
+  EngineHarness h;
+  Prepare(h, {"VelmorPay.exe", "Baskio.exe"});
+  h.peer().StepShortcuts();
+  EXPECT_EQ(h.Lines(), (Lines{"[13/14] Kısayollar...", "  Desktop yolu: C:\\Users\\Public\\Desktop",
+                              "  VelmorPay.lnk OK", "  Baskio.lnk OK", "  OK"}));
+  ASSERT_EQ(h.fake.shortcuts.size(), 2u);
+  for (const char* name : {"VelmorPay", "Baskio"}) {
+    const FakeShortcut& s = h.fake.shortcuts[std::string(kDesktop) + "\\" + name + ".lnk"];
+    std::string target = std::string("C:\\VelmorPay\\") + name + ".exe";
+    EXPECT_EQ(s.path, target);
+    EXPECT_EQ(s.work_dir, "C:\\VelmorPay");
+    EXPECT_EQ(s.description, name);
+    EXPECT_EQ(s.icon, target);
+    EXPECT_EQ(s.icon_index, 0);
+  }
+  EXPECT_EQ(h.fake.Journal(), (Lines{"com init", "com uninit"}));
+}
+
+TEST(Shortcuts, AMissingProgramSkipsOnlyItsOwnLink) {
+  struct Case {
+    Lines programs;
+    Lines details;
+  } cases[] = {
+      {{"VelmorPay.exe"},
+       {"  VelmorPay.lnk OK", "  ! Baskio.exe bulunamadı: C:\\VelmorPay\\Baskio.exe"}},
+      {{"Baskio.exe"},
+       {"  ! VelmorPay.exe bulunamadı: C:\\VelmorPay\\VelmorPay.exe", "  Baskio.lnk OK"}},
+      {{},
+       {"  ! VelmorPay.exe bulunamadı: C:\\VelmorPay\\VelmorPay.exe",
+        "  ! Baskio.exe bulunamadı: C:\\VelmorPay\\Baskio.exe"}},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    Prepare(h, c.programs);
+    h.peer().StepShortcuts();
+    Lines expected = {"[13/14] Kısayollar...", "  Desktop yolu: C:\\Users\\Public\\Desktop"};
+    expected.insert(expected.end(), c.details.begin(), c.details.end());
+    expected.push_back("  OK");
+    EXPECT_EQ(h.Lines(), expected);
+    EXPECT_EQ(h.fake.shortcuts.size(), c.programs.size());
+    EXPECT_EQ(h.fake.Journal(), (Lines{"com init", "com uninit"}));
+  }
+}
+
+TEST(Shortcuts, AFailingLinkObjectIsReportedForEachAndComIsReleased) {
+  EngineHarness h;
+  Prepare(h, {"VelmorPay.exe", "Baskio.exe"});
+  h.fake.shell_link_error = 0x80040154;  // REGDB_E_CLASSNOTREG
+  h.peer().StepShortcuts();
+  std::string reason = h.fake.ErrorText(0x80040154);
+  EXPECT_EQ(h.Lines(), (Lines{"[13/14] Kısayollar...", "  Desktop yolu: C:\\Users\\Public\\Desktop",
+                              "  ! VelmorPay.lnk: " + reason, "  ! Baskio.lnk: " + reason, "  OK"}));
+  EXPECT_TRUE(h.fake.shortcuts.empty());
+  EXPECT_EQ(h.fake.Journal(), (Lines{"com init", "com uninit"}));
+}
+
+TEST(Shortcuts, ComIsReleasedWhenTheStepIsLeftByAnException) {
+  EngineHarness h;
+  Prepare(h, {});
+  h.engine.SetOnLog([](const std::string& line) {
+    if (line.find("bulunamadı") != std::string::npos) throw std::runtime_error("handler");
+  });
+  EXPECT_THROW(h.peer().StepShortcuts(), std::runtime_error);
+  EXPECT_EQ(h.fake.Journal(), (Lines{"com init", "com uninit"}));
+}
+
+TEST(Shortcuts, CreateShortcutTakesTheWorkingFolderBeforeTheLastBackslash) {
+  EngineHarness h;
+  h.peer().CreateShortcut("D:\\Baskio.exe", "D:\\b.lnk", "B");
+  EXPECT_EQ(h.fake.shortcuts["D:\\b.lnk"].work_dir, "D:");
+  EXPECT_EQ(h.fake.ReadFile("D:\\b.lnk"), "lnk D:\\Baskio.exe");
+}
+
+Lines ValueList(EngineHarness& h) {
+  Lines out;
+  for (const FakeRegValue& v : h.fake.registry[kUninstallKey]) {
+    out.push_back(v.name + " " + v.type + " " + v.data);
+  }
+  return out;
+}
+
+const Lines kSevenValues = {
+    "DisplayName REG_SZ VelmorPay",
+    "DisplayVersion REG_SZ 3.2.0",
+    "Publisher REG_SZ VelmorPay",
+    "InstallLocation REG_SZ C:\\VelmorPay",
+    "UninstallString REG_SZ \"C:\\VelmorPay\\Uninstall VelmorPay.exe\"",
+    "NoModify REG_DWORD 1",
+    "NoRepair REG_DWORD 1",
+};
+
+TEST(UninstallEntry, WritesTheValuesInOrderWithTheIconWhenTheAppExists) {
+  EngineHarness h;
+  Prepare(h, {"VelmorPay.exe", "Uninstall VelmorPay.exe"});
+  h.peer().StepUninstallEntry();
+  EXPECT_EQ(h.Lines(),
+            (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
+                   "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe", "  Registry OK",
+                   "  OK"}));
+  Lines expected = kSevenValues;
+  expected.push_back("DisplayIcon REG_SZ C:\\VelmorPay\\VelmorPay.exe,0");
+  EXPECT_EQ(ValueList(h), expected);
+  EXPECT_EQ(h.fake.registry.size(), 1u);
+}
+
+TEST(UninstallEntry, WithoutTheProgramsSevenValuesStillPointToTheUninstaller) {
+  EngineHarness h;
+  Prepare(h, {});
+  h.peer().StepUninstallEntry();
+  EXPECT_EQ(h.Lines(),
+            (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
+                   "  ! Uninstaller EXE bulunamadı: C:\\VelmorPay\\Uninstall VelmorPay.exe",
+                   "  Registry OK", "  OK"}));
+  EXPECT_EQ(ValueList(h), kSevenValues);
+}
+
+TEST(UninstallEntry, RegistryFailuresAreWarningsAndTheStepEndsOk) {
+  struct Case {
+    uint32_t open_error, write_error;
+    std::string warning;
+  } cases[] = {
+      {5, 0, "  ! Registry anahtarı açılamadı"},
+      {0, 5, "  ! Registry hatası: Sistem hatası 5"},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    Prepare(h, {"VelmorPay.exe", "Uninstall VelmorPay.exe"});
+    h.fake.registry_open_error = c.open_error;
+    h.fake.registry_write_error = c.write_error;
+    h.peer().StepUninstallEntry();
+    EXPECT_EQ(h.Lines(),
+              (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
+                     "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe", c.warning,
+                     "  OK"}));
+    EXPECT_TRUE(ValueList(h).empty());
+  }
+}
+
+}  // namespace
+}  // namespace velmor
