@@ -1,19 +1,145 @@
 // Database content: the zuvevuvi database and its schema, demo products and
-// remote access for the root account.
+// remote access for the root account. Everything goes through the command
+// line client to the server on 127.0.0.1:3307.
+#include <string>
+#include <vector>
+
 #include "engine/uSetupEngine.h"
+#include "platform/winpath.h"
 
 namespace velmor {
 
 namespace {
-[[noreturn]] void NotBuilt(const char* step) {
-  throw SetupError(std::string(step) + " henüz yapılmadı");
-}
+
+// The application's database: the name db-config.json gives the
+// application, the folder mode detection looks for, and the one created.
+const char kDatabase[] = "zuvevuvi";
+
+const char* const kSchemaFolders[] = {"\\scripts\\", "\\resources\\scripts\\",
+                                      "\\resources\\app\\scripts\\", "\\"};
+const char* const kSchemaNames[] = {"init-database.sql", "migration_v2.sql", "schema.sql"};
+
+// A path as the client's SOURCE command takes it: forward slashes.
+std::string SourcePath(const std::string& path) { return ReplaceAll(path, "\\", "/"); }
+
 }  // namespace
 
-void TSetupEngine::StepCreateDatabase() { NotBuilt("StepCreateDatabase"); }
-std::string TSetupEngine::FindSchemaSql() { NotBuilt("FindSchemaSql"); }
-void TSetupEngine::ListDirForLog(const std::string&) { NotBuilt("ListDirForLog"); }
-void TSetupEngine::StepDemoData() { NotBuilt("StepDemoData"); }
-void TSetupEngine::StepRemoteAccess() { NotBuilt("StepRemoteAccess"); }
+// Runs the client against the local server as root; the exit code is not
+// examined by any caller.
+void TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) {
+  RunExe(MariaBin("mariadb.exe"),
+         "-h 127.0.0.1 -u root -P 3307 -p" + FDbRootPassword + " " + params, timeout_ms);
+}
+
+// Creates the database and runs the schema script, unless the users table
+// is on disk already.
+void TSetupEngine::StepCreateDatabase() {
+  Log("[9/14] Veritabanı...");
+  if (!FPlatform.FileExists(MariaBin("mariadb.exe"))) throw SetupError("mariadb.exe bulunamadı!");
+  std::string tables = DataDir() + "\\" + kDatabase + "\\users";
+  if (FPlatform.FileExists(tables + ".frm") || FPlatform.FileExists(tables + ".ibd")) {
+    Log("  Tablolar zaten mevcut - atlanıyor");
+    return;
+  }
+  RunClient(std::string("-e \"CREATE DATABASE IF NOT EXISTS ") + kDatabase +
+                " CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;\"",
+            10000);
+  Pause(3000);
+  std::string schema = FindSchemaSql();
+  if (schema.empty()) {
+    Log("  ! SQL dosyası bulunamadı - tablolar elle oluşturulmalı");
+  } else {
+    Log("  Tablolar oluşturuluyor...");
+    RunClient(std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(schema) + "\"",
+              60000);
+    Pause(5000);
+  }
+  Log("  OK");
+}
+
+// The first schema script that exists: folders in order, and within each
+// folder the three names in order. Lists the likely folders when none does.
+std::string TSetupEngine::FindSchemaSql() {
+  for (const char* folder : kSchemaFolders) {
+    for (const char* name : kSchemaNames) {
+      std::string path = FInstallDir + folder + name;
+      if (!FPlatform.FileExists(path)) continue;
+      Log("  SQL bulundu: " + path);
+      return path;
+    }
+  }
+  Log("  ! SQL dosyası bulunamadı İçindekiler:");
+  ListDirForLog(FInstallDir + "\\scripts");
+  ListDirForLog(FInstallDir + "\\resources\\scripts");
+  ListDirForLog(FInstallDir + "\\resources");
+  return std::string();
+}
+
+// Writes a folder's entries (not recursive) to the log.
+void TSetupEngine::ListDirForLog(const std::string& folder) {
+  if (!FPlatform.DirExists(folder)) {
+    Log("    (yok: " + folder + ")");
+    return;
+  }
+  Log("    " + folder + ":");
+  std::vector<DirEntry> entries;
+  FPlatform.ListDir(folder, &entries);
+  for (const DirEntry& entry : entries) Log("      " + entry.name);
+}
+
+// Copies the active rows of the stock archive into the product table; a
+// product whose unique keys exist already is left alone.
+void TSetupEngine::StepDemoData() {
+  Log("[10/14] Demo urunler...");
+  std::string script = FInstallDir + "\\scripts\\transfer-demo.sql";
+  FPlatform.CreateDirs(FInstallDir + "\\scripts");
+  SaveTextLines(script,
+                {
+                    "INSERT IGNORE INTO urunler (",
+                    "  firma_id, sube_id, barkod, stok_kodu, urun_adi,",
+                    "  birim, birim_kodu,",
+                    "  satis_fiyati_1, satis_para_birimi_1,",
+                    "  birim_satis_fiyati, satis_para_birimi, alis_para_birimi,",
+                    "  ozelkod_1, ozelkod_2, ozelkod_3, ozelkod_4, ozelkod_5,",
+                    "  alis_kdv_orani, satis_kdv_orani,",
+                    "  aktif, olusturan, olusturma_tarihi, guncelleme_tarihi,",
+                    "  urun_tipi, tartili_urun",
+                    ") SELECT",
+                    "  1, 1, sa.barkod, sa.barkod, sa.urun_adi,",
+                    "  sa.birimi, sa.birim_kodu,",
+                    "  sa.fiyati, 'TRY',",
+                    "  sa.fiyati, 'TRY', 'TRY',",
+                    "  sa.ozelkod_1, sa.ozelkod_2, sa.ozelkod_3, sa.ozelkod_4, sa.ozelkod_5,",
+                    "  sa.alis_kdv_orani, sa.satis_kdv_orani,",
+                    "  sa.aktif_mi, sa.created_by, sa.created_at, sa.updated_at,",
+                    "  'normal', 'Normal'",
+                    "FROM stok_arsiv sa WHERE sa.aktif_mi = 1;",
+                });
+  RunClient(std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(script) + "\"",
+            15000);
+  Pause(3000);
+  FPlatform.DeleteFile(script);
+  Log("  OK");
+}
+
+// Opens the root account to any host and to the private address ranges.
+// The script holds the password, so it is deleted as soon as it has run.
+void TSetupEngine::StepRemoteAccess() {
+  Log("[11/14] Uzak erişim...");
+  std::string script = MariaDir() + "\\setup-remote.sql";
+  std::vector<std::string> lines;
+  for (const char* host : {"%", "192.168.%", "10.%", "172.%"}) {
+    std::string account = std::string("'root'@'") + host + "'";
+    lines.push_back("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY '" +
+                    FDbRootPassword + "';");
+    lines.push_back("GRANT ALL PRIVILEGES ON *.* TO " + account + " WITH GRANT OPTION;");
+  }
+  lines.push_back("FLUSH PRIVILEGES;");
+  SaveTextLines(script, lines);
+  RunClient("-e \"SOURCE " + SourcePath(script) + "\"", 10000);
+  Pause(2000);
+  FPlatform.DeleteFile(script);
+  Log("  OK");
+}
 
 }  // namespace velmor

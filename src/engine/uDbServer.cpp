@@ -1,23 +1,158 @@
 // Database server provisioning: folders, my.ini, db-config.json, the data
 // folder's initialisation, the ZuvevuVI service and its firewall rule.
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/uSetupEngine.h"
+#include "platform/winpath.h"
 
 namespace velmor {
 
-namespace {
-[[noreturn]] void NotBuilt(const char* step) {
-  throw SetupError(std::string(step) + " henüz yapılmadı");
+void TSetupEngine::StepCreateFolders() {
+  Log("[3/14] Klasörler...");
+  // A folder that exists already is fine; a failure shows in a later step.
+  FPlatform.CreateDirs(DataDir());
+  FPlatform.CreateDirs(MariaDir() + "\\logs");
+  FPlatform.CreateDirs(FInstallDir + "\\logs");
+  Log("  OK");
 }
-}  // namespace
 
-void TSetupEngine::StepCreateFolders() { NotBuilt("StepCreateFolders"); }
-void TSetupEngine::StepWriteMyIni() { NotBuilt("StepWriteMyIni"); }
-void TSetupEngine::StepWriteDbConfig() { NotBuilt("StepWriteDbConfig"); }
-void TSetupEngine::StepInitMariaDB() { NotBuilt("StepInitMariaDB"); }
-void TSetupEngine::StepInstallDbService() { NotBuilt("StepInstallDbService"); }
-void TSetupEngine::StepFirewall() { NotBuilt("StepFirewall"); }
-void TSetupEngine::SaveTextLines(const std::string&, const std::vector<std::string>&) {
-  NotBuilt("SaveTextLines");
+// The server's configuration: port 3307 on all interfaces, Turkish
+// collation, data in DataDir (written with forward slashes).
+void TSetupEngine::StepWriteMyIni() {
+  Log("[4/14] my.ini...");
+  SaveTextLines(MariaDir() + "\\my.ini",
+                {
+                    "[mysqld]",
+                    "datadir=" + ReplaceAll(DataDir(), "\\", "/"),
+                    "port=3307",
+                    "bind-address=0.0.0.0",
+                    "character-set-server=utf8mb4",
+                    "collation-server=utf8mb4_turkish_ci",
+                    "innodb_buffer_pool_size=128M",
+                    "max_connections=50",
+                    "lower_case_table_names=1",
+                    "skip-name-resolve",
+                    "[client]",
+                    "port=3307",
+                });
+  Log("  OK");
+}
+
+// The application's connection settings. The file holds the password, so
+// its content is never logged.
+void TSetupEngine::StepWriteDbConfig() {
+  Log("[5/14] db-config.json...");
+  SaveTextLines(FInstallDir + "\\db-config.json",
+                {
+                    "{",
+                    "  \"mode\": \"standalone\",",
+                    "  \"host\": \"127.0.0.1\",",
+                    "  \"port\": 3307,",
+                    "  \"user\": \"root\",",
+                    "  \"password\": \"" + FDbRootPassword + "\",",
+                    "  \"database\": \"zuvevuvi\",",
+                    "  \"connectionLimit\": 10,",
+                    "  \"charset\": \"utf8mb4\"",
+                    "}",
+                });
+  Log("  OK");
+}
+
+// Creates the server's system tables once, with the first initialisation
+// tool that exists; an existing Data\mysql folder means it is done.
+void TSetupEngine::StepInitMariaDB() {
+  Log("[6/14] MariaDB init...");
+  if (FPlatform.DirExists(DataDir() + "\\mysql")) {
+    Log("  Data\\mysql mevcut - atlaniyor");
+    return;
+  }
+  std::string with_password = "--datadir=\"" + DataDir() + "\" --password=" + FDbRootPassword;
+  for (const char* tool : {"mariadb-install-db.exe", "mysql_install_db.exe"}) {
+    if (!FPlatform.FileExists(MariaBin(tool))) continue;
+    Log(std::string("  ") + tool + " kullaniliyor...");
+    RunExe(MariaBin(tool), with_password, 120000);
+    Log("  OK");
+    return;
+  }
+  if (FPlatform.FileExists(MariaBin("mariadbd.exe"))) {
+    Log("  mariadbd --initialize-insecure kullaniliyor...");
+    RunExe(MariaBin("mariadbd.exe"),
+           "--initialize-insecure --datadir=\"" + DataDir() + "\" --defaults-file=\"" +
+               MariaDir() + "\\my.ini\"",
+           120000);
+    Log("  OK");
+    return;
+  }
+  ReportMissingInitTool();
+}
+
+// Lists the executables of the bin folder, then ends the run.
+void TSetupEngine::ReportMissingInitTool() {
+  std::string bin_dir = MariaDir() + "\\bin";
+  Log("  ! HATA: MariaDB init araci bulunamadi. Mevcut dosyalar:");
+  std::vector<DirEntry> entries;
+  bool any = false;
+  if (FPlatform.ListDir(bin_dir, &entries)) {
+    for (const DirEntry& entry : entries) {
+      // Like the wildcard *.exe: any entry whose name ends in .exe.
+      if (!SameTextAscii(ExtensionOf(entry.name), ".exe")) continue;
+      Log("    " + entry.name);
+      any = true;
+    }
+  }
+  if (!any) Log("    (klasor bos veya yok: " + bin_dir + ")");
+  throw SetupError(
+      "MariaDB init araci bulunamadi. mariadb-install-db.exe, mysql_install_db.exe veya "
+      "mariadbd.exe olmali: " +
+      bin_dir);
+}
+
+// Makes ZuvevuVI a fresh, automatically starting service, starts it and
+// checks that it runs. Only a missing server program ends the run.
+void TSetupEngine::StepInstallDbService() {
+  Log("[7/14] ZuvevuVI servisi...");
+  std::string server = MariaBin("mariadbd.exe");
+  if (!FPlatform.FileExists(server)) throw SetupError("mariadbd.exe bulunamadı: " + server);
+  RunCmd("net stop ZuvevuVI", 5000);
+  Pause(1000);
+  RunCmd("sc delete ZuvevuVI", 3000);
+  Pause(2000);
+  Log("  mariadbd --install...");
+  RunExe(server, "--install ZuvevuVI --defaults-file=\"" + MariaDir() + "\\my.ini\"", 10000);
+  Pause(1000);
+  RunCmd("sc config ZuvevuVI start= auto", 3000);
+  Log("  Servis başlatiliyor...");
+  RunCmd("net start ZuvevuVI", 15000);
+  Log("  8sn bekleniyor...");
+  Pause(8000);
+  if (RunCmd("sc query ZuvevuVI", 5000) == 0) {
+    Log("  OK - ZuvevuVI çalışıyor");
+  } else {
+    Log("  ! UYARI: Servis durumu doğrulanamadı");
+  }
+}
+
+// Replaces the inbound rule for TCP port 3307; the results only show in
+// the log.
+void TSetupEngine::StepFirewall() {
+  Log("[8/14] Firewall...");
+  RunCmd("netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", 3000);
+  RunCmd("netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow protocol=tcp "
+         "localport=3307",
+         5000);
+  Log("  OK - Port 3307");
+}
+
+// Writes a text file anew in one go, every line ended by CR LF, without a
+// byte-order mark. A file that cannot be created or written throws.
+void TSetupEngine::SaveTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  std::unique_ptr<File> file = FPlatform.CreateWrite(path);
+  file->Write(text.data(), text.size());
+  file->Close();
 }
 
 }  // namespace velmor

@@ -133,12 +133,14 @@ class TSetupEngine {
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();
+  void ReportMissingInitTool();
   void StepInstallDbService();
   void StepFirewall();
   void SaveTextLines(const std::string& path, const std::vector<std::string>& lines);
 
   // Database content.
   void StepCreateDatabase();
+  void RunClient(const std::string& params, uint32_t timeout_ms);
   std::string FindSchemaSql();
   void ListDirForLog(const std::string& folder);
   void StepDemoData();

@@ -1,0 +1,263 @@
+// The database server steps on the fake platform: folders, the exact bytes
+// of my.ini and db-config.json, the choice of the initialisation tool, the
+// service's commands, time-outs and pauses, and the firewall rule.
+#include <gtest/gtest.h>
+
+#include "engine_harness.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Pauses = std::vector<uint32_t>;
+
+const char kBin[] = "D:\\VelmorPay\\mariadb\\bin";
+
+// An installation folder on drive D with the mariadb folder copied in.
+void PrepareInstallDir(EngineHarness& h) {
+  h.engine.SetInstallDir("D:\\VelmorPay");
+  h.fake.AddDir(kBin);
+}
+
+// Every command succeeds unless `codes` names an exit code for a command
+// line that contains the key.
+void ExitCodes(EngineHarness& h, std::vector<std::pair<std::string, uint32_t>> codes) {
+  h.fake.on_run = [codes](const std::string& cmd, const std::string&) {
+    for (const auto& [key, code] : codes) {
+      if (cmd.find(key) != std::string::npos) return FakeOutcome{true, 0, code};
+    }
+    return FakeOutcome{true, 0, 0};
+  };
+}
+
+TEST(DbServer, CreateFoldersMakesTheDataAndBothLogFolders) {
+  EngineHarness h;
+  h.engine.SetInstallDir("D:\\VelmorPay");
+  h.fake.AddDir("D:\\VelmorPay\\Data");  // an existing folder is fine
+  h.peer().StepCreateFolders();
+  EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\Data"));
+  EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\mariadb\\logs"));
+  EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\logs"));
+  EXPECT_EQ(h.Lines(), (Lines{"[3/14] Klasörler...", "  OK"}));
+  EXPECT_TRUE(h.fake.Journal().empty());
+}
+
+TEST(DbServer, MyIniIsWrittenByteForByte) {
+  EngineHarness h;
+  PrepareInstallDir(h);
+  h.fake.AddFile("D:\\VelmorPay\\mariadb\\my.ini", "old content that is replaced entirely");
+  h.peer().StepWriteMyIni();
+  EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\mariadb\\my.ini"),
+            "[mysqld]\r\n"
+            "datadir=D:/VelmorPay/Data\r\n"
+            "port=3307\r\n"
+            "bind-address=0.0.0.0\r\n"
+            "character-set-server=utf8mb4\r\n"
+            "collation-server=utf8mb4_turkish_ci\r\n"
+            "innodb_buffer_pool_size=128M\r\n"
+            "max_connections=50\r\n"
+            "lower_case_table_names=1\r\n"
+            "skip-name-resolve\r\n"
+            "[client]\r\n"
+            "port=3307\r\n");
+  EXPECT_EQ(h.Lines(), (Lines{"[4/14] my.ini...", "  OK"}));
+}
+
+TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
+  EngineHarness h;
+  PrepareInstallDir(h);
+  h.engine.SetDbRootPassword("Kasa-2026!");
+  h.peer().StepWriteDbConfig();
+  EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\db-config.json"),
+            "{\r\n"
+            "  \"mode\": \"standalone\",\r\n"
+            "  \"host\": \"127.0.0.1\",\r\n"
+            "  \"port\": 3307,\r\n"
+            "  \"user\": \"root\",\r\n"
+            "  \"password\": \"Kasa-2026!\",\r\n"
+            "  \"database\": \"zuvevuvi\",\r\n"
+            "  \"connectionLimit\": 10,\r\n"
+            "  \"charset\": \"utf8mb4\"\r\n"
+            "}\r\n");
+  EXPECT_EQ(h.Lines(), (Lines{"[5/14] db-config.json...", "  OK"}));
+}
+
+TEST(DbServer, AFileThatCannotBeCreatedEndsTheStepWithTheSystemsError) {
+  EngineHarness h;
+  h.engine.SetInstallDir("D:\\VelmorPay");  // neither folder exists
+  EXPECT_THROW(h.peer().StepWriteMyIni(), OsError);
+  EXPECT_THROW(h.peer().StepWriteDbConfig(), OsError);
+  h.fake.AddDir("D:\\VelmorPay\\db-config.json");  // a folder in the file's place
+  EXPECT_THROW(h.peer().StepWriteDbConfig(), OsError);
+  EXPECT_EQ(h.Lines(), (Lines{"[4/14] my.ini...", "[5/14] db-config.json...",
+                              "[5/14] db-config.json..."}));
+}
+
+TEST(DbServer, InitChoosesTheFirstToolThatExists) {
+  const std::string install = "\"D:\\VelmorPay\\mariadb\\bin\\";
+  struct Case {
+    Lines tools;
+    std::string line;
+    std::string command;
+    std::string logged;
+  } cases[] = {
+      {{"mariadb-install-db.exe", "mysql_install_db.exe", "mariadbd.exe"},
+       "  mariadb-install-db.exe kullaniliyor...",
+       install + "mariadb-install-db.exe\" --datadir=\"D:\\VelmorPay\\Data\" --password=pw1",
+       "  > mariadb-install-db.exe --datadir=\"D:\\VelmorPay\\Data\" --password=***"},
+      {{"mysql_install_db.exe", "mariadbd.exe"},
+       "  mysql_install_db.exe kullaniliyor...",
+       install + "mysql_install_db.exe\" --datadir=\"D:\\VelmorPay\\Data\" --password=pw1",
+       "  > mysql_install_db.exe --datadir=\"D:\\VelmorPay\\Data\" --password=***"},
+      {{"mariadbd.exe", "mariadb.exe"},
+       "  mariadbd --initialize-insecure kullaniliyor...",
+       install + "mariadbd.exe\" --initialize-insecure --datadir=\"D:\\VelmorPay\\Data\" "
+                 "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\"",
+       "  > mariadbd.exe --initialize-insecure --datadir=\"D:\\VelmorPay\\Data\" "
+       "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\""},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    PrepareInstallDir(h);
+    h.engine.SetDbRootPassword("pw1");
+    for (const std::string& tool : c.tools) h.fake.AddFile(std::string(kBin) + "\\" + tool);
+    ExitCodes(h, {{"datadir", 1}});  // the tool's exit code is only logged
+    h.peer().StepInitMariaDB();
+    EXPECT_EQ(h.fake.CommandsWithTimeouts(), (Lines{c.command + " @120000"})) << c.line;
+    EXPECT_EQ(h.fake.Journal()[0], "run " + c.command + " | " + kBin);
+    EXPECT_EQ(h.Lines(), (Lines{"[6/14] MariaDB init...", c.line, c.logged, "    (çıkış: 1)",
+                                "  OK"}));
+  }
+}
+
+TEST(DbServer, InitIsSkippedWhenTheSystemTablesExist) {
+  EngineHarness h;
+  PrepareInstallDir(h);
+  h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
+  h.fake.AddDir("D:\\VelmorPay\\Data\\mysql");
+  h.peer().StepInitMariaDB();
+  EXPECT_EQ(h.Lines(), (Lines{"[6/14] MariaDB init...", "  Data\\mysql mevcut - atlaniyor"}));
+  EXPECT_TRUE(h.fake.Journal().empty());
+}
+
+TEST(DbServer, InitWithoutAToolListsTheBinFolderAndEndsTheRun) {
+  const std::string message =
+      "MariaDB init araci bulunamadi. mariadb-install-db.exe, mysql_install_db.exe veya "
+      "mariadbd.exe olmali: D:\\VelmorPay\\mariadb\\bin";
+  const std::string header = "  ! HATA: MariaDB init araci bulunamadi. Mevcut dosyalar:";
+  struct Case {
+    Lines files;  // in the bin folder; none at all: the folder is missing
+    Lines listed;
+  } cases[] = {
+      {{"mariadb.exe", "README.txt", "aria_chk.EXE", "server.dll"},
+       {"    aria_chk.EXE", "    mariadb.exe"}},
+      {{"README.txt"}, {"    (klasor bos veya yok: D:\\VelmorPay\\mariadb\\bin)"}},
+      {{}, {"    (klasor bos veya yok: D:\\VelmorPay\\mariadb\\bin)"}},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    h.engine.SetInstallDir("D:\\VelmorPay");
+    for (const std::string& f : c.files) h.fake.AddFile(std::string(kBin) + "\\" + f);
+    try {
+      h.peer().StepInitMariaDB();
+      ADD_FAILURE() << "no failure raised";
+    } catch (const SetupError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    Lines expected = {"[6/14] MariaDB init...", header};
+    expected.insert(expected.end(), c.listed.begin(), c.listed.end());
+    EXPECT_EQ(h.Lines(), expected);
+    EXPECT_TRUE(h.fake.Journal().empty());
+  }
+}
+
+const Lines kServiceCommands = {
+    "cmd.exe /C \"net stop ZuvevuVI\" @5000",
+    "cmd.exe /C \"sc delete ZuvevuVI\" @3000",
+    "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" --install ZuvevuVI "
+    "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\" @10000",
+    "cmd.exe /C \"sc config ZuvevuVI start= auto\" @3000",
+    "cmd.exe /C \"net start ZuvevuVI\" @15000",
+    "cmd.exe /C \"sc query ZuvevuVI\" @5000",
+};
+
+TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
+  EngineHarness h;
+  PrepareInstallDir(h);
+  h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
+  ExitCodes(h, {{"net stop", 2}, {"sc delete", 36}});
+  h.peer().StepInstallDbService();
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), kServiceCommands);
+  EXPECT_EQ(h.fake.Sleeps(), (Pauses{1000, 2000, 1000, 8000}));
+  EXPECT_EQ(h.Lines(),
+            (Lines{"[7/14] ZuvevuVI servisi...", "  > net stop ZuvevuVI", "    (çıkış: 2)",
+                   "  > sc delete ZuvevuVI", "    (çıkış: 36)", "  mariadbd --install...",
+                   "  > mariadbd.exe --install ZuvevuVI "
+                   "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\"",
+                   "  > sc config ZuvevuVI start= auto", "  Servis başlatiliyor...",
+                   "  > net start ZuvevuVI", "  8sn bekleniyor...", "  > sc query ZuvevuVI",
+                   "  OK - ZuvevuVI çalışıyor"}));
+  // The server registers itself from its own folder; cmd runs in InstallDir.
+  Lines journal = h.fake.Journal();
+  EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop ZuvevuVI\" | D:\\VelmorPay");
+  EXPECT_EQ(journal[6], "run " + kServiceCommands[2].substr(0, kServiceCommands[2].size() - 7) +
+                            " | " + kBin);
+}
+
+TEST(DbServer, AServiceThatCannotBeConfirmedOnlyWarns) {
+  for (uint32_t code : {1060u, 259u}) {
+    EngineHarness h;
+    PrepareInstallDir(h);
+    h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
+    ExitCodes(h, {{"sc query", code}});
+    h.peer().StepInstallDbService();
+    Lines lines = h.Lines();
+    EXPECT_EQ(lines.back(), "  ! UYARI: Servis durumu doğrulanamadı") << code;
+    EXPECT_EQ(lines[lines.size() - 2], "    (çıkış: " + std::to_string(code) + ")");
+  }
+  // cmd.exe that cannot start at all (-1) gives the same warning.
+  EngineHarness h;
+  PrepareInstallDir(h);
+  h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
+  h.fake.on_run = [](const std::string& cmd, const std::string&) {
+    return FakeOutcome{cmd.rfind("cmd.exe", 0) != 0, 2, 0};
+  };
+  h.peer().StepInstallDbService();
+  EXPECT_EQ(h.Lines().back(), "  ! UYARI: Servis durumu doğrulanamadı");
+  EXPECT_EQ(h.fake.Sleeps(), (Pauses{1000, 2000, 1000, 8000}));
+}
+
+TEST(DbServer, ServiceStepNeedsTheServerProgram) {
+  EngineHarness h;
+  PrepareInstallDir(h);
+  h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
+  try {
+    h.peer().StepInstallDbService();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const SetupError& e) {
+    EXPECT_STREQ(e.what(), "mariadbd.exe bulunamadı: D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
+  }
+  EXPECT_EQ(h.Lines(), (Lines{"[7/14] ZuvevuVI servisi..."}));
+  EXPECT_TRUE(h.fake.Journal().empty());
+}
+
+TEST(DbServer, FirewallReplacesTheRuleWhateverTheExitCodes) {
+  EngineHarness h;
+  PrepareInstallDir(h);
+  ExitCodes(h, {{"delete rule", 1}, {"add rule", 1}});
+  h.peer().StepFirewall();
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(),
+            (Lines{"cmd.exe /C \"netsh advfirewall firewall delete rule name=\"ZuvevuVI\"\" @3000",
+                   "cmd.exe /C \"netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in "
+                   "action=allow protocol=tcp localport=3307\" @5000"}));
+  EXPECT_EQ(h.Lines(),
+            (Lines{"[8/14] Firewall...",
+                   "  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", "    (çıkış: 1)",
+                   "  > netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow "
+                   "protocol=tcp localport=3307",
+                   "    (çıkış: 1)", "  OK - Port 3307"}));
+  EXPECT_TRUE(h.fake.Sleeps().empty());
+}
+
+}  // namespace
+}  // namespace velmor
