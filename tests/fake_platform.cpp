@@ -315,6 +315,7 @@ bool FakePlatform::CopyFile(const std::string& from, const std::string& to, uint
   }
   std::string data = src->data;
   AddFile(to, data);
+  if (on_copied) on_copied(from, to);
   return true;
 }
 

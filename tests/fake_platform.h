@@ -50,6 +50,8 @@ class FakePlatform : public Platform {
   std::function<FakeOutcome(const std::string& cmd_line, const std::string& cur_dir)> on_run;
   // Called for each copy; returns 0 to let it happen or an error code.
   std::function<uint32_t(const std::string& from, const std::string& to)> on_copy;
+  // Called after each successful copy.
+  std::function<void(const std::string& from, const std::string& to)> on_copied;
   // Called after each recorded pause (from the pausing thread).
   std::function<void(uint32_t ms)> on_sleep;
 

@@ -1,0 +1,27 @@
+// The command line of velmor-setup-cli.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor {
+
+struct CliOptions {
+  std::string install_dir;
+  std::string source_dir;
+  bool demo = true;
+  bool shortcut = true;
+  bool firewall = true;
+  bool remote = true;
+  bool sync = true;
+  std::optional<std::string> password;
+};
+
+extern const char kCliUsage[];
+
+// Parses the arguments (without the program name). Nothing when they are
+// wrong: an unknown option, a missing value, or no --install-dir/--source.
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args);
+
+}  // namespace velmor
