@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The project's two set-up commands, for a fresh Debian 12 machine as root:
+#   ./build.sh demo   builds the installer and runs its main job
+#   ./build.sh test   builds everything and runs every test
+# Each installs what it needs first and is safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc)}
+
+PACKAGES=(
+  cmake make g++ file pkg-config
+  zlib1g-dev libgtest-dev googletest libzip-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine wine64 xvfb xauth x11-utils imagemagick
+  mariadb-server mariadb-client
+  p7zip-full zip unzip libarchive-tools python3
+  clang osslsigncode openssl
+)
+
+# Installs the Debian packages that are missing; does nothing when all are
+# there, so a second run is quick.
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  # Wine's 32-bit half needs the i386 architecture where the kernel can run it.
+  dpkg --add-architecture i386
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+  local preset=$1; shift
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$JOBS"
+}
+
+# The 32-bit product, the 64-bit build for the tests under Wine, the native
+# build with all tests, and the engine's unit tests under ThreadSanitizer.
+build_all() {
+  configure_and_build win32
+  file build/win32/src/wizard/VelmorPaySetup.exe 2>/dev/null || true
+  configure_and_build win64
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$JOBS" --target engine_unit_tests
+  configure_and_build native -DVELMOR_WINE_BUILD_DIR="$ROOT/build/win64" \
+    -DVELMOR_TSAN_BUILD_DIR="$ROOT/build/tsan"
+}
+
+run_tests() {
+  install_packages
+  build_all
+  # ctest's summary line is the last thing printed.
+  ctest --test-dir build/native --output-on-failure -j "$JOBS" --timeout 1800
+}
+
+run_demo() {
+  install_packages
+  configure_and_build native -DVELMOR_TESTS=ON
+  exec bash tools/demo/run_demo.sh "$ROOT/build/native"
+}
+
+case "${1:-}" in
+  test) run_tests ;;
+  demo) run_demo ;;
+  *)
+    echo "usage: ./build.sh demo|test" >&2
+    exit 2
+    ;;
+esac
