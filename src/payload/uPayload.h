@@ -3,6 +3,7 @@
 // temporary folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -22,6 +23,13 @@ class TPayloadExtractor {
   std::string ExtractToTemp();
 
  private:
+  std::string OwnPath();
+  std::string TempFolderPath();
+  void CopyPayload(File& exe, uint64_t offset, uint64_t size, const std::string& archive);
+  std::string UnpackZip(const std::string& folder, const std::string& archive);
+  std::string Unpack7z(const std::string& exe, const std::string& folder,
+                       const std::string& archive);
+
   Platform& platform_;
   std::string exe_path_;
 };

@@ -1,0 +1,127 @@
+// TPayloadExtractor: reads the trailer, copies the payload out of the
+// installer into a fresh temporary folder in 1 MiB pieces, and unpacks it
+// there with our ZIP reader or with 7za.exe beside the installer.
+#include "payload/uPayload.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "payload/payload_trailer.h"
+#include "payload/zip_unpack.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr size_t kCopyPiece = 1048576;
+constexpr uint32_t k7zTimeoutMs = 300000;
+
+[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+// Entries directly in the folder; 0 when it cannot be listed.
+size_t CountEntries(Platform& platform, const std::string& folder) {
+  std::vector<DirEntry> entries;
+  if (!platform.ListDir(folder, &entries)) return 0;
+  return entries.size();
+}
+
+}  // namespace
+
+TPayloadExtractor::TPayloadExtractor(Platform& platform, std::string exe_path)
+    : platform_(platform), exe_path_(std::move(exe_path)) {}
+
+std::string TPayloadExtractor::OwnPath() {
+  return exe_path_.empty() ? platform_.ExePath() : exe_path_;
+}
+
+bool TPayloadExtractor::HasPayload() {
+  std::string path = OwnPath();
+  if (!platform_.FileExists(path)) return false;
+  std::unique_ptr<File> file = platform_.OpenRead(path);
+  uint64_t size = file->Size();
+  if (size < 16) return false;
+  return ReadTrailer(*file, size).kind != PayloadKind::kNone;
+}
+
+std::string TPayloadExtractor::ExtractToTemp() {
+  std::string exe = OwnPath();
+  if (!platform_.FileExists(exe)) Fail("Kurulum EXE dosyasi bulunamadi: " + exe);
+  std::unique_ptr<File> file = platform_.OpenRead(exe);
+  uint64_t size = file->Size();
+  if (size < 16) Fail("EXE dosyasi cok kucuk, payload icermiyor");
+  Trailer trailer = ReadTrailer(*file, size);
+  if (trailer.kind == PayloadKind::kNone) return std::string();
+  bool zip = trailer.kind == PayloadKind::kZip;
+  if (trailer.size <= 0 || static_cast<uint64_t>(trailer.size) > trailer.end - 16) {
+    Fail(std::string(zip ? "Payload" : "7z payload") + " boyutu gecersiz: " +
+         std::to_string(trailer.size));
+  }
+  std::string folder = TempFolderPath();
+  platform_.CreateDirs(folder);
+  std::string archive = folder + (zip ? "\\payload.zip" : "\\payload.7z");
+  uint64_t payload_size = static_cast<uint64_t>(trailer.size);
+  CopyPayload(*file, trailer.end - 16 - payload_size, payload_size, archive);
+  file.reset();
+  return zip ? UnpackZip(folder, archive) : Unpack7z(exe, folder, archive);
+}
+
+// The user's temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss.
+std::string TPayloadExtractor::TempFolderPath() {
+  std::string temp = platform_.TempDir();
+  if (temp.empty() || temp.back() != '\\') temp += '\\';
+  return temp + "VelmorPaySetup_" + platform_.LocalTimestamp();
+}
+
+// Copies size bytes from offset of the installer into a new archive file, in
+// pieces of at most 1 MiB.
+void TPayloadExtractor::CopyPayload(File& exe, uint64_t offset, uint64_t size,
+                                    const std::string& archive) {
+  std::unique_ptr<File> out = platform_.CreateWrite(archive);
+  std::vector<uint8_t> piece(kCopyPiece);
+  exe.Seek(offset);
+  for (uint64_t left = size; left > 0;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+    size_t got = exe.Read(piece.data(), want);
+    if (got == 0) Fail("EXE dosyasi okunurken beklenmeyen dosya sonu");
+    out->Write(piece.data(), got);
+    left -= got;
+  }
+  out->Close();
+}
+
+// Unpacks payload.zip with our reader and deletes it.
+std::string TPayloadExtractor::UnpackZip(const std::string& folder, const std::string& archive) {
+  if (!platform_.FileExists(archive)) Fail("Arsiv dosyasi olusturulamadi: " + archive);
+  try {
+    UnpackZipFile(platform_, archive, folder);
+  } catch (const std::exception& e) {
+    Fail(std::string("ZIP arsiv acma basarisiz: ") + e.what());
+  }
+  platform_.DeleteFile(archive);
+  if (CountEntries(platform_, folder) == 0) {
+    Fail("Arsiv acildi ancak hicbir dosya cikarilmadi! Temp: " + folder);
+  }
+  return folder;
+}
+
+// Unpacks payload.7z with 7za.exe from the installer's folder, waiting at
+// most five minutes, and deletes the archive whatever the outcome.
+std::string TPayloadExtractor::Unpack7z(const std::string& exe, const std::string& folder,
+                                        const std::string& archive) {
+  std::string unpacker = FolderPart(exe) + "\\7za.exe";
+  if (!platform_.FileExists(unpacker)) Fail("7za.exe bulunamadi: " + unpacker);
+  std::string command = "\"" + unpacker + "\" x \"" + archive + "\" -o\"" + folder + "\" -y";
+  uint32_t error = 0;
+  std::unique_ptr<Process> process = platform_.StartProcess(command, folder, &error);
+  if (!process) Fail("7za.exe calistirilamadi: " + platform_.ErrorText(error));
+  process->Wait(k7zTimeoutMs);
+  uint32_t exit_code = process->ExitCode();
+  process.reset();
+  platform_.DeleteFile(archive);
+  if (exit_code != 0) Fail("7z arsiv acma basarisiz (cikis: " + std::to_string(exit_code) + ")");
+  if (CountEntries(platform_, folder) == 0) Fail("7z arsiv acildi ancak hicbir dosya cikarilmadi!");
+  return folder;
+}
+
+}  // namespace velmor

@@ -1,0 +1,21 @@
+// Entry names of a ZIP archive: decoding them to UTF-8 and turning them into
+// safe relative Windows paths.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velmor {
+
+// Converts a name stored in code page 437 (the ZIP default) to UTF-8.
+std::string Cp437ToUtf8(const std::string& raw);
+
+// The relative Windows path for an entry name ("a/b/c.txt" gives
+// "a\b\c.txt"; a folder's trailing slash is dropped). Nothing when the name
+// could reach outside the target folder: an absolute path, a leading slash
+// or backslash, a colon anywhere (drive letters, alternate streams), or a
+// ".." part, also in the forms Windows reduces to it ("..." and ".. ").
+// Empty and "." parts are passed over; a name of nothing but those gives "".
+std::optional<std::string> SafeRelativePath(const std::string& name);
+
+}  // namespace velmor
