@@ -1,0 +1,233 @@
+// The database content steps on the fake platform: the client's parameter
+// strings (database zuvevuvi throughout), time-outs and pauses, the schema
+// script search, the two generated scripts and their removal.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine_harness.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Pauses = std::vector<uint32_t>;
+
+const char kClient[] = "D:\\VelmorPay\\mariadb\\bin\\mariadb.exe";
+const char kConn[] = "-h 127.0.0.1 -u root -P 3307 -p";
+
+// An installation on drive D with the client in place and the password pw7.
+void PrepareInstall(EngineHarness& h) {
+  h.engine.SetInstallDir("D:\\VelmorPay");
+  h.engine.SetDbRootPassword("pw7");
+  h.fake.AddFile(kClient);
+}
+
+TEST(DbContent, CreatesTheDatabaseAndRunsTheSchemaInZuvevuvi) {
+  EngineHarness h;
+  PrepareInstall(h);
+  h.fake.AddFile("D:\\VelmorPay\\scripts\\init-database.sql", "CREATE TABLE users (id INT);");
+  h.peer().StepCreateDatabase();
+  std::string client = std::string("\"") + kClient + "\" " + kConn + "pw7";
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(),
+            (Lines{client + " -e \"CREATE DATABASE IF NOT EXISTS zuvevuvi CHARACTER SET utf8mb4 "
+                            "COLLATE utf8mb4_turkish_ci;\" @10000",
+                   client + " --database=zuvevuvi -e \"SOURCE "
+                            "D:/VelmorPay/scripts/init-database.sql\" @60000"}));
+  EXPECT_EQ(h.fake.Sleeps(), (Pauses{3000, 5000}));
+  EXPECT_EQ(h.Lines(),
+            (Lines{"[9/14] Veritabanı...",
+                   "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"CREATE DATABASE IF NOT "
+                   "EXISTS zuvevuvi CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;\"",
+                   "  SQL bulundu: D:\\VelmorPay\\scripts\\init-database.sql",
+                   "  Tablolar oluşturuluyor...",
+                   "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** --database=zuvevuvi -e "
+                   "\"SOURCE D:/VelmorPay/scripts/init-database.sql\"",
+                   "  OK"}));
+  // The client runs in its own folder.
+  EXPECT_EQ(h.fake.Journal()[0].substr(h.fake.Journal()[0].find(" | ")),
+            " | D:\\VelmorPay\\mariadb\\bin");
+}
+
+TEST(DbContent, AnExistingUsersTableSkipsTheWholeStep) {
+  for (const char* marker : {"users.frm", "users.ibd"}) {
+    EngineHarness h;
+    PrepareInstall(h);
+    h.fake.AddFile("D:\\VelmorPay\\scripts\\init-database.sql");
+    h.fake.AddFile(std::string("D:\\VelmorPay\\Data\\zuvevuvi\\") + marker);
+    h.peer().StepCreateDatabase();
+    EXPECT_EQ(h.Lines(), (Lines{"[9/14] Veritabanı...", "  Tablolar zaten mevcut - atlanıyor"}))
+        << marker;
+    EXPECT_TRUE(h.fake.Journal().empty()) << marker;
+  }
+}
+
+TEST(DbContent, AMissingClientEndsTheRunButOnlyInStepNine) {
+  EngineHarness h;
+  h.engine.SetInstallDir("D:\\VelmorPay");
+  h.fake.AddDir("D:\\VelmorPay\\mariadb\\bin");
+  h.fake.AddFile("D:\\VelmorPay\\Data\\zuvevuvi\\users.ibd");  // the client is tested first
+  try {
+    h.peer().StepCreateDatabase();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const SetupError& e) {
+    EXPECT_STREQ(e.what(), "mariadb.exe bulunamadı!");
+  }
+  EXPECT_EQ(h.Lines(), (Lines{"[9/14] Veritabanı..."}));
+  EXPECT_TRUE(h.fake.Journal().empty());
+
+  // Steps 10 and 11 only log that the client could not be started.
+  EngineHarness d;
+  d.engine.SetInstallDir("D:\\VelmorPay");
+  d.fake.AddDir("D:\\VelmorPay\\mariadb\\bin");
+  d.fake.on_run = [](const std::string&, const std::string&) { return FakeOutcome{false, 2, 0}; };
+  d.peer().StepDemoData();
+  d.peer().StepRemoteAccess();
+  Lines lines = d.Lines();
+  EXPECT_EQ(lines[2], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
+  EXPECT_EQ(lines[3], "  OK");
+  EXPECT_EQ(lines[6], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
+  EXPECT_EQ(lines[7], "  OK");
+  EXPECT_FALSE(d.fake.Exists("D:\\VelmorPay\\scripts\\transfer-demo.sql"));
+  EXPECT_FALSE(d.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
+}
+
+TEST(DbContent, SchemaSearchTriesFoldersFirstThenNames) {
+  struct Case {
+    Lines present;  // below D:\VelmorPay
+    std::string found;
+  } cases[] = {
+      {{"scripts\\schema.sql", "resources\\scripts\\init-database.sql"}, "scripts\\schema.sql"},
+      {{"scripts\\migration_v2.sql", "scripts\\schema.sql"}, "scripts\\migration_v2.sql"},
+      {{"resources\\app\\scripts\\schema.sql", "init-database.sql"},
+       "resources\\app\\scripts\\schema.sql"},
+      {{"resources\\scripts\\schema.sql", "resources\\app\\scripts\\init-database.sql"},
+       "resources\\scripts\\schema.sql"},
+      {{"init-database.sql"}, "init-database.sql"},
+      {{"migration_v2.sql", "schema.sql"}, "migration_v2.sql"},
+      // A folder with a candidate's name is not a script.
+      {{"scripts\\init-database.sql\\x", "schema.sql"}, "schema.sql"},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    PrepareInstall(h);
+    for (const std::string& p : c.present) h.fake.AddFile("D:\\VelmorPay\\" + p);
+    std::string found = "D:\\VelmorPay\\" + c.found;
+    EXPECT_EQ(h.peer().FindSchemaSql(), found) << c.found;
+    EXPECT_EQ(h.Lines(), (Lines{"  SQL bulundu: " + found})) << c.found;
+  }
+}
+
+TEST(DbContent, WithoutASchemaTheFoldersAreListedAndTheStepGoesOn) {
+  EngineHarness h;
+  PrepareInstall(h);
+  h.fake.AddFile("D:\\VelmorPay\\resources\\app.asar");
+  h.fake.AddDir("D:\\VelmorPay\\resources\\app.asar.unpacked\\node_modules");
+  h.peer().StepCreateDatabase();
+  EXPECT_EQ(h.fake.Commands().size(), 1u);  // the database only
+  EXPECT_EQ(h.fake.Sleeps(), (Pauses{3000}));
+  Lines lines = h.Lines();
+  EXPECT_EQ(Lines(lines.begin() + 2, lines.end()),
+            (Lines{"  ! SQL dosyası bulunamadı İçindekiler:", "    (yok: D:\\VelmorPay\\scripts)",
+                   "    (yok: D:\\VelmorPay\\resources\\scripts)", "    D:\\VelmorPay\\resources:",
+                   "      app.asar", "      app.asar.unpacked",
+                   "  ! SQL dosyası bulunamadı - tablolar elle oluşturulmalı", "  OK"}));
+}
+
+TEST(DbContent, AnEmptyScriptsFolderIsListedWithNoEntries) {
+  EngineHarness h;
+  PrepareInstall(h);
+  h.fake.AddDir("D:\\VelmorPay\\scripts");
+  h.fake.AddDir("D:\\VelmorPay\\resources\\scripts");
+  h.fake.AddFile("D:\\VelmorPay\\resources\\scripts\\readme.txt");
+  EXPECT_EQ(h.peer().FindSchemaSql(), "");
+  EXPECT_EQ(h.Lines(), (Lines{"  ! SQL dosyası bulunamadı İçindekiler:",
+                              "    D:\\VelmorPay\\scripts:", "    D:\\VelmorPay\\resources\\scripts:",
+                              "      readme.txt", "    D:\\VelmorPay\\resources:",
+                              "      scripts"}));
+}
+
+TEST(DbContent, DemoDataCopiesActiveArchiveRowsAndRemovesItsScript) {
+  EngineHarness h;
+  PrepareInstall(h);
+  std::map<std::string, std::string> scripts;
+  h.fake.on_run = [&](const std::string& cmd, const std::string&) {
+    scripts[cmd] = h.fake.ReadFile("D:\\VelmorPay\\scripts\\transfer-demo.sql");
+    return FakeOutcome{true, 0, 0};
+  };
+  h.peer().StepDemoData();
+  std::string cmd = std::string("\"") + kClient + "\" " + kConn +
+                    "pw7 --database=zuvevuvi -e \"SOURCE D:/VelmorPay/scripts/transfer-demo.sql\"";
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), (Lines{cmd + " @15000"}));
+  EXPECT_EQ(scripts[cmd],
+            "INSERT IGNORE INTO urunler (\r\n"
+            "  firma_id, sube_id, barkod, stok_kodu, urun_adi,\r\n"
+            "  birim, birim_kodu,\r\n"
+            "  satis_fiyati_1, satis_para_birimi_1,\r\n"
+            "  birim_satis_fiyati, satis_para_birimi, alis_para_birimi,\r\n"
+            "  ozelkod_1, ozelkod_2, ozelkod_3, ozelkod_4, ozelkod_5,\r\n"
+            "  alis_kdv_orani, satis_kdv_orani,\r\n"
+            "  aktif, olusturan, olusturma_tarihi, guncelleme_tarihi,\r\n"
+            "  urun_tipi, tartili_urun\r\n"
+            ") SELECT\r\n"
+            "  1, 1, sa.barkod, sa.barkod, sa.urun_adi,\r\n"
+            "  sa.birimi, sa.birim_kodu,\r\n"
+            "  sa.fiyati, 'TRY',\r\n"
+            "  sa.fiyati, 'TRY', 'TRY',\r\n"
+            "  sa.ozelkod_1, sa.ozelkod_2, sa.ozelkod_3, sa.ozelkod_4, sa.ozelkod_5,\r\n"
+            "  sa.alis_kdv_orani, sa.satis_kdv_orani,\r\n"
+            "  sa.aktif_mi, sa.created_by, sa.created_at, sa.updated_at,\r\n"
+            "  'normal', 'Normal'\r\n"
+            "FROM stok_arsiv sa WHERE sa.aktif_mi = 1;\r\n");
+  EXPECT_EQ(h.fake.Sleeps(), (Pauses{3000}));
+  EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\scripts\\transfer-demo.sql"));
+  EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\scripts"));
+  EXPECT_EQ(h.Lines(), (Lines{"[10/14] Demo urunler...",
+                              "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** "
+                              "--database=zuvevuvi -e \"SOURCE "
+                              "D:/VelmorPay/scripts/transfer-demo.sql\"",
+                              "  OK"}));
+}
+
+TEST(DbContent, RemoteAccessGrantsFourRootAccountsAndRemovesItsScript) {
+  EngineHarness h;
+  PrepareInstall(h);
+  std::string script;
+  h.fake.on_run = [&](const std::string&, const std::string&) {
+    script = h.fake.ReadFile("D:\\VelmorPay\\mariadb\\setup-remote.sql");
+    return FakeOutcome{true, 0, 1};
+  };
+  h.peer().StepRemoteAccess();
+  EXPECT_EQ(script,
+            "CREATE USER IF NOT EXISTS 'root'@'%' IDENTIFIED BY 'pw7';\r\n"
+            "GRANT ALL PRIVILEGES ON *.* TO 'root'@'%' WITH GRANT OPTION;\r\n"
+            "CREATE USER IF NOT EXISTS 'root'@'192.168.%' IDENTIFIED BY 'pw7';\r\n"
+            "GRANT ALL PRIVILEGES ON *.* TO 'root'@'192.168.%' WITH GRANT OPTION;\r\n"
+            "CREATE USER IF NOT EXISTS 'root'@'10.%' IDENTIFIED BY 'pw7';\r\n"
+            "GRANT ALL PRIVILEGES ON *.* TO 'root'@'10.%' WITH GRANT OPTION;\r\n"
+            "CREATE USER IF NOT EXISTS 'root'@'172.%' IDENTIFIED BY 'pw7';\r\n"
+            "GRANT ALL PRIVILEGES ON *.* TO 'root'@'172.%' WITH GRANT OPTION;\r\n"
+            "FLUSH PRIVILEGES;\r\n");
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(),
+            (Lines{std::string("\"") + kClient + "\" " + kConn +
+                   "pw7 -e \"SOURCE D:/VelmorPay/mariadb/setup-remote.sql\" @10000"}));
+  EXPECT_EQ(h.fake.Sleeps(), (Pauses{2000}));
+  EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
+  // A failing client is only logged; the password never is.
+  EXPECT_EQ(h.Lines(), (Lines{"[11/14] Uzak erişim...",
+                              "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"SOURCE "
+                              "D:/VelmorPay/mariadb/setup-remote.sql\"",
+                              "    (çıkış: 1)", "  OK"}));
+}
+
+TEST(DbContent, AScriptThatCannotBeWrittenEndsTheStep) {
+  EngineHarness h;
+  h.engine.SetInstallDir("D:\\VelmorPay");  // no mariadb folder
+  EXPECT_THROW(h.peer().StepRemoteAccess(), OsError);
+  h.fake.AddDir("D:\\VelmorPay\\scripts\\transfer-demo.sql");  // a folder in its place
+  EXPECT_THROW(h.peer().StepDemoData(), OsError);
+  EXPECT_TRUE(h.fake.Journal().empty());
+}
+
+}  // namespace
+}  // namespace velmor
