@@ -1,0 +1,269 @@
+// The POSIX platform's file system. Windows paths are mapped to host paths
+// first; a path on no mapped drive fails as a missing file (ENOENT). Where
+// Windows and POSIX differ, Windows is followed: a file without its owner's
+// write bit is read-only and cannot be deleted or overwritten, a link to a
+// folder lists as a folder, and a rename never replaces its target.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix_platform.h"
+
+namespace velmor {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void ThrowErrno(int code) { throw OsError(static_cast<uint32_t>(code), ErrnoText(code)); }
+
+// Writes all of buf, going on after short writes and signals.
+int WriteAll(int fd, const void* buf, size_t len) {
+  const char* p = static_cast<const char*>(buf);
+  while (len > 0) {
+    ssize_t n = write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Why an existing path cannot be replaced by a new file's content: it is a
+// folder, or it is read-only. 0 when it can (or does not exist).
+int ReplaceError(const std::string& host) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return (st.st_mode & S_IWUSR) ? 0 : EACCES;
+}
+
+// Copies the bytes of one open file into another.
+int CopyContent(int in, int out) {
+  std::string buffer(1 << 17, '\0');
+  while (true) {
+    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (int error = WriteAll(out, buffer.data(), static_cast<size_t>(n))) return error;
+  }
+}
+
+// Copies a file's content, permission bits and times into a destination
+// that is written in place (created when missing). Returns an errno or 0.
+int CopyHostFile(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  FdCloser in_closer(in);
+  struct stat src {}, dest {};
+  if (fstat(in, &src) != 0) return errno;
+  if (S_ISDIR(src.st_mode)) return EISDIR;
+  // Truncating the source itself would lose it.
+  if (stat(to.c_str(), &dest) == 0 && dest.st_dev == src.st_dev && dest.st_ino == src.st_ino) {
+    return EBUSY;
+  }
+  if (int error = ReplaceError(to)) return error;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) return errno;
+  FdCloser out_closer(out);
+  if (int error = CopyContent(in, out)) return error;
+  const timespec times[2] = {src.st_atim, src.st_mtim};
+  if (fchmod(out, src.st_mode & 0777) != 0 || futimens(out, times) != 0) return errno;
+  return close(out_closer.Release()) == 0 ? 0 : errno;
+}
+
+// Renames without replacing. Where the file system cannot do that in one
+// step, checks first and then renames.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  struct stat st {};
+  if (lstat(to.c_str(), &st) == 0) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// An open host file. Reads and writes go on after signals and short counts.
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  uint64_t Size() override {
+    struct stat st {};
+    if (fstat(Fd(), &st) != 0) ThrowErrno(errno);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  void Seek(uint64_t offset) override {
+    if (lseek(Fd(), static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno);
+  }
+
+  size_t Read(void* buf, size_t len) override {
+    while (true) {
+      ssize_t n = read(Fd(), buf, len);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) ThrowErrno(errno);
+    }
+  }
+
+  size_t ReadAt(uint64_t offset, void* buf, size_t len) override {
+    while (true) {
+      ssize_t n = pread(Fd(), buf, len, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) ThrowErrno(errno);
+    }
+  }
+
+  void Write(const void* buf, size_t len) override {
+    if (int error = WriteAll(Fd(), buf, len)) ThrowErrno(error);
+  }
+
+  void Close() override {
+    int fd = Fd();
+    fd_ = -1;
+    if (close(fd) != 0) ThrowErrno(errno);
+  }
+
+ private:
+  int Fd() const {
+    if (fd_ < 0) ThrowErrno(EBADF);
+    return fd_;
+  }
+
+  int fd_;
+};
+
+}  // namespace
+
+// Lists every entry but "." and "..". A link is shown with is_link and,
+// like Windows shows it, as a folder when it leads to one.
+bool PosixPlatform::ListDir(const std::string& dir, std::vector<DirEntry>* entries) {
+  entries->clear();
+  std::optional<std::string> host = HostPath(dir);
+  DIR* d = host ? opendir(host->c_str()) : nullptr;
+  if (!d) return false;
+  while (dirent* item = readdir(d)) {
+    std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry;
+    entry.name = name;
+    struct stat st {};
+    if (fstatat(dirfd(d), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    entry.is_link = S_ISLNK(st.st_mode);
+    if (entry.is_link && fstatat(dirfd(d), item->d_name, &st, 0) != 0) st = {};
+    entry.is_dir = S_ISDIR(st.st_mode);
+    entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    entries->push_back(entry);
+  }
+  closedir(d);
+  return true;
+}
+
+// Creates each missing folder of the path, from the top down.
+bool PosixPlatform::CreateDirs(const std::string& dir) {
+  std::optional<std::string> host = HostPath(dir);
+  if (!host) return false;
+  for (size_t pos = host->find('/', 1); pos != std::string::npos; pos = host->find('/', pos + 1)) {
+    mkdir(host->substr(0, pos).c_str(), 0777);
+  }
+  mkdir(host->c_str(), 0777);
+  return DirExists(dir);
+}
+
+bool PosixPlatform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
+  std::optional<std::string> host_from = HostPath(from), host_to = HostPath(to);
+  int code = (host_from && host_to) ? CopyHostFile(*host_from, *host_to) : ENOENT;
+  if (error) *error = static_cast<uint32_t>(code);
+  return code == 0;
+}
+
+// Deletes a file or a link to a file; refuses folders, links to folders and
+// read-only files.
+bool PosixPlatform::DeleteFile(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    if (stat(host->c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return false;
+  } else if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+    return false;
+  }
+  return unlink(host->c_str()) == 0;
+}
+
+// Removes an empty folder, or a link to a folder as a link.
+bool PosixPlatform::RemoveDir(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0) return false;
+  if (!S_ISLNK(st.st_mode)) return rmdir(host->c_str()) == 0;
+  struct stat target {};
+  return stat(host->c_str(), &target) == 0 && S_ISDIR(target.st_mode) &&
+         unlink(host->c_str()) == 0;
+}
+
+bool PosixPlatform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
+  std::optional<std::string> host_from = HostPath(from), host_to = HostPath(to);
+  int code = (host_from && host_to) ? RenameNoReplace(*host_from, *host_to) : ENOENT;
+  if (error) *error = static_cast<uint32_t>(code);
+  return code == 0;
+}
+
+bool PosixPlatform::FileExists(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  return host && stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PosixPlatform::DirExists(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::unique_ptr<File> PosixPlatform::OpenRead(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) ThrowErrno(ENOENT);
+  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno);
+  FdCloser closer(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) ThrowErrno(errno);
+  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR);
+  return std::make_unique<PosixFile>(closer.Release());
+}
+
+std::unique_ptr<File> PosixPlatform::CreateWrite(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) ThrowErrno(ENOENT);
+  if (int error = ReplaceError(*host)) ThrowErrno(error);
+  int fd = open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowErrno(errno);
+  return std::make_unique<PosixFile>(fd);
+}
+
+}  // namespace velmor

@@ -1,0 +1,88 @@
+// The platform on POSIX systems (native builds, tools and integration tests).
+// Windows paths reach the host through a drive map; processes are started
+// from Windows command lines; shell folders, drives and rights come from
+// settings that stand in for what Windows would answer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix_paths.h"
+
+namespace velmor {
+
+// What the POSIX platform is told about the Windows system it stands in for.
+struct PosixSettings {
+  DriveMap drives;                  // VELMOR_DRIVES
+  std::string removable;            // VELMOR_REMOVABLE: letters of removable drives
+  std::string temp_dir;             // VELMOR_TEMP: a Windows path, or empty
+  std::optional<std::string> common_desktop;  // VELMOR_COMMON_DESKTOP
+  std::optional<std::string> user_desktop;    // VELMOR_USER_DESKTOP
+  std::optional<std::string> app_data;        // VELMOR_APPDATA
+  std::vector<std::string> search_path;       // VELMOR_PATH: host folders
+  std::string child_output;  // VELMOR_CHILD_OUTPUT: host file for children's output
+  bool admin = true;         // VELMOR_ADMIN=0 makes the user no administrator
+};
+
+// The settings as the environment gives them now.
+PosixSettings SettingsFromEnvironment();
+
+// strerror's text for an errno value, trimmed like every system text.
+std::string ErrnoText(int code);
+
+class PosixPlatform : public Platform {
+ public:
+  // Reads its settings from the environment at every use, so that a test
+  // may change them between operations.
+  PosixPlatform();
+  // Uses these settings and ignores the environment.
+  explicit PosixPlatform(PosixSettings settings);
+
+  std::unique_ptr<Process> StartProcess(const std::string& command_line, const std::string& cur_dir,
+                                        uint32_t* error) override;
+  std::string ErrorText(uint32_t code) override;
+  void Sleep(uint32_t ms) override;
+
+  bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
+  bool CreateDirs(const std::string& dir) override;
+  bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
+  bool DeleteFile(const std::string& path) override;
+  bool RemoveDir(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
+  bool FileExists(const std::string& path) override;
+  bool DirExists(const std::string& path) override;
+  std::unique_ptr<File> OpenRead(const std::string& path) override;
+  std::unique_ptr<File> CreateWrite(const std::string& path) override;
+
+  std::string ExePath() override;
+  std::string TempDir() override;
+  std::optional<std::string> GetShellFolder(ShellFolder which) override;
+  std::string LocalTimestamp() override;
+
+  void ComInitialize() override;
+  void ComUninitialize() override;
+  std::unique_ptr<ShellLink> CreateShellLink() override;
+  std::unique_ptr<RegistryKey> CreateLocalMachineKey32(const std::string& path,
+                                                       uint32_t* error) override;
+  DriveType GetDriveType(char letter) override;
+  std::optional<uint64_t> GetDiskFreeBytes(char letter) override;
+  bool IsUserAdmin() override;
+  bool ShellOpen(const std::string& path, const std::string& work_dir) override;
+
+  // The host path of a Windows path, or nothing when it lies on no mapped
+  // drive.
+  std::optional<std::string> HostPath(const std::string& win_path) const;
+
+ private:
+  PosixSettings Settings() const;
+  // The host root of a drive letter, or nothing when it is not mapped.
+  std::optional<std::string> DriveRoot(char letter) const;
+
+  std::optional<PosixSettings> fixed_;
+};
+
+}  // namespace velmor

@@ -1,0 +1,253 @@
+// The POSIX platform's processes. A Windows command line is split by the
+// Windows rules; its program is found through the drive map or, given
+// without a folder, in the host folders of VELMOR_PATH. The child gets the
+// whole command line in VELMOR_CMDLINE, no descriptor beyond 0-2, and no
+// console: its input is /dev/null, its output goes to /dev/null or to the
+// file VELMOR_CHILD_OUTPUT names. glibc's posix_spawn reports a failed
+// change of folder or exec synchronously, as CreateProcessW does.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "platform/posix_platform.h"
+#include "platform/winpath.h"
+
+extern char** environ;
+
+namespace velmor {
+namespace {
+
+constexpr uint32_t kInfinite = 0xFFFFFFFF;
+
+// Collects the exit status of a child nobody waits for any more, so that it
+// does not stay a zombie once it ends.
+void ReapLater(pid_t pid) {
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread the child stays a zombie until this process ends.
+  }
+}
+
+// A started child. Its exit status is collected once and kept.
+class PosixProcess : public Process {
+ public:
+  explicit PosixProcess(pid_t pid) : pid_(pid), pidfd_(pidfd_open(pid, 0)) {}
+  ~PosixProcess() override {
+    if (pidfd_ >= 0) close(pidfd_);
+    if (!ended_) ReapLater(pid_);
+  }
+
+  // Polls the child's pidfd until it ends or the time is up (poll may wake
+  // a little early, so the deadline is checked again); without a pidfd,
+  // looks at the child every few milliseconds.
+  void Wait(uint32_t timeout_ms) override {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!ended_) {
+      int left = timeout_ms == kInfinite ? -1 : MillisecondsUntil(deadline);
+      if (left == 0) return;
+      if (pidfd_ < 0) {
+        if (ExitCode() != kStillActive) return;
+        usleep(static_cast<useconds_t>(left < 0 || left > 5 ? 5000 : left * 1000));
+        continue;
+      }
+      pollfd item{pidfd_, POLLIN, 0};
+      int ready = poll(&item, 1, left);
+      if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    }
+  }
+
+  // The exit status, or 128 + the signal's number for a child a signal
+  // ended; 259 while it runs.
+  uint32_t ExitCode() override {
+    if (ended_) return code_;
+    int status = 0;
+    pid_t result;
+    do {
+      result = waitpid(pid_, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result != pid_) return kStillActive;
+    ended_ = true;
+    code_ = WIFEXITED(status) ? static_cast<uint32_t>(WEXITSTATUS(status))
+                              : 128u + static_cast<uint32_t>(WTERMSIG(status));
+    return code_;
+  }
+
+ private:
+  static int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                             std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), INT_MAX)));
+  }
+
+  pid_t pid_;
+  int pidfd_;
+  bool ended_ = false;
+  uint32_t code_ = kStillActive;
+};
+
+// What a child is started with; all paths are host paths.
+struct ChildSpec {
+  std::string program;
+  std::vector<std::string> argv;
+  std::string cur_dir;  // empty: this process's folder
+  std::string command_line;
+  std::string output;  // empty: /dev/null
+  bool new_session = false;
+};
+
+std::string HostCurrentDir() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+bool IsRunnableFile(const std::string& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The host file of the program a command line names: a Windows path
+// through the drive map, a bare name in the search folders. As Windows
+// does, a name without an extension may also stand for name + ".exe".
+int FindProgram(const PosixSettings& s, const std::string& word, std::string* host) {
+  std::vector<std::string> names = {word};
+  if (ExtensionOf(FileNamePart(word)).empty()) names.push_back(word + ".exe");
+  std::string cwd = HostCurrentDir();
+  bool has_folder = word.find_first_of("\\/:") != std::string::npos;
+  for (const std::string& name : names) {
+    std::vector<std::string> candidates;
+    if (has_folder) {
+      if (auto mapped = WinToHost(s.drives, name, cwd)) candidates.push_back(*mapped);
+    } else {
+      for (const std::string& dir : s.search_path) {
+        candidates.push_back((dir[0] == '/' ? dir : cwd + "/" + dir) + "/" + name);
+      }
+    }
+    for (const std::string& candidate : candidates) {
+      if (!IsRunnableFile(candidate)) continue;
+      *host = candidate;
+      return 0;
+    }
+  }
+  return ENOENT;
+}
+
+// This process's environment with VELMOR_CMDLINE set to the command line.
+std::vector<std::string> ChildEnvironment(const std::string& command_line) {
+  std::vector<std::string> env;
+  for (char** item = environ; item && *item; ++item) {
+    if (std::strncmp(*item, "VELMOR_CMDLINE=", 15) != 0) env.push_back(*item);
+  }
+  env.push_back("VELMOR_CMDLINE=" + command_line);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// Descriptors 0-2 and the folder of the child; everything else is closed.
+void SetUpChildFiles(posix_spawn_file_actions_t* actions, const ChildSpec& spec) {
+  const char* output = spec.output.empty() ? "/dev/null" : spec.output.c_str();
+  posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(actions, 1, output, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  posix_spawn_file_actions_adddup2(actions, 1, 2);
+  posix_spawn_file_actions_addclosefrom_np(actions, 3);
+  if (!spec.cur_dir.empty()) posix_spawn_file_actions_addchdir_np(actions, spec.cur_dir.c_str());
+}
+
+// The child starts with no signal blocked and every signal at its default.
+void SetUpChildSignals(posix_spawnattr_t* attr, bool new_session) {
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(attr, &none);
+  posix_spawnattr_setsigdefault(attr, &all);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (new_session) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(attr, flags);
+}
+
+// Starts the child; returns 0 or the errno of the failed start.
+int Spawn(const ChildSpec& spec, pid_t* pid) {
+  std::vector<std::string> argv = spec.argv;
+  std::vector<std::string> env = ChildEnvironment(spec.command_line);
+  std::vector<char*> argv_ptrs = Pointers(argv), env_ptrs = Pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  SetUpChildFiles(&actions, spec);
+  SetUpChildSignals(&attr, spec.new_session);
+  int result = posix_spawn(pid, spec.program.c_str(), &actions, &attr, argv_ptrs.data(),
+                           env_ptrs.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+// Fills in the program and the folder of a child from their Windows
+// forms; returns 0 or an errno.
+int ResolveChild(const PosixSettings& s, const std::string& program, const std::string& cur_dir,
+                 ChildSpec* spec) {
+  if (int error = FindProgram(s, program, &spec->program)) return error;
+  if (!cur_dir.empty()) {
+    std::optional<std::string> dir = WinToHost(s.drives, cur_dir, HostCurrentDir());
+    if (!dir) return ENOENT;
+    spec->cur_dir = *dir;
+  }
+  spec->output = s.child_output;
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Process> PosixPlatform::StartProcess(const std::string& command_line,
+                                                     const std::string& cur_dir, uint32_t* error) {
+  ChildSpec spec;
+  spec.argv = SplitCommandLine(command_line);
+  spec.command_line = command_line;
+  int code = spec.argv.empty() ? ENOENT : ResolveChild(Settings(), spec.argv[0], cur_dir, &spec);
+  pid_t pid = 0;
+  if (code == 0) {
+    spec.argv[0] = spec.program;
+    code = Spawn(spec, &pid);
+  }
+  if (error) *error = static_cast<uint32_t>(code);
+  if (code != 0) return nullptr;
+  return std::make_unique<PosixProcess>(pid);
+}
+
+// Starts the program in a session of its own and lets it go.
+bool PosixPlatform::ShellOpen(const std::string& path, const std::string& work_dir) {
+  ChildSpec spec;
+  spec.command_line = QuoteArgument(path);
+  spec.new_session = true;
+  pid_t pid = 0;
+  if (ResolveChild(Settings(), path, work_dir, &spec) != 0) return false;
+  spec.argv = {spec.program};
+  if (Spawn(spec, &pid) != 0) return false;
+  ReapLater(pid);
+  return true;
+}
+
+}  // namespace velmor

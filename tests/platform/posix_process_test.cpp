@@ -1,0 +1,213 @@
+// The POSIX platform's processes against real children: the probe program
+// (VELMOR_PROBE) and shell scripts standing in for Windows tools.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/winpath.h"
+#include "posix_fixture.h"
+
+namespace velmor {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The probe's folder is drive P:, and the search path for bare names.
+class PosixProcesses : public PosixFixture {
+ protected:
+  void SetUp() override {
+    PosixFixture::SetUp();
+    std::string probe_dir = fs::path(VELMOR_PROBE).parent_path().string();
+    settings_.drives['P'] = probe_dir;
+    settings_.search_path = {root_ + "/bin", probe_dir};
+    fs::create_directory(root_ + "/bin");
+    fs::create_directory(OnC("work"));
+    probe_ = "P:\\" + fs::path(VELMOR_PROBE).filename().string();
+  }
+
+  // Starts a command line and waits for it; the exit code, or the start's
+  // error code + 1000000 when it did not start.
+  uint32_t Run(const std::string& line, const std::string& dir = "C:\\work",
+               uint32_t timeout_ms = 10000) {
+    PosixPlatform p = Platform();
+    uint32_t error = 0;
+    std::unique_ptr<Process> child = p.StartProcess(line, dir, &error);
+    if (!child) return 1000000 + error;
+    child->Wait(timeout_ms);
+    return child->ExitCode();
+  }
+
+  // Lines "key=value" of a probe's report with the given key.
+  std::vector<std::string> ReportValues(const std::string& host_file, const std::string& key) {
+    std::vector<std::string> values;
+    std::istringstream in(ReadHost(host_file));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(key + "=", 0) == 0) values.push_back(line.substr(key.size() + 1));
+    }
+    return values;
+  }
+
+  static bool WaitForFile(const std::string& host, int ms) {
+    for (int i = 0; i < ms / 10 && !fs::exists(host); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(host);
+  }
+
+  void WriteScript(const std::string& host, const std::string& body) {
+    WriteHost(host, "#!/bin/sh\n" + body);
+    fs::permissions(host, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  }
+
+  std::string probe_;
+};
+
+TEST_F(PosixProcesses, GivesExitCodes) {
+  EXPECT_EQ(Run(probe_ + " exit 0"), 0u);
+  EXPECT_EQ(Run(probe_ + " exit 3"), 3u);
+  EXPECT_EQ(Run(probe_ + " exit 255"), 255u);
+  EXPECT_EQ(Run(probe_ + " signal"), 128u + SIGTERM);
+  EXPECT_EQ(Run("platform_probe exit 4"), 4u);  // found in the search path
+  EXPECT_EQ(Run(probe_ + " exit 5", ""), 5u);   // no folder: this process's
+}
+
+TEST_F(PosixProcesses, ATimeOutGives259AndTheChildGoesOn) {
+  PosixPlatform p = Platform();
+  uint32_t error = 0;
+  std::unique_ptr<Process> child =
+      p.StartProcess(probe_ + " sleep 600 touch done.txt exit 6", "C:\\work", &error);
+  ASSERT_TRUE(child);
+  auto start = Clock::now();
+  child->Wait(100);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(child->ExitCode(), kStillActive);
+  child->Wait(10000);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));  // returns when it ends
+  EXPECT_EQ(child->ExitCode(), 6u);
+  EXPECT_EQ(child->ExitCode(), 6u);
+  EXPECT_TRUE(fs::exists(OnC("work/done.txt")));
+}
+
+TEST_F(PosixProcesses, AReleasedChildRunsOnAndIsReapedWhenItEnds) {
+  PosixPlatform p = Platform();
+  uint32_t error = 0;
+  std::unique_ptr<Process> child =
+      p.StartProcess(probe_ + " pid pid.txt sleep 300 touch done.txt", "C:\\work", &error);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(WaitForFile(OnC("work/pid.txt"), 5000));
+  child.reset();
+  EXPECT_TRUE(WaitForFile(OnC("work/done.txt"), 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string pid = ReadHost(OnC("work/pid.txt"));
+  pid.pop_back();
+  // Once reaped, the process is gone from /proc (a zombie would stay).
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = !fs::exists("/proc/" + pid);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "process " << pid << " was not reaped";
+}
+
+TEST_F(PosixProcesses, StartFailuresAreReportedAtOnceWithTheirReason) {
+  WriteHost(OnC("work/not_executable"), "#!/bin/sh\nexit 0\n");
+  struct Case {
+    std::string line, dir;
+    int error;
+  } cases[] = {
+      {"C:\\work\\missing.exe", "C:\\work", ENOENT},
+      {"missing_tool.exe /C x", "C:\\work", ENOENT},       // not in the search path
+      {"F:\\tool.exe", "C:\\work", ENOENT},                // no such drive
+      {probe_ + " exit 0", "C:\\missing", ENOENT},         // no such folder
+      {probe_ + " exit 0", "F:\\", ENOENT},
+      {"C:\\work\\not_executable", "C:\\work", EACCES},
+      {"", "C:\\work", ENOENT},
+  };
+  PosixPlatform p = Platform();
+  for (const Case& c : cases) {
+    uint32_t error = 0;
+    EXPECT_EQ(p.StartProcess(c.line, c.dir, &error), nullptr) << c.line;
+    EXPECT_EQ(error, static_cast<uint32_t>(c.error)) << c.line << " in " << c.dir;
+  }
+  EXPECT_EQ(p.ErrorText(ENOENT), "No such file or directory");
+  EXPECT_EQ(p.ErrorText(EACCES), "Permission denied");
+}
+
+// The child gets its arguments as split by the Windows rules, the whole
+// command line in VELMOR_CMDLINE, its folder, /dev/null for 0-2 and no
+// other descriptor of ours.
+TEST_F(PosixProcesses, ChildSeesItsArgumentsFolderAndNoInheritedFiles) {
+  int leak = open(OnC("leak.txt").c_str(), O_CREAT | O_WRONLY, 0644);  // no O_CLOEXEC
+  ASSERT_GE(leak, 3);
+  std::vector<std::string> args = {"plain", "with space", "quote\"in", "trail\\",
+                                   "\\\\\"x\"", "", "ünï ş"};
+  std::string line = probe_ + " report report.txt";
+  for (const std::string& arg : args) line += " " + QuoteArgument(arg);
+  fs::create_directories(OnC("work/sub dir"));
+  EXPECT_EQ(Run(line, "C:\\work\\sub dir"), 0u);
+  close(leak);
+
+  std::string report = OnC("work/sub dir/report.txt");
+  EXPECT_EQ(ReportValues(report, "arg"), args);
+  EXPECT_EQ(ReportValues(report, "cwd"), std::vector<std::string>{OnC("work/sub dir")});
+  EXPECT_EQ(ReportValues(report, "cmdline"), std::vector<std::string>{line});
+  std::vector<std::string> fds = ReportValues(report, "fd");
+  ASSERT_GE(fds.size(), 3u);
+  EXPECT_EQ(fds[0], "0>/dev/null");
+  EXPECT_EQ(fds[1], "1>/dev/null");
+  EXPECT_EQ(fds[2], "2>/dev/null");
+  // Beyond 0-2 only the listing's own descriptor and the report file.
+  for (size_t i = 3; i < fds.size(); ++i) {
+    EXPECT_EQ(fds[i].find("leak.txt"), std::string::npos) << fds[i];
+    EXPECT_TRUE(fds[i].find("/proc/") != std::string::npos ||
+                fds[i].find("report.txt") != std::string::npos)
+        << fds[i];
+  }
+}
+
+// A stand-in for cmd.exe: a script of that exact name in the search path,
+// which reads the command line as cmd.exe would from VELMOR_CMDLINE.
+TEST_F(PosixProcesses, StandInsAreFoundByTheirExactName) {
+  WriteScript(root_ + "/bin/cmd.exe",
+              "printf '%s' \"$VELMOR_CMDLINE\" > cmdline.txt\n"
+              "printf '%s' \"$VELMOR_MARK\" > mark.txt\nexit 7\n");
+  setenv("VELMOR_MARK", "inherited", 1);
+  uint32_t code = Run("cmd.exe /C \"net stop \"VelmorService\"\"");
+  unsetenv("VELMOR_MARK");
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(ReadHost(OnC("work/cmdline.txt")), "cmd.exe /C \"net stop \"VelmorService\"\"");
+  EXPECT_EQ(ReadHost(OnC("work/mark.txt")), "inherited");
+  EXPECT_EQ(Run("CMD.EXE /C x"), 1000000u + ENOENT);  // host names are case-sensitive
+  EXPECT_EQ(Run("cmd /C x"), 7u);                     // ".exe" may be left out
+}
+
+TEST_F(PosixProcesses, ChildOutputCanBeKeptInAFile) {
+  settings_.child_output = root_ + "/child.log";
+  EXPECT_EQ(Run(probe_ + " print first"), 0u);
+  EXPECT_EQ(Run(probe_ + " print second"), 0u);
+  EXPECT_EQ(ReadHost(root_ + "/child.log"), "first\nfirst\nsecond\nsecond\n");
+}
+
+TEST_F(PosixProcesses, ShellOpenStartsTheProgramInItsFolderAndLetsItGo) {
+  PosixPlatform p = Platform();
+  WriteScript(OnC("work/app.sh"), "sleep 0.2\necho started > opened.txt\n");
+  EXPECT_TRUE(p.ShellOpen("C:\\work\\app.sh", "C:\\work"));
+  EXPECT_TRUE(WaitForFile(OnC("work/opened.txt"), 5000));
+  EXPECT_FALSE(p.ShellOpen("C:\\work\\missing.exe", "C:\\work"));
+  EXPECT_FALSE(p.ShellOpen("C:\\work\\app.sh", "C:\\missing"));
+}
+
+TEST_F(PosixProcesses, SleepPausesTheWholeTime) {
+  PosixPlatform p = Platform();
+  auto start = Clock::now();
+  p.Sleep(120);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(120));
+}
+
+}  // namespace
+}  // namespace velmor
