@@ -1,0 +1,159 @@
+// The shell link object, COM and the registry on Windows. Strings cross the
+// boundary here: UTF-8 inside the installer, UTF-16 for the system.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+
+#include "platform/shell_impl.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+namespace {
+
+// Successful CoInitialize calls on this thread that are not yet balanced.
+thread_local int com_initialized = 0;
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int len = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(len), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), len);
+  return wide;
+}
+
+std::string Utf8(const wchar_t* text) {
+  int len = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (len <= 1) return std::string();
+  std::string utf8(static_cast<size_t>(len), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), len, nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(len - 1));
+  return utf8;
+}
+
+// The system's message for a Win32 error code or an HRESULT, trimmed; the
+// code in hexadecimal when the system has no text for it.
+std::string SystemText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD len = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (len > 0 && buffer) text = TrimSystemText(Utf8(buffer));
+  if (buffer) LocalFree(buffer);
+  if (text.empty()) {
+    char hex[16];
+    wsprintfA(hex, "0x%08X", static_cast<unsigned>(code));
+    text = hex;
+  }
+  return text;
+}
+
+[[noreturn]] void ThrowCode(DWORD code) { throw OsError(code, SystemText(code)); }
+
+// The shell link object through its IShellLinkW and IPersistFile
+// interfaces, both released with it. The setters' and Save's results are
+// not examined.
+class Win32ShellLink : public ShellLink {
+ public:
+  Win32ShellLink(IShellLinkW* link, IPersistFile* file) : link_(link), file_(file) {}
+  ~Win32ShellLink() override {
+    file_->Release();
+    link_->Release();
+  }
+  Win32ShellLink(const Win32ShellLink&) = delete;
+  Win32ShellLink& operator=(const Win32ShellLink&) = delete;
+
+  void SetPath(const std::string& path) override { link_->SetPath(Wide(path).c_str()); }
+  void SetWorkingDirectory(const std::string& dir) override {
+    link_->SetWorkingDirectory(Wide(dir).c_str());
+  }
+  void SetDescription(const std::string& text) override {
+    link_->SetDescription(Wide(text).c_str());
+  }
+  void SetIconLocation(const std::string& path, int index) override {
+    link_->SetIconLocation(Wide(path).c_str(), index);
+  }
+  void Save(const std::string& link_path) override { file_->Save(Wide(link_path).c_str(), FALSE); }
+
+ private:
+  IShellLinkW* link_;
+  IPersistFile* file_;
+};
+
+// A registry key opened for writing; closed with the object.
+class Win32RegistryKey : public RegistryKey {
+ public:
+  explicit Win32RegistryKey(HKEY key) : key_(key) {}
+  ~Win32RegistryKey() override { RegCloseKey(key_); }
+  Win32RegistryKey(const Win32RegistryKey&) = delete;
+  Win32RegistryKey& operator=(const Win32RegistryKey&) = delete;
+
+  // REG_SZ: the UTF-16 text with its terminating NUL counted.
+  void SetString(const std::string& name, const std::string& value) override {
+    std::wstring data = Wide(value);
+    Set(name, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  }
+  void SetDword(const std::string& name, uint32_t value) override {
+    DWORD data = value;
+    Set(name, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+  }
+
+ private:
+  void Set(const std::string& name, DWORD type, const BYTE* data, DWORD size) {
+    LONG rc = RegSetValueExW(key_, Wide(name).c_str(), 0, type, data, size);
+    if (rc != ERROR_SUCCESS) ThrowCode(static_cast<DWORD>(rc));
+  }
+
+  HKEY key_;
+};
+
+}  // namespace
+
+// Initialises COM on the calling thread, remembering a success so that
+// ComUninit balances exactly the calls that took effect.
+void ComInit() {
+  if (SUCCEEDED(CoInitialize(nullptr))) ++com_initialized;
+}
+
+// Balances one successful ComInit of this thread; nothing when there is
+// none (CoUninitialize must not follow a CoInitialize that failed).
+void ComUninit() {
+  if (com_initialized == 0) return;
+  --com_initialized;
+  CoUninitialize();
+}
+
+// Creates the shell link object and obtains its two interfaces.
+std::unique_ptr<ShellLink> NewShellLink() {
+  IShellLinkW* link = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link));
+  if (FAILED(hr)) ThrowCode(static_cast<DWORD>(hr));
+  IPersistFile* file = nullptr;
+  hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (FAILED(hr)) {
+    link->Release();
+    ThrowCode(static_cast<DWORD>(hr));
+  }
+  return std::make_unique<Win32ShellLink>(link, file);
+}
+
+// Opens or creates the key under HKEY_LOCAL_MACHINE for writing, in the
+// 32-bit view of the registry whatever the bitness of this program.
+std::unique_ptr<RegistryKey> OpenLocalMachineKey32(const std::string& path, uint32_t* error) {
+  HKEY key = nullptr;
+  LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key,
+                            nullptr);
+  if (rc != ERROR_SUCCESS) {
+    *error = static_cast<uint32_t>(rc);
+    return nullptr;
+  }
+  return std::make_unique<Win32RegistryKey>(key);
+}
+
+}  // namespace velmor
