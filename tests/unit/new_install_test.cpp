@@ -1,0 +1,146 @@
+// A whole new installation through the run driver on the fake platform: the
+// fourteen steps in order, option skips, progress points, cancellation at the
+// checks and a failure in the middle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_harness.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A payload with the database tools, the programs and the schema script.
+void PrepareNewInstall(EngineHarness& h) {
+  h.engine.SetInstallDir("D:\\VelmorPay");
+  h.engine.SetSourceDir("C:\\Temp\\VelmorPaySetup_20261214103000");
+  const std::string src = "C:\\Temp\\VelmorPaySetup_20261214103000\\";
+  for (const char* rel : {"VelmorPay.exe", "Baskio.exe", "Uninstall VelmorPay.exe",
+                          "resources\\app.asar", "mariadb\\bin\\mariadb-install-db.exe",
+                          "mariadb\\bin\\mariadbd.exe", "mariadb\\bin\\mariadb.exe",
+                          "scripts\\init-database.sql", "VelmorServis\\VelmorServer.exe"}) {
+    h.fake.AddFile(src + rel, "x");
+  }
+  h.fake.shell_folders[ShellFolder::kCommonDesktop] = "C:\\Users\\Public\\Desktop";
+  h.fake.AddDir("C:\\Users\\Public\\Desktop");
+  h.engine.DetectExistingInstall();
+}
+
+std::vector<std::string> Headers(const Lines& lines) {
+  Lines out;
+  for (const auto& l : lines) {
+    if (l.size() > 2 && l[0] == '[' && std::isdigit(static_cast<unsigned char>(l[1]))) {
+      out.push_back(l.substr(0, l.find(']') + 1));
+    }
+  }
+  return out;
+}
+
+TEST(NewInstall, RunsAllFourteenStepsInOrderAndSucceeds) {
+  EngineHarness h;
+  PrepareNewInstall(h);
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  EXPECT_EQ(Headers(h.Lines()),
+            (Lines{"[1/14]", "[2/14]", "[3/14]", "[4/14]", "[5/14]", "[6/14]", "[7/14]", "[8/14]",
+                   "[9/14]", "[10/14]", "[11/14]", "[12/14]", "[13/14]", "[14/14]"}));
+  EXPECT_EQ(h.Points(),
+            (std::vector<int>{2, 5, 30, 34, 40, 50, 60, 66, 74, 80, 86, 92, 96, 100}));
+  EXPECT_EQ(h.progress.back().second, "Tamamlandı!");
+  Lines lines = h.Lines();
+  EXPECT_EQ(lines[3], "Mod: YENİ KURULUM");
+  EXPECT_EQ(lines[lines.size() - 2], "KURULUM BAŞARIYLA TAMAMLANDI");
+  // The database password never shows in the log.
+  for (const auto& l : lines) EXPECT_EQ(l.find("hguqjz639"), std::string::npos) << l;
+}
+
+TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
+  EngineHarness h;
+  PrepareNewInstall(h);
+  h.engine.SetOptDemoData(false);
+  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOptFirewall(false);
+  h.engine.SetOptRemoteAccess(false);
+  h.engine.SetOptVelmorSync(false);
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40, 50, 66, 96, 100}));
+  EXPECT_EQ(Headers(h.Lines()), (Lines{"[1/14]", "[2/14]", "[3/14]", "[4/14]", "[5/14]", "[6/14]",
+                                       "[7/14]", "[9/14]", "[14/14]"}));
+  for (const auto& cmd : h.fake.Commands()) {
+    EXPECT_EQ(cmd.find("netsh"), std::string::npos) << cmd;
+  }
+}
+
+TEST(NewInstall, ACancelDuringStepThreeTakesEffectAfterStepSix) {
+  EngineHarness h;
+  PrepareNewInstall(h);
+  bool cancelled = false;
+  h.fake.on_run = [&](const std::string&, const std::string&) { return FakeOutcome{}; };
+  // Step 3 runs right after the copy; cancel when its header is logged.
+  h.engine.SetOnLog([&](const std::string& m) {
+    std::lock_guard<std::mutex> l(h.mu);
+    h.lines.push_back(m);
+    if (m == "[3/14] Klasörler...") {
+      h.engine.Cancel();
+      cancelled = true;
+    }
+  });
+  h.Run();
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(h.success);
+  EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
+  EXPECT_EQ(Headers(h.Lines()),
+            (Lines{"[1/14]", "[2/14]", "[3/14]", "[4/14]", "[5/14]", "[6/14]"}));
+  EXPECT_EQ(h.Lines().back(), "!!! HATA: Kullanıcı tarafından iptal edildi");
+  EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40}));
+}
+
+TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
+  EngineHarness h;
+  PrepareNewInstall(h);
+  h.engine.SetOnLog([&](const std::string& m) {
+    std::lock_guard<std::mutex> l(h.mu);
+    h.lines.push_back(m);
+    if (m == "[10/14] Demo urunler...") h.engine.Cancel();
+  });
+  h.Run();
+  EXPECT_TRUE(h.success) << h.error;
+  EXPECT_EQ(Headers(h.Lines()).size(), 14u);
+}
+
+TEST(NewInstall, AFailureAtStepNineEndsTheRunThereAndKeepsProgressAt66) {
+  EngineHarness h2;
+  PrepareNewInstall(h2);
+  // Take the client away after the copy, so that step 9 finds none.
+  h2.engine.SetOnLog([&](const std::string& m) {
+    std::lock_guard<std::mutex> l(h2.mu);
+    h2.lines.push_back(m);
+    if (m == "[9/14] Veritabanı...") h2.fake.DeleteFile("D:\\VelmorPay\\mariadb\\bin\\mariadb.exe");
+  });
+  h2.Run();
+  EXPECT_FALSE(h2.success);
+  EXPECT_EQ(h2.error, "mariadb.exe bulunamadı!");
+  Lines lines = h2.Lines();
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back(), "!!! HATA: mariadb.exe bulunamadı!");
+  EXPECT_EQ(h2.Points().back(), 66);
+  EXPECT_EQ(Headers(lines).back(), "[9/14]");
+}
+
+TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsCannotStartButTheRunGoesOn) {
+  EngineHarness h;
+  PrepareNewInstall(h);
+  h.Run();
+  Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
+  ASSERT_EQ(step1.size(), 1u + 7u * 2u + 1u);
+  EXPECT_EQ(step1[1], "  > net stop VelmorService");
+  EXPECT_EQ(step1[2], "  ! Çalıştırılamadı: " + h.fake.ErrorText(267));
+  EXPECT_EQ(step1.back(), "  OK");
+  EXPECT_TRUE(h.success);
+}
+
+}  // namespace
+}  // namespace velmor
