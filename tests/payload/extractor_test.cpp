@@ -1,0 +1,253 @@
+// TPayloadExtractor on the fake platform: the trailer's rules, the temporary
+// folder, the copy-out, the ZIP and 7z parts and their failures, and the
+// trailer of a signed installer.
+#include <gtest/gtest.h>
+
+#include "payload_harness.h"
+#include "zip_builder.h"
+
+namespace velmor::test {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+std::string SizeAndMarker(int64_t size, const std::string& marker) {
+  std::string out;
+  Put64(out, static_cast<uint64_t>(size));
+  return out + marker;
+}
+
+std::string SmallZip() { return BuildZip({{.name = "VelmorPay.exe", .data = "exe"}}); }
+
+TEST(PayloadTrailer, FilesWithoutAMarkerHaveNoPayload) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"lower-case marker", Installer(SmallZip(), "vmpayzip")},
+      {"marker one byte short", Installer(SmallZip(), "VMPAYZI")},
+      {"plain program", std::string(4096, 'x')},
+      {"exactly 16 bytes", SizeAndMarker(1, "VMPAYZIq")},
+  };
+  for (const Case& c : cases) {
+    PayloadHarness h;
+    h.SetInstaller(c.bytes);
+    EXPECT_FALSE(h.extractor.HasPayload()) << c.what;
+    EXPECT_EQ(h.extractor.ExtractToTemp(), "") << c.what;
+    EXPECT_EQ(h.EverythingWritten(), Paths{}) << c.what;
+  }
+}
+
+TEST(PayloadTrailer, TooShortOrMissingInstallerFails) {
+  PayloadHarness h;
+  EXPECT_FALSE(h.extractor.HasPayload());
+  EXPECT_EQ(h.Failure(), "Kurulum EXE dosyasi bulunamadi: C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe");
+  h.SetInstaller("VMPAYZIPVMPAYZI");  // 15 bytes
+  EXPECT_FALSE(h.extractor.HasPayload());
+  EXPECT_EQ(h.Failure(), "EXE dosyasi cok kucuk, payload icermiyor");
+  EXPECT_EQ(h.EverythingWritten(), Paths{});
+}
+
+TEST(PayloadTrailer, SizesOutsideTheFileAreRefused) {
+  const std::string image(100, 'i');  // N = 116 with the trailer
+  struct Case {
+    int64_t size;
+    const char* marker;
+    const char* message;
+  } cases[] = {
+      {0, "VMPAYZIP", "Payload boyutu gecersiz: 0"},
+      {101, "VMPAYZIP", "Payload boyutu gecersiz: 101"},  // N - 15
+      {-1, "VMPAYZIP", "Payload boyutu gecersiz: -1"},
+      {INT64_MIN, "VMPAYZIP", "Payload boyutu gecersiz: -9223372036854775808"},
+      {0, "VMPAY7Z!", "7z payload boyutu gecersiz: 0"},
+      {-5, "VMPAY7Z!", "7z payload boyutu gecersiz: -5"},
+  };
+  for (const Case& c : cases) {
+    PayloadHarness h;
+    h.SetInstaller(image + SizeAndMarker(c.size, c.marker));
+    EXPECT_TRUE(h.extractor.HasPayload()) << c.message;
+    EXPECT_EQ(h.Failure(), c.message);
+    EXPECT_EQ(h.EverythingWritten(), Paths{}) << c.message;
+  }
+}
+
+TEST(PayloadZip, PayloadStartingAtOffsetZeroIsUnpackedAndItsArchiveDeleted) {
+  PayloadHarness h;
+  h.SetInstaller(Installer(SmallZip(), "VMPAYZIP", ""));  // S = N - 16
+  EXPECT_TRUE(h.extractor.HasPayload());
+  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
+  EXPECT_EQ(h.fake.Tree(h.folder), Paths{h.folder + "\\VelmorPay.exe"});
+  EXPECT_EQ(h.fake.ReadFile(h.folder + "\\VelmorPay.exe"), "exe");
+}
+
+TEST(PayloadZip, ReadsTheFileItIsGivenAndAddsTheMissingBackslashToTemp) {
+  PayloadHarness h;
+  h.fake.temp_dir = "D:\\Tmp";
+  h.fake.AddFile("E:\\kurulum\\Setup.exe", Installer(SmallZip()));
+  TPayloadExtractor extractor(h.fake, "E:\\kurulum\\Setup.exe");
+  EXPECT_TRUE(extractor.HasPayload());
+  EXPECT_EQ(extractor.ExtractToTemp(), "D:\\Tmp\\VelmorPaySetup_20261214103000");
+}
+
+TEST(PayloadZip, EmptyFoldersCountButAnArchiveWithoutEntriesFails) {
+  PayloadHarness h;
+  h.SetInstaller(Installer(BuildZip({{.name = "bos/", .method = 0}, {.name = "a/b/", .method = 0}})));
+  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
+  EXPECT_EQ(h.fake.Tree(h.folder),
+            (Paths{h.folder + "\\a", h.folder + "\\a\\b", h.folder + "\\bos"}));
+
+  PayloadHarness empty;
+  empty.SetInstaller(Installer(BuildZip({})));
+  EXPECT_EQ(empty.Failure(), "Arsiv acildi ancak hicbir dosya cikarilmadi! Temp: " + empty.folder);
+  EXPECT_EQ(empty.EverythingWritten(), (Paths{"C:\\Users\\kasa\\AppData", "C:\\Users\\kasa\\AppData\\Local",
+                                              "C:\\Users\\kasa\\AppData\\Local\\Temp", empty.folder}));
+}
+
+TEST(PayloadZip, ReaderFailureKeepsTheArchiveAndCarriesThePrefix) {
+  PayloadHarness h;
+  std::string zip = BuildZip({{.name = "a.txt", .data = "abc", .crc = 1}});
+  h.SetInstaller(Installer(zip));
+  EXPECT_EQ(h.Failure(), "ZIP arsiv acma basarisiz: CRC hatasi: a.txt");
+  EXPECT_EQ(h.fake.ReadFile(h.folder + "\\payload.zip"), zip);
+}
+
+TEST(PayloadZip, ExtractionsInTheSameSecondShareTheFolder) {
+  PayloadHarness h;
+  h.SetInstaller(Installer(BuildZip({{.name = "a.txt", .data = "new"}})));
+  h.fake.AddFile(h.folder + "\\a.txt", "old");
+  h.fake.AddFile(h.folder + "\\payload.zip", "stale");
+  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
+  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
+  EXPECT_EQ(h.fake.Tree(h.folder), Paths{h.folder + "\\a.txt"});
+  EXPECT_EQ(h.fake.ReadFile(h.folder + "\\a.txt"), "new");
+  h.fake.timestamp = "20261214103001";
+  EXPECT_EQ(h.extractor.ExtractToTemp(),
+            "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103001");
+}
+
+// A payload larger than one 1 MiB piece, with a byte pattern that shows
+// misplaced pieces.
+std::string BigPayload() {
+  std::string payload(2 * 1048576 + 12345, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + i / 4096);
+  return payload;
+}
+
+TEST(Payload7z, MissingUnpackerLeavesTheCopiedArchive) {
+  PayloadHarness h;
+  std::string payload = BigPayload();
+  h.SetInstaller(Installer(payload, "VMPAY7Z!"));
+  EXPECT_EQ(h.Failure(), "7za.exe bulunamadi: C:\\Users\\kasa\\Downloads\\7za.exe");
+  EXPECT_TRUE(h.fake.ReadFile(h.folder + "\\payload.7z") == payload);
+  EXPECT_EQ(h.fake.Commands(), Paths{});
+}
+
+TEST(Payload7z, RunsTheUnpackerAndJudgesItsOutcome) {
+  struct Case {
+    FakeOutcome outcome;
+    bool writes;
+    const char* result;
+  } cases[] = {
+      {{true, 0, 0}, true, ""},
+      {{true, 0, 2}, true, "7z arsiv acma basarisiz (cikis: 2)"},
+      {{true, 0, kStillActive}, false, "7z arsiv acma basarisiz (cikis: 259)"},
+      {{true, 0, 0xFFFFFFFF}, false, "7z arsiv acma basarisiz (cikis: 4294967295)"},
+      {{true, 0, 0}, false, "7z arsiv acildi ancak hicbir dosya cikarilmadi!"},
+      {{false, 193, 0}, false, "7za.exe calistirilamadi: Sistem hatası 193"},
+  };
+  for (const Case& c : cases) {
+    PayloadHarness h;
+    h.SetInstaller(Installer("7z-bytes", "VMPAY7Z!"));
+    h.fake.AddFile("C:\\Users\\kasa\\Downloads\\7za.exe", "7za");
+    std::string seen;
+    h.fake.on_run = [&](const std::string&, const std::string& dir) {
+      seen = h.fake.ReadFile(dir + "\\payload.7z");
+      if (c.writes) h.fake.AddFileLocked(dir + "\\VelmorPay.exe", "exe");
+      return c.outcome;
+    };
+    std::string failure = h.Failure();
+    EXPECT_EQ(failure, *c.result ? c.result : "(no failure)");
+    std::string command = "\"C:\\Users\\kasa\\Downloads\\7za.exe\" x \"" + h.folder +
+                          "\\payload.7z\" -o\"" + h.folder + "\" -y";
+    std::vector<std::string> journal = {"run " + command + " | " + h.folder};
+    if (c.outcome.starts) journal.push_back("wait 300000");
+    EXPECT_EQ(h.fake.Journal(), journal) << c.result;
+    EXPECT_EQ(seen, "7z-bytes");
+    // The archive is deleted whatever the exit code, once the process ran.
+    EXPECT_EQ(h.fake.Exists(h.folder + "\\payload.7z"), !c.outcome.starts) << c.result;
+  }
+}
+
+// A minimal PE image (PE32 or PE32+) whose security directory names the
+// certificate table at table_at with table_size bytes.
+std::string PeImage(bool plus, uint32_t table_at, uint32_t table_size) {
+  std::string img(512, '\0');
+  img[0] = 'M';
+  img[1] = 'Z';
+  img[0x3c] = 0x40;
+  std::string pe = "PE";
+  pe += std::string(2, '\0');
+  std::string coff(20, '\0');
+  coff[16] = static_cast<char>(plus ? 240 : 224);  // size of the optional header
+  std::string opt(plus ? 240 : 224, '\0');
+  opt[0] = 0x0b;
+  opt[1] = plus ? 0x02 : 0x01;
+  size_t count_at = plus ? 108 : 92, dirs_at = plus ? 112 : 96;
+  opt[count_at] = 16;
+  std::string entry;
+  Put32(entry, table_at);
+  Put32(entry, table_size);
+  opt.replace(dirs_at + 32, 8, entry);
+  img.replace(0x40, pe.size() + coff.size() + opt.size(), pe + coff + opt);
+  return img;
+}
+
+// image + payload + trailer + padding zeros + certificate table.
+std::string SignedInstaller(bool plus, size_t padding, const std::string& payload,
+                            int table_size_delta = 0) {
+  std::string tail = payload + SizeAndMarker(payload.size(), "VMPAYZIP") + std::string(padding, '\0');
+  std::string table(64, 'c');
+  uint32_t table_at = static_cast<uint32_t>(512 + tail.size());
+  return PeImage(plus, table_at, static_cast<uint32_t>(table.size() + table_size_delta)) + tail + table;
+}
+
+TEST(PayloadSigned, TrailerBeforeTheCertificateTableIsFound) {
+  for (bool plus : {false, true}) {
+    for (size_t padding = 0; padding <= 7; ++padding) {
+      PayloadHarness h;
+      h.SetInstaller(SignedInstaller(plus, padding, SmallZip()));
+      EXPECT_TRUE(h.extractor.HasPayload()) << plus << padding;
+      EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder) << plus << padding;
+      EXPECT_EQ(h.fake.ReadFile(h.folder + "\\VelmorPay.exe"), "exe");
+    }
+  }
+}
+
+TEST(PayloadSigned, OnlyATableThatEndsTheFileAndAtMostSevenZerosCount) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"eight bytes of padding", SignedInstaller(false, 8, SmallZip())},
+      {"table shorter than the rest of the file", SignedInstaller(false, 0, SmallZip(), -1)},
+      {"table beyond the end of the file", SignedInstaller(true, 0, SmallZip(), 1)},
+      {"no PE signature", SignedInstaller(false, 0, SmallZip()).replace(0x40, 2, "XX")},
+  };
+  for (const Case& c : cases) {
+    PayloadHarness h;
+    h.SetInstaller(c.bytes);
+    EXPECT_FALSE(h.extractor.HasPayload()) << c.what;
+    EXPECT_EQ(h.extractor.ExtractToTemp(), "") << c.what;
+  }
+  // The size rule holds against the trailer's position, not the file's end.
+  PayloadHarness h;
+  std::string signed_exe = SignedInstaller(false, 3, SmallZip());
+  size_t trailer_at = 512 + SmallZip().size();
+  std::string bad_size;
+  Put64(bad_size, trailer_at + 1);  // one byte more than lies before the trailer
+  h.SetInstaller(signed_exe.replace(trailer_at, 8, bad_size));
+  EXPECT_EQ(h.Failure(), "Payload boyutu gecersiz: " + std::to_string(trailer_at + 1));
+}
+
+}  // namespace
+}  // namespace velmor::test
