@@ -1,0 +1,245 @@
+// The run as the window sees it: the question before an update, the options,
+// the archive moved aside in the update edition, the extraction thread, the
+// checks of the extracted tree, the engine's run with its queued log,
+// progress and outcome, the failure screen and the finish action.
+//
+// The extraction thread and the engine's worker thread never touch a control
+// or a field: they queue records (lambdas owning copies of their values) that
+// run on the UI thread in the order queued.
+#include "wizard/uMain.h"
+
+namespace velmor {
+
+using namespace ui;
+
+namespace {
+
+constexpr char kQuestionFoundInstall[] =
+    "GÜNCELLEME ALGILANDI!\r\n\r\nMevcut verileriniz korunacaktır.\r\n"
+    "Devam etmeden önce YEDEK ALMANIZ onerilir!\r\n\r\nDevam edilsin mi?";
+constexpr char kQuestionFullUpdate[] =
+    "TAM GÜNCELLEME YAPILACAK\r\n\r\nTüm uygulama dosyaları güncellenecek.\r\n"
+    "Veritabanınız ve ayarlarınz korunacaktır.\r\n\r\nDevam edilsin mi?";
+constexpr char kQuestionFileUpdate[] =
+    "GÜNCELLEME YAPILACAK\r\n\r\nSadece uygulama dosyaları güncellenecek.\r\n"
+    "Veritabanınız ve ayarlarınz korunacaktır.\r\n\r\nDevam edilsin mi?";
+constexpr char kMissingUpdateFiles[] = "HATA: Güncelleme dosyaları eksik";
+constexpr char kUpdateFailed[] = "Güncelleme Başarısız!";
+constexpr TColor kRed = 255;
+constexpr TColor kGreen = 32768;
+
+}  // namespace
+
+// A. The settings page's Next button: confirm, hand over the options, move
+// the installed archive aside (update edition), switch to the install page
+// and start the extraction.
+void TfrmSetup::StartRun() {
+  if (cbDrive->ItemIndex() < 0) {
+    MessageBox(TMsgKind::kWarning, "Lütfen bir kurulum diski seçin!");
+    return;
+  }
+  if (FEngine->IsUpdateInstall() && !ConfirmUpdate()) return;
+  CopyOptionsToEngine();
+  if (FIsUpdateExe) MoveInstalledArchiveAside();
+  ShowPage(2);
+  FIsInstalling = true;
+  memoLog->ClearLines();
+  btnNext->SetEnabled(false);
+  btnCancel->SetEnabled(false);
+  StartExtractionThread();
+}
+
+// The question before an update; true only for Yes.
+bool TfrmSetup::ConfirmUpdate() {
+  const char* text = !FIsUpdateExe                ? kQuestionFoundInstall
+                     : FEngine->IsFullUpdate()    ? kQuestionFullUpdate
+                                                  : kQuestionFileUpdate;
+  return MessageBox(TMsgKind::kConfirmation, text) == TMsgResult::kYes;
+}
+
+// Hidden or disabled boxes pass their checked state all the same.
+void TfrmSetup::CopyOptionsToEngine() {
+  FEngine->SetOptDemoData(chkDemoData->Checked());
+  FEngine->SetOptDesktopShortcut(chkDesktopShortcut->Checked());
+  FEngine->SetOptFirewall(chkFirewall->Checked());
+  FEngine->SetOptRemoteAccess(chkRemoteAccess->Checked());
+  FEngine->SetOptVelmorSync(chkVelmorSync->Checked());
+}
+
+// Clears left-overs of an earlier update, then renames app.asar and its
+// unpacked folder to old_*. Results are not looked at: a rename never
+// replaces, so an old_app.asar that could not be deleted keeps app.asar.
+void TfrmSetup::MoveInstalledArchiveAside() {
+  const std::string res = FEngine->InstallDir() + "\\resources\\";
+  uint32_t error = 0;
+  if (FPlatform.FileExists(res + "old_app.asar")) FPlatform.DeleteFile(res + "old_app.asar");
+  if (FPlatform.DirExists(res + "old_app.asar.unpacked")) {
+    TSetupEngine::DeleteDirRecursive(FPlatform, res + "old_app.asar.unpacked");
+  }
+  if (FPlatform.FileExists(res + "app.asar")) {
+    FPlatform.Rename(res + "app.asar", res + "old_app.asar", &error);
+  }
+  if (FPlatform.DirExists(res + "app.asar.unpacked")) {
+    FPlatform.Rename(res + "app.asar.unpacked", res + "old_app.asar.unpacked", &error);
+  }
+}
+
+// Adds a line at the end of the log and scrolls it into view.
+void TfrmSetup::AddLog(const std::string& line) {
+  memoLog->AddLine(line);
+  memoLog->ScrollToEnd();
+}
+
+// B. The extraction thread: queues the notice, extracts, queues the result.
+void TfrmSetup::StartExtractionThread() {
+  IPayloadSource* payload = FPayload.get();
+  FExtractThread = std::thread([this, payload] {
+    Post([this] { ExtractionNotice(); });
+    std::string dir, error;
+    try {
+      dir = payload->ExtractToTemp();
+    } catch (const std::exception& e) {
+      error = e.what();
+      dir.clear();
+    }
+    Post([this, dir, error] { ExtractionResult(dir, error); });
+  });
+}
+
+// C1.
+void TfrmSetup::ExtractionNotice() {
+  lblCurrentStep->SetText("Dosyalar çıkartılıyor (bu 1-2 dk surebilir)...");
+  AddLog("Payload çıkartılıyor...");
+  pbProgress->SetStyle(TProgressStyle::kMarquee);
+}
+
+// C2. Closes when the user asked to, else reports a failure, or checks the
+// extracted tree (update edition) and starts the engine.
+void TfrmSetup::ExtractionResult(const std::string& dir, const std::string& error) {
+  pbProgress->SetStyle(TProgressStyle::kNormal);
+  pbProgress->SetPosition(0);
+  if (FClosing) {
+    FIsInstalling = false;
+    Close();
+    return;
+  }
+  if (!error.empty()) {
+    AddLog("!!! PAYLOAD HATASI: " + error);
+    FIsInstalling = false;
+    ShowRunFailure("HATA: Dosyalar çıkartılamadı", "Kurulum Başarısız!");
+    return;
+  }
+  if (dir.empty()) {
+    AddLog("!!! HATA: Kurulum paketi bozuk veya eksik.");
+    AddLog("Lutfen kurulum dosyasini yeniden indirin.");
+    FIsInstalling = false;
+    ShowRunFailure("HATA: Kurulum paketi bozuk", "Kurulum Basarisiz!");
+    return;
+  }
+  FExtractedDir = dir;
+  FEngine->SetSourceDir(FExtractedDir);
+  AddLog("Payload OK: " + FExtractedDir);
+  if (FIsUpdateExe && !ExtractedTreeIsComplete()) {
+    FIsInstalling = false;
+    ShowRunFailure(kMissingUpdateFiles, kUpdateFailed);
+    return;
+  }
+  FEngine->Execute();
+}
+
+// The update edition's check of the extracted tree; logs what is missing.
+bool TfrmSetup::ExtractedTreeIsComplete() {
+  const std::string& src = FEngine->SourceDir();
+  bool has_asar = FPlatform.FileExists(src + "\\resources\\app.asar");
+  if (FEngine->IsFullUpdate()) {
+    if (FPlatform.FileExists(src + "\\VelmorPay.exe") || has_asar) return true;
+    AddLog("!!! HATA: Güncelleme dosyaları bulunamadı");
+    return false;
+  }
+  if (has_asar) return true;
+  AddLog("!!! HATA: " + src + "\\resources\\app.asar bulunamadı");
+  return false;
+}
+
+// D. On the worker thread: queue a copy of the line.
+void TfrmSetup::OnEngineLog(const std::string& msg) {
+  Post([this, line = msg] { AddLog(line); });
+}
+
+// D. On the worker thread: queue copies of the percentage and step text.
+void TfrmSetup::OnEngineProgress(int percent, const std::string& step) {
+  Post([this, percent, text = step] {
+    pbProgress->SetPosition(percent);
+    lblCurrentStep->SetText(text);
+  });
+}
+
+// E. On the worker thread: queue a copy of the outcome.
+void TfrmSetup::OnEngineFinished(bool success, const std::string& error_msg) {
+  Post([this, success, err = error_msg] { ShowOutcome(success, err); });
+}
+
+// E, on the UI thread: close when the user asked to, else show the finish
+// page or the failure screen.
+void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
+  FIsInstalling = false;
+  if (FClosing) {
+    Close();
+    return;
+  }
+  if (!ok) {
+    ShowRunFailure("HATA: " + err, "Kurulum Basarısız!");
+    return;
+  }
+  ShowPage(3);
+  ShowSuccessTexts();
+}
+
+// The finish texts of the edition and the mode.
+void TfrmSetup::ShowSuccessTexts() {
+  const std::string& dir = FEngine->InstallDir();
+  lblInstallTitle->SetFontColor(kGreen);
+  if (!FIsUpdateExe) {
+    lblInstallTitle->SetText("Kurulum Tamamlandı!");
+    lblFinishDesc->SetText("VelmorPay başarıyla kuruldu!\r\n\r\nKurulum klasörü: " + dir +
+                           "\r\nMariaDB servisi: ZuvevuVI (Port 3307)\r\nVeritabanı: zuvevuvi");
+    return;
+  }
+  lblInstallTitle->SetText("Güncelleme Tamamlandı!");
+  if (FEngine->IsFullUpdate()) {
+    lblFinishTitle->SetText("Tam Güncelleme Başarılı!");
+    lblFinishDesc->SetText("VelmorPay tam olarak güncellendi!\r\n\r\nKurulum klasörü: " + dir +
+                           "\r\nVersiyon: " + FVersionStr);
+  } else {
+    lblFinishTitle->SetText("Güncelleme Başarılı!");
+    lblFinishDesc->SetText("VelmorPay başarıyla güncellendi!\r\n\r\nKurulum klasörü: " + dir +
+                           "\r\nVersiyon: " + FVersionStr);
+  }
+}
+
+// F. The failure screen: red texts on the install page and only "Kapat".
+void TfrmSetup::ShowRunFailure(const std::string& step_text, const std::string& title) {
+  lblCurrentStep->SetText(step_text);
+  lblCurrentStep->SetFontColor(kRed);
+  lblInstallTitle->SetText(title);
+  lblInstallTitle->SetFontColor(kRed);
+  pbProgress->SetVisible(false);
+  btnNext->SetVisible(true);
+  btnNext->SetText("Kapat");
+  btnNext->SetEnabled(true);
+  btnCancel->SetVisible(false);
+  FCurrentPage = 3;
+  UpdateStepIndicator();
+}
+
+// G. "Bitir" or "Kapat": start the installed application when chosen and
+// present, then close.
+void TfrmSetup::FinishAction() {
+  const std::string exe = FEngine->InstallDir() + "\\VelmorPay.exe";
+  if (chkRunApp->Checked() && FPlatform.FileExists(exe)) {
+    FPlatform.ShellOpen(exe, FEngine->InstallDir());
+  }
+  Close();
+}
+
+}  // namespace velmor

@@ -1,0 +1,187 @@
+// The wizard window's life: creation with the administrator check and the
+// update edition, page switching with the step indicator and the button bar,
+// the Back and Cancel buttons, the close request and the clean-up.
+#include "wizard/uMain.h"
+
+#include "platform/winpath.h"
+
+namespace velmor {
+
+using namespace ui;
+
+namespace {
+
+constexpr char kNotAdminText[] =
+    "BU PROGRAM YONETICI OLARAK CALISTIRILMALI!\r\n\r\n"
+    "EXE'ye Sağ tıklayın > Yönetici olarak çalıştır seçin.\r\n\r\n"
+    "Admin hakları olmadan servisler kurulamaz.";
+constexpr char kCloseQuestion[] = "Kurulum devam ediyor! İptal edilsin mi?";
+constexpr char kCancelling[] = "İptal ediliyor, lütfen bekleyin...";
+
+// Fill of a step mark, colour and weight of its label.
+struct StepLook {
+  TColor fill, font;
+  bool bold;
+};
+constexpr StepLook kStepDone = {14745568, 15269864, false};     // #E0FFE0, #E8FFE8
+constexpr StepLook kStepCurrent = {16777215, 16777215, true};   // white
+constexpr StepLook kStepToCome = {12303291, 13684944, false};   // #BBBBBB, #D0D0D0
+
+}  // namespace
+
+TfrmSetup::TfrmSetup(Platform& platform, UiBackend& backend, TPayloadFactory make_payload)
+    : TForm(backend, "frmSetup"), FPlatform(platform), FMakePayload(std::move(make_payload)) {
+  SetAppTitle(kAppTitle);
+  CreateControls();
+  FormCreate();
+}
+
+TfrmSetup::~TfrmSetup() { FormDestroy(); }
+
+void TfrmSetup::FormCreate() {
+  FCurrentPage = 0;
+  FIsInstalling = false;
+  FClosing = false;
+  if (!IsRunningAsAdmin()) {
+    MessageBox(TMsgKind::kError, kNotAdminText);
+    Terminate();
+    return;
+  }
+  FEngine = std::make_unique<TSetupEngine>(FPlatform);
+  FEngine->SetOnLog([this](const std::string& m) { OnEngineLog(m); });
+  FEngine->SetOnProgress([this](int p, const std::string& s) { OnEngineProgress(p, s); });
+  FEngine->SetOnFinished([this](bool ok, const std::string& e) { OnEngineFinished(ok, e); });
+  FPayload = FMakePayload();
+  FIsUpdateExe = FileNamePart(FPlatform.ExePath()).find("Update") != std::string::npos;
+  FEngine->DetectExistingInstall();
+  FVersionStr = GetVersionFromExeName();
+  if (FIsUpdateExe) ApplyUpdateEditionTexts();
+  if (!FVersionStr.empty()) lblVersion->SetText("v" + FVersionStr);
+  // The page area has no tabs: its pages are switched by ShowPage only.
+  FillDriveList();
+  ShowPage(0);
+}
+
+// The captions of the update edition.
+void TfrmSetup::ApplyUpdateEditionTexts() {
+  SetText("VelmorPay Güncelleme");
+  lblAppName->SetText("VelmorPay Güncelleme");
+  lblAppDesc->SetText("Uygulama güncelleyici");
+  lblWelcomeTitle->SetText("VelmorPay Güncellemesine Hoşgeldiniz!");
+  if (FEngine->IsFullUpdate()) {
+    lblWelcomeDesc->SetText(
+        "Bu sihirbaz VelmorPay uygulamanızı TAM güncelleyecektir.\r\n"
+        "Tüm uygulama dosyaları güncellenecek,\r\nveritabanınz ve ayarlarınz korunacaktır.");
+  } else {
+    lblWelcomeDesc->SetText(
+        "Bu sihirbaz VelmorPay uygulamanızı güncelleyecektir.\r\n"
+        "Sadece uygulama dosyaları güncellenecek,\r\nveritabanınz ve ayarlarınz korunacaktır.");
+  }
+}
+
+// Removes the extracted folder, then waits for the extraction thread and
+// destroys the extractor and the engine (which waits for its worker).
+void TfrmSetup::FormDestroy() {
+  if (!FExtractedDir.empty() && FPlatform.DirExists(FExtractedDir)) {
+    try {
+      TSetupEngine::DeleteDirRecursive(FPlatform, FExtractedDir);
+    } catch (...) {
+      // What could not be deleted stays in the temporary folder.
+    }
+  }
+  if (FExtractThread.joinable()) FExtractThread.join();
+  FPayload.reset();
+  FEngine.reset();
+}
+
+// Closing is free unless a run is under way; then the user is asked, and a
+// Yes cancels the run and lets the window close when the run has ended.
+bool TfrmSetup::FormCloseQuery() {
+  if (!FIsInstalling) return true;
+  if (MessageBox(TMsgKind::kConfirmation, kCloseQuestion) != TMsgResult::kYes) return false;
+  FClosing = true;
+  FEngine->Cancel();
+  // Queued work runs while the question is open: the run may have ended
+  // meanwhile, and then nothing is left that would close the window later.
+  if (!FIsInstalling) return true;
+  lblCurrentStep->SetText(kCancelling);
+  btnCancel->SetEnabled(false);
+  return false;
+}
+
+bool TfrmSetup::IsRunningAsAdmin() { return FPlatform.IsUserAdmin(); }
+
+// The text after the last hyphen of the executable's name (without its
+// extension) when it begins with a digit; empty otherwise.
+std::string TfrmSetup::GetVersionFromExeName() {
+  std::string name = FileNamePart(FPlatform.ExePath());
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  size_t hyphen = name.rfind('-');
+  if (hyphen == std::string::npos) return "";
+  std::string candidate = name.substr(hyphen + 1);
+  if (candidate.empty() || candidate[0] < '0' || candidate[0] > '9') return "";
+  return candidate;
+}
+
+void TfrmSetup::ShowPage(int index) {
+  FCurrentPage = index;
+  pcPages->SetActivePageIndex(index);
+  UpdateStepIndicator();
+  UpdateButtons();
+}
+
+// Done steps pale, the current one white and bold, the rest grey.
+void TfrmSetup::UpdateStepIndicator() {
+  for (int i = 0; i < 4; ++i) {
+    const StepLook& look =
+        i < FCurrentPage ? kStepDone : (i == FCurrentPage ? kStepCurrent : kStepToCome);
+    shpStep[i]->SetFill(look.fill);
+    TFont font = lblStep[i]->Font();
+    font.color = look.font;
+    font.bold = look.bold;
+    lblStep[i]->SetFont(font);
+  }
+}
+
+// The button bar for the current page. The enabled state of Cancel, the
+// captions of Back and Cancel and the progress bar's style stay as they are.
+void TfrmSetup::UpdateButtons() {
+  btnBack->SetVisible(FCurrentPage == 1);
+  btnNext->SetVisible(FCurrentPage != 2);
+  btnCancel->SetVisible(FCurrentPage != 3);
+  pbProgress->SetVisible(FCurrentPage == 2);
+  switch (FCurrentPage) {
+    case 0:
+      btnNext->SetEnabled(true);
+      btnNext->SetText("İleri >");
+      break;
+    case 1:
+      btnNext->SetText(FIsUpdateExe ? "Güncelle!" : "Kur!");
+      btnNext->SetEnabled(cbDrive->ItemIndex() >= 0);
+      break;
+    case 2:
+      pbProgress->SetPosition(0);
+      break;
+    case 3:
+      btnNext->SetEnabled(true);
+      btnNext->SetText("Bitir");
+      break;
+  }
+}
+
+void TfrmSetup::btnNextClick() {
+  if (FCurrentPage == 0) ShowPage(1);
+  else if (FCurrentPage == 1) StartRun();
+  else if (FCurrentPage == 3) FinishAction();
+}
+
+void TfrmSetup::btnBackClick() {
+  if (!FIsInstalling && FCurrentPage == 1) ShowPage(0);
+}
+
+void TfrmSetup::btnCancelClick() {
+  if (!FIsInstalling) Close();
+}
+
+}  // namespace velmor

@@ -1,0 +1,137 @@
+// TfrmSetup: the installer's four-page wizard window (welcome, settings,
+// install, finish).
+//
+// The window owns the setup engine and the payload extractor. It checks for
+// administrator rights, tells the update edition and the version from its
+// own file name, lets the user pick a drive and the options, extracts the
+// payload on a thread of its own, runs the engine and shows what both report.
+// Work from other threads reaches the window only as queued records that own
+// copies of their values.
+//
+// The members are split by concern: uMain (creation, pages, buttons, close
+// and clean-up), uMainLayout (the controls and their looks), uSettingsPage
+// (drive list and mode options) and uInstallFlow (the run and its outcome).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/uSetupEngine.h"
+#include "platform/platform.h"
+#include "wizard/uPayloadSource.h"
+#include "wizard/ui/ui_form.h"
+
+namespace velmor {
+
+// The application's title, set at program start.
+inline constexpr char kAppTitle[] = "VelmorPay Kurulum Sihirbazi";
+
+class TfrmSetup : public ui::TForm {
+ public:
+  // Builds the window and runs FormCreate.
+  TfrmSetup(Platform& platform, ui::UiBackend& backend, TPayloadFactory make_payload);
+  // Runs FormDestroy.
+  ~TfrmSetup() override;
+
+  // The wizard's state, for tools and tests.
+  int CurrentPage() const { return FCurrentPage; }
+  bool IsInstalling() const { return FIsInstalling; }
+  bool IsClosing() const { return FClosing; }
+  const std::string& ExtractedDir() const { return FExtractedDir; }
+  bool IsUpdateExe() const { return FIsUpdateExe; }
+  const std::string& VersionStr() const { return FVersionStr; }
+  TSetupEngine* Engine() const { return FEngine.get(); }
+
+  // Frame.
+  ui::TPanel* pnlSidebar;
+  ui::TLabel *lblAppName, *lblAppDesc, *lblVersion;
+  ui::TShape* shpStep[4];
+  ui::TLabel* lblStep[4];
+  ui::TPanel *pnlContent, *pnlButtons;
+  ui::TShape* shpAccent;
+  ui::TProgressBar* pbProgress;
+  ui::TButton *btnBack, *btnNext, *btnCancel;
+  ui::TPageControl* pcPages;
+  ui::TPage *tsWelcome, *tsSettings, *tsInstall, *tsFinish;
+  // Welcome page.
+  ui::TLabel *lblWelcomeTitle, *lblWelcomeDesc, *lblWelcomeWarn;
+  // Settings page.
+  ui::TLabel *lblSettingsTitle, *lblDiskCaption, *lblDriveInfo, *lblUpdateWarn,
+      *lblOptionsCaption;
+  ui::TComboBox* cbDrive;
+  ui::TShape* shpDivider;
+  ui::TCheckBox *chkDemoData, *chkDesktopShortcut, *chkFirewall, *chkRemoteAccess,
+      *chkVelmorSync;
+  // Install page.
+  ui::TLabel *lblInstallTitle, *lblCurrentStep;
+  ui::TMemo* memoLog;
+  // Finish page.
+  ui::TLabel *lblFinishTitle, *lblFinishDesc;
+  ui::TCheckBox* chkRunApp;
+
+ protected:
+  bool CloseQuery() override { return FormCloseQuery(); }
+
+ private:
+  // uMainLayout.
+  void CreateControls();
+  void CreateFrame();
+  void CreateWelcomePage();
+  void CreateSettingsPage();
+  void CreateInstallPage();
+  void CreateFinishPage();
+
+  // uMain.
+  void FormCreate();
+  void ApplyUpdateEditionTexts();
+  void FormDestroy();
+  bool FormCloseQuery();
+  bool IsRunningAsAdmin();
+  std::string GetVersionFromExeName();
+  void ShowPage(int index);
+  void UpdateStepIndicator();
+  void UpdateButtons();
+  void btnNextClick();
+  void btnBackClick();
+  void btnCancelClick();
+
+  // uSettingsPage.
+  void FillDriveList();
+  void cbDriveChange();
+  void UpdateModeOptions();
+
+  // uInstallFlow.
+  void StartRun();
+  bool ConfirmUpdate();
+  void CopyOptionsToEngine();
+  void MoveInstalledArchiveAside();
+  void AddLog(const std::string& line);
+  void StartExtractionThread();
+  void ExtractionNotice();
+  void ExtractionResult(const std::string& dir, const std::string& error);
+  bool ExtractedTreeIsComplete();
+  void OnEngineLog(const std::string& msg);
+  void OnEngineProgress(int percent, const std::string& step);
+  void OnEngineFinished(bool success, const std::string& error_msg);
+  void ShowOutcome(bool ok, const std::string& err);
+  void ShowSuccessTexts();
+  void ShowRunFailure(const std::string& step_text, const std::string& title);
+  void FinishAction();
+
+  Platform& FPlatform;
+  TPayloadFactory FMakePayload;
+
+  int FCurrentPage = 0;
+  std::unique_ptr<TSetupEngine> FEngine;
+  std::unique_ptr<IPayloadSource> FPayload;
+  bool FIsInstalling = false;
+  bool FClosing = false;
+  std::string FExtractedDir;
+  bool FIsUpdateExe = false;
+  std::string FVersionStr;
+  // The extraction thread of the run; joined when the window is destroyed.
+  std::thread FExtractThread;
+};
+
+}  // namespace velmor

@@ -1,0 +1,24 @@
+// The product's payload source: TPayloadExtractor on the running executable.
+#include "wizard/uPayloadSource.h"
+
+#include "payload/uPayload.h"
+
+namespace velmor {
+namespace {
+
+class TExtractorSource : public IPayloadSource {
+ public:
+  explicit TExtractorSource(Platform& platform) : extractor_(platform) {}
+  std::string ExtractToTemp() override { return extractor_.ExtractToTemp(); }
+
+ private:
+  TPayloadExtractor extractor_;
+};
+
+}  // namespace
+
+std::unique_ptr<IPayloadSource> CreateProductPayload(Platform& platform) {
+  return std::make_unique<TExtractorSource>(platform);
+}
+
+}  // namespace velmor

@@ -1,0 +1,28 @@
+// What the wizard needs of the payload extractor, so that tests can script
+// the extraction's result. The product's implementation is a thin wrapper
+// around TPayloadExtractor on the running executable.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace velmor {
+
+class IPayloadSource {
+ public:
+  virtual ~IPayloadSource() = default;
+  // The folder of the unpacked payload, an empty string when the executable
+  // carries none; throws with a Turkish message when it cannot be unpacked.
+  // Runs on the extraction thread.
+  virtual std::string ExtractToTemp() = 0;
+};
+
+using TPayloadFactory = std::function<std::unique_ptr<IPayloadSource>()>;
+
+// The product's extractor, reading the running executable.
+std::unique_ptr<IPayloadSource> CreateProductPayload(Platform& platform);
+
+}  // namespace velmor

@@ -1,0 +1,84 @@
+// The settings page: the list of fixed drives with their free space, the
+// installation folder that follows the chosen drive, and the options adapted
+// to the mode that the engine detects there.
+#include <cstdint>
+#include <cstdio>
+
+#include "wizard/uMain.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr char kWarnFoundInstall[] =
+    "Mevcut kurulum algılandı - güncelleme yapılacak, verileriniz korunacaktır.";
+constexpr char kWarnFullUpdate[] = "Tam güncelleme modu - tüm uygulama dosyaları güncellenecek.";
+constexpr char kWarnFileUpdate[] = "Güncelleme modu - sadece uygulama dosyaları güncellenecek.";
+
+// "X:\VelmorPay  (N MB bos)" with the free space in whole mebibytes.
+std::string DriveItemText(char letter, uint64_t free_bytes) {
+  auto mb = static_cast<int32_t>(free_bytes / 1048576);
+  char text[64];
+  std::snprintf(text, sizeof text, "%c:\\VelmorPay  (%d MB bos)", letter, mb);
+  return text;
+}
+
+}  // namespace
+
+// Lists the fixed drives C to Z and selects E, else D, else C when listed.
+void TfrmSetup::FillDriveList() {
+  cbDrive->Clear();
+  int default_index = -1;
+  for (char letter = 'C'; letter <= 'Z'; ++letter) {
+    if (FPlatform.GetDriveType(letter) != DriveType::kFixed) continue;
+    uint64_t free_bytes = FPlatform.GetDiskFreeBytes(letter).value_or(0);
+    int index = cbDrive->AddItem(DriveItemText(letter, free_bytes), letter);
+    if ((letter == 'C' && default_index < 0) || letter == 'D' || letter == 'E') {
+      default_index = index;
+    }
+  }
+  if (default_index < 0) return;
+  cbDrive->SetItemIndex(default_index);
+  cbDriveChange();
+}
+
+// The installation folder follows the chosen drive; the mode and the page
+// follow the folder.
+void TfrmSetup::cbDriveChange() {
+  int index = cbDrive->ItemIndex();
+  if (index < 0) return;
+  FEngine->SetInstallDir(std::string(1, cbDrive->Items()[index].letter) + ":\\VelmorPay");
+  lblDriveInfo->SetText(FEngine->InstallDir());
+  UpdateModeOptions();
+  UpdateButtons();
+}
+
+// Detects the mode again and shows the note and the options that fit it.
+void TfrmSetup::UpdateModeOptions() {
+  FEngine->DetectExistingInstall();
+  if (!FEngine->IsUpdateInstall()) {
+    lblUpdateWarn->SetVisible(false);
+    chkDemoData->SetChecked(true);
+    chkDemoData->SetEnabled(true);
+    return;
+  }
+  if (!FIsUpdateExe) lblUpdateWarn->SetText(kWarnFoundInstall);
+  else lblUpdateWarn->SetText(FEngine->IsFullUpdate() ? kWarnFullUpdate : kWarnFileUpdate);
+  lblUpdateWarn->SetVisible(true);
+  chkDemoData->SetChecked(false);
+  chkDemoData->SetEnabled(false);
+  if (!FIsUpdateExe) return;
+  for (ui::TCheckBox* box : {chkDemoData, chkFirewall, chkRemoteAccess, chkVelmorSync}) {
+    box->SetVisible(false);
+  }
+  if (FEngine->IsFullUpdate()) {
+    chkDesktopShortcut->SetVisible(true);
+    chkDesktopShortcut->SetChecked(true);
+  } else {
+    chkDesktopShortcut->SetVisible(false);
+  }
+  lblOptionsCaption->SetText("Güncelleme Seçenekleri");
+  lblSettingsTitle->SetText("Güncelleme Ayarları");
+}
+
+}  // namespace velmor

@@ -1,0 +1,97 @@
+// A wizard window on the headless back end and the fake platform, with a
+// scripted payload extraction, and a few steps a user takes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/uSetupEngine.h"
+#include "fake_platform.h"
+#include "wizard/uMain.h"
+#include "wizard/ui/headless_backend.h"
+
+namespace velmor {
+
+// What the extraction does: return a folder, return nothing, or throw. While
+// held it waits (on the extraction thread) until released.
+struct PayloadScript {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool hold = false;
+  bool started = false;
+  std::string dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000";
+  std::string error;
+  std::function<void()> on_extract;
+
+  void Release() {
+    std::lock_guard<std::mutex> l(mu);
+    hold = false;
+    cv.notify_all();
+  }
+  void WaitStarted() {
+    std::unique_lock<std::mutex> l(mu);
+    cv.wait(l, [this] { return started; });
+  }
+};
+
+class ScriptedPayload : public IPayloadSource {
+ public:
+  explicit ScriptedPayload(std::shared_ptr<PayloadScript> s) : s_(std::move(s)) {}
+  std::string ExtractToTemp() override {
+    std::unique_lock<std::mutex> l(s_->mu);
+    s_->started = true;
+    s_->cv.notify_all();
+    s_->cv.wait(l, [this] { return !s_->hold; });
+    if (s_->on_extract) s_->on_extract();
+    if (!s_->error.empty()) throw SetupError(s_->error);
+    return s_->dir;
+  }
+
+ private:
+  std::shared_ptr<PayloadScript> s_;
+};
+
+struct WizardHarness {
+  FakePlatform fake;
+  ui::HeadlessBackend ui;
+  std::shared_ptr<PayloadScript> payload = std::make_shared<PayloadScript>();
+  std::unique_ptr<TfrmSetup> form;
+
+  // Creates the window as if the installer had the given file name.
+  TfrmSetup& Create(const std::string& exe_name = "VelmorPaySetup.exe") {
+    fake.exe_path = "C:\\Users\\kasa\\Downloads\\" + exe_name;
+    auto script = payload;
+    form = std::make_unique<TfrmSetup>(
+        fake, ui, [script] { return std::make_unique<ScriptedPayload>(script); });
+    return *form;
+  }
+
+  // Puts the extracted tree into the fake file system.
+  void AddExtracted(const std::string& relative, const std::string& content = "x") {
+    fake.AddFile(payload->dir + "\\" + relative, content);
+  }
+
+  void ToSettings() { form->btnNext->Click(); }
+  // From the welcome page through "Kur!"/"Güncelle!".
+  void StartRun() {
+    ToSettings();
+    form->btnNext->Click();
+  }
+  // Runs queued work until the run has ended (or the window closed).
+  bool WaitRunEnd() {
+    return ui.RunPostedUntil([this] { return !form->IsInstalling() || form->Closed(); });
+  }
+  std::vector<std::string> Log() const { return form->memoLog->Lines(); }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> out;
+    for (auto& b : ui.boxes) out.push_back(b.text);
+    return out;
+  }
+};
+
+}  // namespace velmor

@@ -1,0 +1,175 @@
+// The settings page: the drive list with its default, the installation
+// folder, and the options adapted to the mode.
+#include "wizard_harness.h"
+
+namespace velmor {
+namespace {
+
+constexpr uint64_t kMiB = 1048576;
+
+TEST(WizardDrives, ListsFixedDrivesAndSelectsEThenDThenC) {
+  using D = FakePlatform::Drive;
+  const D fixed{DriveType::kFixed, 2048 * kMiB};
+  struct Case {
+    std::map<char, D> drives;
+    std::string letters;  // the items, in order
+    int selected;
+  } cases[] = {
+      {{{'C', fixed}, {'D', fixed}}, "CD", 1},
+      {{{'C', fixed}, {'D', fixed}, {'E', fixed}}, "CDE", 2},
+      {{{'C', fixed}, {'F', fixed}}, "CF", 0},
+      {{{'F', fixed}}, "F", -1},
+      {{}, "", -1},
+      // Never listed: A and B, and drives that are not fixed disks.
+      {{{'A', fixed},
+        {'B', fixed},
+        {'C', fixed},
+        {'D', {DriveType::kRemovable, kMiB}},
+        {'E', {DriveType::kRemote, kMiB}},
+        {'G', {DriveType::kCdRom, kMiB}},
+        {'H', {DriveType::kRamDisk, kMiB}},
+        {'Z', fixed}},
+       "CZ",
+       0},
+  };
+  for (const Case& c : cases) {
+    WizardHarness h;
+    h.fake.drives = c.drives;
+    TfrmSetup& f = h.Create();
+    std::string shown;
+    for (auto& item : f.cbDrive->Items()) {
+      shown += item.letter;
+      EXPECT_EQ(item.text, std::string(1, item.letter) + ":\\VelmorPay  (2048 MB bos)");
+    }
+    EXPECT_EQ(shown, c.letters);
+    EXPECT_EQ(f.cbDrive->ItemIndex(), c.selected);
+    std::string dir =
+        c.selected < 0 ? "" : std::string(1, f.cbDrive->Items()[c.selected].letter) + ":\\VelmorPay";
+    EXPECT_EQ(f.Engine()->InstallDir(), dir);
+    EXPECT_EQ(f.lblDriveInfo->Text(), c.selected < 0 ? "..." : dir);
+    h.ToSettings();
+    EXPECT_EQ(f.btnNext->Enabled(), c.selected >= 0);
+  }
+}
+
+TEST(WizardDrives, FreeSpaceIsShownInWholeMebibytes) {
+  struct Case {
+    std::optional<uint64_t> free;
+    const char* text;
+  } cases[] = {
+      {1048575, "D:\\VelmorPay  (0 MB bos)"},
+      {1048576, "D:\\VelmorPay  (1 MB bos)"},
+      {std::nullopt, "D:\\VelmorPay  (0 MB bos)"},  // the query failed
+      {500ull * 1024 * kMiB + 3, "D:\\VelmorPay  (512000 MB bos)"},
+  };
+  for (const Case& c : cases) {
+    WizardHarness h;
+    h.fake.drives = {{'D', {DriveType::kFixed, c.free}}};
+    TfrmSetup& f = h.Create();
+    ASSERT_EQ(f.cbDrive->Items().size(), 1u);
+    EXPECT_EQ(f.cbDrive->Items()[0].text, c.text);
+  }
+}
+
+TEST(WizardDrives, PickingADriveWhenNoneWasSelectedEnablesTheRunButton) {
+  WizardHarness h;
+  h.fake.drives = {{'F', {DriveType::kFixed, kMiB}}, {'G', {DriveType::kFixed, kMiB}}};
+  TfrmSetup& f = h.Create();
+  h.ToSettings();
+  EXPECT_FALSE(f.btnNext->Enabled());
+  f.cbDrive->UserSelect(1);
+  EXPECT_EQ(f.Engine()->InstallDir(), "G:\\VelmorPay");
+  EXPECT_EQ(f.lblDriveInfo->Text(), "G:\\VelmorPay");
+  EXPECT_TRUE(f.btnNext->Enabled());
+  EXPECT_EQ(f.btnNext->Text(), "Kur!");
+}
+
+struct PageState {
+  bool warn_visible;
+  std::string warn;
+  bool demo_checked, demo_enabled, demo_visible;
+  bool shortcut_visible;
+  bool others_visible;
+  std::string title, options;
+};
+
+void ExpectPage(TfrmSetup& f, const PageState& s) {
+  EXPECT_EQ(f.lblUpdateWarn->Visible(), s.warn_visible);
+  if (s.warn_visible) {
+    EXPECT_EQ(f.lblUpdateWarn->Text(), s.warn);
+  }
+  EXPECT_EQ(f.chkDemoData->Checked(), s.demo_checked);
+  EXPECT_EQ(f.chkDemoData->Enabled(), s.demo_enabled);
+  EXPECT_EQ(f.chkDemoData->Visible(), s.demo_visible);
+  EXPECT_EQ(f.chkDesktopShortcut->Visible(), s.shortcut_visible);
+  for (ui::TCheckBox* box : {f.chkFirewall, f.chkRemoteAccess, f.chkVelmorSync}) {
+    EXPECT_EQ(box->Visible(), s.others_visible);
+    EXPECT_TRUE(box->Checked());
+  }
+  EXPECT_EQ(f.lblSettingsTitle->Text(), s.title);
+  EXPECT_EQ(f.lblOptionsCaption->Text(), s.options);
+}
+
+TEST(WizardModeOptions, PageFollowsTheModeInItsFourCases) {
+  const std::string found =
+      "Mevcut kurulum algılandı - güncelleme yapılacak, verileriniz korunacaktır.";
+  struct Case {
+    const char* exe;
+    bool installed;
+    PageState page;
+  } cases[] = {
+      {"VelmorPaySetup.exe", false,
+       {false, "", true, true, true, true, true, "Kurulum Ayarları", "Seçenekler:"}},
+      {"VelmorPaySetup.exe", true,
+       {true, found, false, false, true, true, true, "Kurulum Ayarları", "Seçenekler:"}},
+      {"VelmorPayUpdate.exe", false,
+       {true, "Tam güncelleme modu - tüm uygulama dosyaları güncellenecek.", false, false, false,
+        true, false, "Güncelleme Ayarları", "Güncelleme Seçenekleri"}},
+      {"VelmorPayDosyaUpdate.exe", true,
+       {true, "Güncelleme modu - sadece uygulama dosyaları güncellenecek.", false, false, false,
+        false, false, "Güncelleme Ayarları", "Güncelleme Seçenekleri"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.exe) + (c.installed ? " installed" : ""));
+    WizardHarness h;
+    h.fake.drives = {{'D', {DriveType::kFixed, kMiB}}};
+    if (c.installed) h.fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+    TfrmSetup& f = h.Create(c.exe);
+    ExpectPage(f, c.page);
+    EXPECT_TRUE(f.chkDesktopShortcut->Checked());
+  }
+}
+
+TEST(WizardModeOptions, ChangingTheDriveAdaptsThePageAgain) {
+  WizardHarness h;
+  h.fake.drives = {{'C', {DriveType::kFixed, kMiB}}, {'D', {DriveType::kFixed, kMiB}}};
+  h.fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+  TfrmSetup& f = h.Create();
+  h.ToSettings();
+  EXPECT_TRUE(f.Engine()->IsUpdateInstall());
+  EXPECT_FALSE(f.chkDemoData->Enabled());
+  f.cbDrive->UserSelect(0);  // C: holds no installation
+  EXPECT_FALSE(f.Engine()->IsUpdateInstall());
+  EXPECT_FALSE(f.lblUpdateWarn->Visible());
+  EXPECT_TRUE(f.chkDemoData->Checked());
+  EXPECT_TRUE(f.chkDemoData->Enabled());
+  f.chkDemoData->Click();  // the user unchecks it
+  EXPECT_FALSE(f.chkDemoData->Checked());
+  f.cbDrive->UserSelect(1);
+  f.cbDrive->UserSelect(0);
+  EXPECT_TRUE(f.chkDemoData->Checked());  // checked again on every new-install drive
+
+  // In a full update, every change of drive checks the shortcut option again.
+  WizardHarness u;
+  u.fake.drives = {{'C', {DriveType::kFixed, kMiB}}, {'D', {DriveType::kFixed, kMiB}}};
+  TfrmSetup& g = u.Create("VelmorPayUpdate.exe");
+  u.ToSettings();
+  g.chkDesktopShortcut->Click();
+  EXPECT_FALSE(g.chkDesktopShortcut->Checked());
+  g.cbDrive->UserSelect(0);
+  EXPECT_TRUE(g.chkDesktopShortcut->Checked());
+  EXPECT_EQ(g.btnNext->Text(), "Güncelle!");
+}
+
+}  // namespace
+}  // namespace velmor
