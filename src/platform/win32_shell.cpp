@@ -1,14 +1,15 @@
 // The shell link object, COM and the registry on Windows. Strings cross the
 // boundary here: UTF-8 inside the installer, UTF-16 for the system.
-#include <windows.h>
+#include "platform/win32_windows.h"
+
 #include <objbase.h>
-#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <string>
 
 #include "platform/shell_impl.h"
-#include "platform/winpath.h"
+#include "platform/win32_platform.h"
+#include "platform/win32_text.h"
 
 namespace velmor {
 namespace {
@@ -16,42 +17,8 @@ namespace {
 // Successful CoInitialize calls on this thread that are not yet balanced.
 thread_local int com_initialized = 0;
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int len = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(len), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), len);
-  return wide;
-}
-
-std::string Utf8(const wchar_t* text) {
-  int len = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (len <= 1) return std::string();
-  std::string utf8(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), len, nullptr, nullptr);
-  utf8.resize(static_cast<size_t>(len - 1));
-  return utf8;
-}
-
-// The system's message for a Win32 error code or an HRESULT, trimmed; the
-// code in hexadecimal when the system has no text for it.
-std::string SystemText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD len = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text;
-  if (len > 0 && buffer) text = TrimSystemText(Utf8(buffer));
-  if (buffer) LocalFree(buffer);
-  if (text.empty()) {
-    char hex[16];
-    wsprintfA(hex, "0x%08X", static_cast<unsigned>(code));
-    text = hex;
-  }
-  return text;
-}
-
-[[noreturn]] void ThrowCode(DWORD code) { throw OsError(code, SystemText(code)); }
+// A failure with the system's text for a Win32 error code or an HRESULT.
+[[noreturn]] void ThrowCode(DWORD code) { throw OsError(code, SystemErrorText(code)); }
 
 // The shell link object through its IShellLinkW and IPersistFile
 // interfaces, both released with it. The setters' and Save's results are

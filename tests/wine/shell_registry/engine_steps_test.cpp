@@ -3,9 +3,10 @@
 // key's values in the 32-bit view, none in the 64-bit one. The key is left
 // in place for the script that runs this program, which queries it with
 // reg.exe afterwards.
+#include "platform/win32_windows.h"
+
 #include <gtest/gtest.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include "engine_harness.h"
 #include "win32_read_back.h"

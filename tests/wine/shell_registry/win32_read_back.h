@@ -2,15 +2,14 @@
 // link files and registry values, for the tests under Wine.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32_windows.h"
 
 #include <optional>
 #include <string>
 
-namespace velmor {
+#include "platform/win32_text.h"
 
-std::wstring Wide(const std::string& text);
-std::string Utf8(const std::wstring& text);
+namespace velmor {
 
 struct LinkProperties {
   std::string target, work_dir, description, icon;

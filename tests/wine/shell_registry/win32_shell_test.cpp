@@ -2,9 +2,10 @@
 // system: links read back through the shell, COM pairing, values read back
 // in the 32-bit view and absent from the 64-bit one, and the system's texts
 // for failures.
+#include "platform/win32_windows.h"
+
 #include <gtest/gtest.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <thread>
 
