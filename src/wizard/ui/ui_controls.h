@@ -127,9 +127,15 @@ class TLabel : public TControl {
   bool AutoSize() const { return auto_size_; }
   void SetFixedSize(int width, int height);
   bool WordWrap() const { return word_wrap_; }
-  void SetWordWrap(bool wrap) { word_wrap_ = wrap; }
+  void SetWordWrap(bool wrap) {
+    word_wrap_ = wrap;
+    Notify(TChange::kStyle);
+  }
   bool Centered() const { return centered_; }
-  void SetCentered(bool centered) { centered_ = centered; }
+  void SetCentered(bool centered) {
+    centered_ = centered;
+    Notify(TChange::kStyle);
+  }
 
  private:
   bool auto_size_ = true;
