@@ -60,7 +60,8 @@ run_tests() {
 
 run_demo() {
   install_packages
-  configure_and_build native -DVELMOR_TESTS=ON
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$JOBS" --target velmor-setup-cli velmor-pack VelmorServer
   exec bash tools/demo/run_demo.sh "$ROOT/build/native"
 }
 
