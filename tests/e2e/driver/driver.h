@@ -1,0 +1,68 @@
+// The UI driver: finds the installer's wizard window, reads its controls,
+// clicks and chooses like a person, answers its message boxes and measures
+// how quickly the window answers. It runs a small script of verbs (one per
+// line, see verbs.cpp) from its standard input or one verb from its
+// command line, prints what it reads to standard output, and ends with exit
+// code 1 and a message on standard error at the first check that fails.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// A failed check or a missing window; ends the script.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Utf8(const std::wstring& wide);
+std::wstring Wide(const std::string& utf8);
+// Writes to standard output or standard error, as UTF-8.
+void Out(const std::string& text);
+void Err(const std::string& text);
+
+// --- The wizard's windows (window.cpp) ----------------------------------
+
+// The wizard's main window, or null.
+HWND FindWizard();
+// The wizard's main window; fails when there is none.
+HWND Wizard();
+// The control of that name (an identifier of control_ids.h); fails when the
+// name is unknown or the window has no such control.
+HWND Control(const std::string& name);
+// The text of a window, asked of its own thread (WM_GETTEXT).
+std::string TextOf(HWND hwnd);
+// Sends a message with a time-out; fails when the window does not answer.
+LRESULT Ask(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The visible message box of the wizard's process, or null.
+HWND FindMessageBox();
+// The message text of a message box.
+std::string MessageBoxText(HWND box);
+// The item texts of a combo box, and the selected index (-1 for none).
+std::vector<std::string> ComboItems(HWND combo, int& selected);
+
+// --- Waiting and responsiveness (wait.cpp) ------------------------------
+
+// Polls the condition until it holds (true) or the time is up (false).
+// Every poll also probes the wizard's responsiveness while probing is on.
+bool WaitUntil(const std::function<bool()>& condition, int timeout_ms);
+// Starts probing; the worst answer time and the count are reset.
+void ProbeStart();
+// The worst answer time in milliseconds and the number of probes so far.
+double ProbeWorst();
+int ProbeCount();
+
+// --- The script (verbs.cpp, script.cpp) ---------------------------------
+
+// Runs one verb with its arguments; throws Failure when it does not hold.
+void RunVerb(const std::vector<std::string>& words);
+// Splits a script line into words: blanks separate, "..." quotes with the
+// escapes \" \\ \r \n \t.
+std::vector<std::string> SplitLine(const std::string& line);
+
+}  // namespace driver

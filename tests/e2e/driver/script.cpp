@@ -1,0 +1,123 @@
+// The driver's program: one verb from the command line, or a script from
+// standard input ("-"), one verb per line; "#" starts a comment line.
+// Standard input is read as raw UTF-8 bytes, so Turkish texts arrive intact
+// whatever code page the system uses for command lines.
+#include "driver.h"
+
+#include <shellapi.h>
+
+namespace driver {
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+static void WriteTo(DWORD which, const std::string& text) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(which), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void Out(const std::string& text) { WriteTo(STD_OUTPUT_HANDLE, text); }
+void Err(const std::string& text) { WriteTo(STD_ERROR_HANDLE, text); }
+
+// The escape after a backslash inside quotes.
+static char Unescaped(char c) {
+  switch (c) {
+    case 'r': return '\r';
+    case 'n': return '\n';
+    case 't': return '\t';
+    default: return c;
+  }
+}
+
+std::vector<std::string> SplitLine(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i, word += Unescaped(line[i]);
+        else word += line[i];
+      }
+      if (i >= line.size()) throw Failure("unterminated quote: " + line);
+      ++i;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+static std::string ReadStdin() {
+  std::string all;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    all.append(buffer, got);
+  }
+  return all;
+}
+
+// Runs the script's lines in order; the first failure names its line.
+static int RunScript(const std::string& script) {
+  size_t start = 0;
+  int number = 0;
+  while (start < script.size()) {
+    size_t end = script.find('\n', start);
+    if (end == std::string::npos) end = script.size();
+    std::string line = script.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    std::vector<std::string> words = SplitLine(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    Err("> " + line + "\n");
+    try {
+      RunVerb(words);
+    } catch (const std::exception& e) {
+      Err("FAIL at line " + std::to_string(number) + " (" + words[0] + "): " + e.what() + "\n");
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace driver
+
+int main() {
+  using namespace driver;
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.push_back(Utf8(argv[i]));
+  LocalFree(argv);
+  if (words.empty()) {
+    Err("usage: e2e-ui-driver - < script | e2e-ui-driver VERB ARGS...\n");
+    return 2;
+  }
+  if (words.size() == 1 && words[0] == "-") return RunScript(ReadStdin());
+  try {
+    RunVerb(words);
+  } catch (const std::exception& e) {
+    Err("FAIL (" + words[0] + "): " + e.what() + "\n");
+    return 1;
+  }
+  return 0;
+}
