@@ -1,26 +1,11 @@
 // The two sinks: inline, and pipelined through a helper thread.
 #include "payload/zip_sink.h"
 
-#include <zlib.h>
+#include "payload/crc32_fast.h"
 
 namespace velmor {
 
-namespace {
-
-// zlib's crc32 takes a 32-bit length.
-uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t len) {
-  while (len > 0) {
-    uInt piece = static_cast<uInt>(std::min<size_t>(len, 1u << 30));
-    crc = static_cast<uint32_t>(crc32(crc, data, piece));
-    data += piece;
-    len -= piece;
-  }
-  return crc;
-}
-
-}  // namespace
-
-DirectSink::DirectSink(File* out, size_t block_size) : out_(out), block_(block_size) {}
+DirectSink::DirectSink(File* out, std::vector<uint8_t>& block) : out_(out), block_(block) {}
 
 uint8_t* DirectSink::Borrow(size_t* capacity) {
   *capacity = block_.size();

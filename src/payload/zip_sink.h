@@ -27,18 +27,18 @@ class BlockSink {
   virtual uint32_t Finish() = 0;
 };
 
-// Checksums and writes each block on the decoding thread, through one
-// reused buffer. out may be null (checking only).
+// Checksums and writes each block on the decoding thread, through the
+// caller's buffer. out may be null (checking only).
 class DirectSink : public BlockSink {
  public:
-  DirectSink(File* out, size_t block_size);
+  DirectSink(File* out, std::vector<uint8_t>& block);
   uint8_t* Borrow(size_t* capacity) override;
   void Commit(size_t filled) override;
   uint32_t Finish() override { return crc_; }
 
  private:
   File* out_;
-  std::vector<uint8_t> block_;
+  std::vector<uint8_t>& block_;
   uint32_t crc_ = 0;
 };
 

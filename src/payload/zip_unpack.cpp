@@ -22,14 +22,22 @@ namespace velmor {
 
 namespace {
 
-constexpr size_t kInputBuffer = 512 * 1024;
-constexpr size_t kDirectBlock = 256 * 1024;
+// Buffers small enough to stay in a core's cache between inflate, checksum
+// and write.
+constexpr size_t kInputBuffer = 256 * 1024;
+constexpr size_t kDirectBlock = 128 * 1024;
 // Entries from this size on are checksummed and written by a helper thread.
 constexpr uint64_t kPipelineFrom = 8u << 20;
-constexpr size_t kPipelineBlock = 1u << 20;
-constexpr size_t kPipelineBlocks = 4;
-// Bounds the memory: each worker holds at most ~5 MiB of buffers.
-constexpr unsigned kMaxWorkers = 4;
+constexpr size_t kPipelineBlock = 256 * 1024;
+constexpr size_t kPipelineBlocks = 8;
+// Bounds the memory: each worker holds at most ~2.5 MiB of buffers.
+constexpr unsigned kMaxWorkers = 8;
+
+// A worker's own buffers, reused for every entry it unpacks.
+struct Buffers {
+  std::vector<uint8_t> input;
+  std::vector<uint8_t> output;
+};
 
 struct Task {
   std::vector<const ZipEntry*> entries;
@@ -96,11 +104,11 @@ class UnpackJob {
 
  private:
   void Work() {
-    std::vector<uint8_t> in_buf(kInputBuffer);
+    Buffers buffers{std::vector<uint8_t>(kInputBuffer), std::vector<uint8_t>(kDirectBlock)};
     size_t i;
     while (!stop_.load() && (i = next_.fetch_add(1)) < tasks_->size()) {
       try {
-        for (const ZipEntry* e : (*tasks_)[i].entries) Unpack(*e, in_buf);
+        for (const ZipEntry* e : (*tasks_)[i].entries) Unpack(*e, buffers);
       } catch (const DecodeStopped&) {
       } catch (...) {
         Fail(std::current_exception());
@@ -109,24 +117,24 @@ class UnpackJob {
   }
 
   // Decodes one entry into its file (or into nothing when checking).
-  void Unpack(const ZipEntry& e, std::vector<uint8_t>& in_buf) {
+  void Unpack(const ZipEntry& e, Buffers& buffers) {
     std::unique_ptr<File> out;
     try {
       if (platform_) out = platform_->CreateWrite(dest_dir_ + "\\" + e.path);
-      Decode(e, out.get(), in_buf);
+      Decode(e, out.get(), buffers);
       if (out) out->Close();
     } catch (const OsError& err) {
       throw std::runtime_error("Giris cikarilamadi: " + e.name + " (" + err.what() + ")");
     }
   }
 
-  void Decode(const ZipEntry& e, File* out, std::vector<uint8_t>& in_buf) {
+  void Decode(const ZipEntry& e, File* out, Buffers& buffers) {
     if (e.size >= kPipelineFrom) {
       PipelinedSink sink(out, kPipelineBlock, kPipelineBlocks);
-      DecodeEntry(archive_, e, sink, in_buf, stop_);
+      DecodeEntry(archive_, e, sink, buffers.input, stop_);
     } else {
-      DirectSink sink(out, kDirectBlock);
-      DecodeEntry(archive_, e, sink, in_buf, stop_);
+      DirectSink sink(out, buffers.output);
+      DecodeEntry(archive_, e, sink, buffers.input, stop_);
     }
   }
 
