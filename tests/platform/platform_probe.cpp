@@ -7,7 +7,8 @@
 //   pid FILE        writes its process id to FILE
 //   signal          ends itself by the signal SIGTERM
 //   report FILE     writes how it was started to FILE (see WriteReport)
-// The report holds every argument, so "report" must come last.
+// The report holds every argument, so "report" must come last. Without
+// arguments it creates probe_started.txt in its current folder.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,7 @@ void WriteReport(const char* file, int first_arg, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) std::ofstream("probe_started.txt") << "started\n";
   for (int i = 1; i < argc; ++i) {
     std::string action = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";

@@ -1,0 +1,186 @@
+// The Win32 platform's file system: one W function per operation.
+#include <algorithm>
+
+#include "platform/win32_platform.h"
+#include "platform/win32_text.h"
+#include "platform/win32_windows.h"
+
+namespace velmor {
+namespace {
+
+[[noreturn]] void ThrowLastError() {
+  DWORD code = GetLastError();
+  throw OsError(code, SystemErrorText(code));
+}
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
+
+// Largest count handed to one ReadFile or WriteFile call.
+constexpr size_t kMaxChunk = 1u << 30;
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+// An open file. Every read and write names its offset (OVERLAPPED on a
+// synchronous handle): the position is kept here, so ReadAt from several
+// threads neither disturbs it nor each other.
+class Win32File : public File {
+ public:
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  uint64_t Size() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(Handle(), &size)) ThrowLastError();
+    return static_cast<uint64_t>(size.QuadPart);
+  }
+
+  void Seek(uint64_t offset) override { position_ = offset; }
+
+  size_t Read(void* buf, size_t len) override {
+    size_t n = ReadAt(position_, buf, len);
+    position_ += n;
+    return n;
+  }
+
+  // At the end of the file ReadFile fails with ERROR_HANDLE_EOF: 0 bytes.
+  size_t ReadAt(uint64_t offset, void* buf, size_t len) override {
+    OVERLAPPED where = At(offset);
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(std::min(len, kMaxChunk));
+    if (ReadFile(Handle(), buf, want, &got, &where)) return got;
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    ThrowLastError();
+  }
+
+  void Write(const void* buf, size_t len) override {
+    const char* p = static_cast<const char*>(buf);
+    while (len > 0) {
+      OVERLAPPED where = At(position_);
+      DWORD put = 0;
+      DWORD want = static_cast<DWORD>(std::min(len, kMaxChunk));
+      if (!WriteFile(Handle(), p, want, &put, &where)) ThrowLastError();
+      p += put;
+      len -= put;
+      position_ += put;
+    }
+  }
+
+  void Close() override {
+    HANDLE handle = Handle();
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) ThrowLastError();
+  }
+
+ private:
+  HANDLE Handle() const {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      ThrowLastError();
+    }
+    return handle_;
+  }
+
+  HANDLE handle_;
+  uint64_t position_ = 0;
+};
+
+std::unique_ptr<File> OpenFile(const std::string& path, DWORD access, DWORD share, DWORD how) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), access, share, nullptr, how,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  return std::make_unique<Win32File>(handle);
+}
+
+// Where the folders of a path begin: after "C:\" or after "\\server\share\".
+size_t FirstFolderStart(const std::string& path) {
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') return 3;
+  if (path.rfind("\\\\", 0) != 0) return 0;
+  size_t share = path.find('\\', 2);
+  size_t end = share == std::string::npos ? std::string::npos : path.find('\\', share + 1);
+  return end == std::string::npos ? path.size() : end + 1;
+}
+
+}  // namespace
+
+// An empty drive root has no "." entry: FindFirstFileExW then answers
+// ERROR_FILE_NOT_FOUND, which is an empty listing, not a failure.
+bool Win32Platform::ListDir(const std::string& dir, std::vector<DirEntry>* entries) {
+  entries->clear();
+  std::string pattern = dir + (!dir.empty() && dir.back() == '\\' ? "*" : "\\*");
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &data,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    std::string name = Utf8(data.cFileName);
+    if (name == "." || name == "..") continue;
+    DirEntry entry;
+    entry.name = name;
+    entry.is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    entries->push_back(entry);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return true;
+}
+
+// Creates each folder of the path from the top down; existing ones stay.
+bool Win32Platform::CreateDirs(const std::string& dir) {
+  for (size_t pos = dir.find('\\', FirstFolderStart(dir)); pos != std::string::npos;
+       pos = dir.find('\\', pos + 1)) {
+    CreateDirectoryW(Wide(dir.substr(0, pos)).c_str(), nullptr);
+  }
+  CreateDirectoryW(Wide(dir).c_str(), nullptr);
+  return DirExists(dir);
+}
+
+bool Win32Platform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
+  BOOL ok = CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE);
+  if (error) *error = ok ? 0 : GetLastError();
+  return ok != FALSE;
+}
+
+bool Win32Platform::DeleteFile(const std::string& path) {
+  return DeleteFileW(Wide(path).c_str()) != FALSE;
+}
+
+bool Win32Platform::RemoveDir(const std::string& path) {
+  return RemoveDirectoryW(Wide(path).c_str()) != FALSE;
+}
+
+// MoveFileW never replaces an existing target.
+bool Win32Platform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
+  BOOL ok = MoveFileW(Wide(from).c_str(), Wide(to).c_str());
+  if (error) *error = ok ? 0 : GetLastError();
+  return ok != FALSE;
+}
+
+bool Win32Platform::FileExists(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32Platform::DirExists(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::unique_ptr<File> Win32Platform::OpenRead(const std::string& path) {
+  return OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+}
+
+std::unique_ptr<File> Win32Platform::CreateWrite(const std::string& path) {
+  return OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+}
+
+}  // namespace velmor

@@ -1,0 +1,53 @@
+// The platform of the product: thin wrappers around the Win32 API, W
+// functions only, UTF-8 converted to UTF-16 at each call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace velmor {
+
+class Win32Platform : public Platform {
+ public:
+  std::unique_ptr<Process> StartProcess(const std::string& command_line, const std::string& cur_dir,
+                                        uint32_t* error) override;
+  std::string ErrorText(uint32_t code) override;
+  void Sleep(uint32_t ms) override;
+
+  bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
+  bool CreateDirs(const std::string& dir) override;
+  bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
+  bool DeleteFile(const std::string& path) override;
+  bool RemoveDir(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
+  bool FileExists(const std::string& path) override;
+  bool DirExists(const std::string& path) override;
+  std::unique_ptr<File> OpenRead(const std::string& path) override;
+  std::unique_ptr<File> CreateWrite(const std::string& path) override;
+
+  std::string ExePath() override;
+  std::string TempDir() override;
+  std::optional<std::string> GetShellFolder(ShellFolder which) override;
+  std::string LocalTimestamp() override;
+
+  void ComInitialize() override;
+  void ComUninitialize() override;
+  std::unique_ptr<ShellLink> CreateShellLink() override;
+  std::unique_ptr<RegistryKey> CreateLocalMachineKey32(const std::string& path,
+                                                       uint32_t* error) override;
+  DriveType GetDriveType(char letter) override;
+  std::optional<uint64_t> GetDiskFreeBytes(char letter) override;
+  bool IsUserAdmin() override;
+  bool ShellOpen(const std::string& path, const std::string& work_dir) override;
+};
+
+// FormatMessageW's text for a system error code, trimmed; a fallback with
+// the number when the system has no text for it.
+std::string SystemErrorText(uint32_t code);
+
+}  // namespace velmor

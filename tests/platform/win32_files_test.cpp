@@ -1,0 +1,197 @@
+// The Win32 platform's file system against the real one (under Wine in
+// the native test run).
+#include <map>
+#include <thread>
+
+#include "win32_fixture.h"
+
+#include <winioctl.h>
+
+namespace velmor {
+namespace {
+
+using Win32Files = Win32Fixture;
+
+TEST_F(Win32Files, ListsEveryEntryWithFlagsAndLargeSizes) {
+  ASSERT_TRUE(p_.CreateDirs(In("dir\\sub")));
+  WriteText(In("dir\\hidden.txt"), "xyz");
+  SetFileAttributesW(Wide(In("dir\\hidden.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  WriteText(In("dir\\Ünï şğ.txt"), "12345");
+  // A file of 5 GiB whose size does not fit in 32 bits; its end is set
+  // without writing data.
+  HANDLE big = CreateFileW(Wide(In("dir\\big.bin")).c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(big, INVALID_HANDLE_VALUE);
+  DWORD ignored = 0;
+  DeviceIoControl(big, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = 5LL << 30;
+  ASSERT_TRUE(SetFilePointerEx(big, end, nullptr, FILE_BEGIN) && SetEndOfFile(big));
+  CloseHandle(big);
+
+  std::vector<DirEntry> entries = {DirEntry{"stale"}};
+  ASSERT_TRUE(p_.ListDir(In("dir"), &entries));
+  std::map<std::string, DirEntry> by_name;
+  for (const DirEntry& e : entries) by_name[e.name] = e;
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(by_name["hidden.txt"].size, 3u);
+  EXPECT_EQ(by_name["Ünï şğ.txt"].size, 5u);
+  EXPECT_EQ(by_name["big.bin"].size, 5ULL << 30);
+  EXPECT_TRUE(by_name["sub"].is_dir && !by_name["sub"].is_link);
+  EXPECT_FALSE(by_name["big.bin"].is_dir || by_name["big.bin"].is_link);
+  EXPECT_TRUE(p_.ListDir(In("dir\\"), &entries));
+  EXPECT_EQ(entries.size(), 4u);
+  EXPECT_FALSE(p_.ListDir(In("missing"), &entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(Win32Files, CreatesFoldersWithTheirParentsAndTellsFilesFromFolders) {
+  EXPECT_TRUE(p_.CreateDirs(In("a\\b\\c")));
+  EXPECT_TRUE(p_.CreateDirs(In("a\\b\\c")));
+  WriteText(In("a\\f.txt"), "x");
+  EXPECT_TRUE(p_.DirExists(In("a\\b")) && !p_.FileExists(In("a\\b")));
+  EXPECT_TRUE(p_.FileExists(In("A\\F.TXT")) && !p_.DirExists(In("a\\f.txt")));
+  EXPECT_FALSE(p_.CreateDirs(In("a\\f.txt\\sub")));
+  EXPECT_TRUE(p_.DirExists("C:\\"));
+}
+
+TEST_F(Win32Files, CopyReplacesTheDestinationAndReportsFailures) {
+  WriteText(In("src.txt"), "new");
+  WriteText(In("dest.txt"), "an older and longer content");
+  uint32_t error = 99;
+  ASSERT_TRUE(p_.CopyFile(In("src.txt"), In("dest.txt"), &error));
+  EXPECT_EQ(ReadText(In("dest.txt")), "new");
+  struct Case {
+    std::string from, to;
+    uint32_t error;
+  } cases[] = {
+      {In("src.txt"), In("missing\\x.txt"), ERROR_PATH_NOT_FOUND},
+      {In("nothing.txt"), In("x.txt"), ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(p_.CopyFile(c.from, c.to, &error)) << c.to;
+    EXPECT_EQ(error, c.error) << c.from << " -> " << c.to;
+  }
+}
+
+// Wine run by root can write read-only files (it keeps the attribute in the
+// host's permission bits); there the system itself gives no refusal to test.
+bool ReadOnlyIsEnforced(const std::string& path) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(h);
+  return false;
+}
+
+TEST_F(Win32Files, ReadOnlyFilesAreNeitherReplacedNorCreatedAnew) {
+  WriteText(In("src.txt"), "new");
+  WriteText(In("locked.txt"), "old");
+  SetReadOnly(In("locked.txt"));
+  if (!ReadOnlyIsEnforced(In("locked.txt"))) GTEST_SKIP() << "read-only files are writable here";
+  uint32_t error = 0;
+  EXPECT_FALSE(p_.CopyFile(In("src.txt"), In("locked.txt"), &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+  try {
+    p_.CreateWrite(In("locked.txt"));
+    ADD_FAILURE() << "a read-only file was created anew";
+  } catch (const OsError& e) {
+    EXPECT_EQ(e.code(), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_EQ(ReadText(In("locked.txt")), "old");
+}
+
+TEST_F(Win32Files, RenameNeverReplacesFilesOrFolders) {
+  WriteText(In("a.txt"), "a");
+  WriteText(In("b.txt"), "b");
+  ASSERT_TRUE(p_.CreateDirs(In("dir1\\inner")) && p_.CreateDirs(In("dir2")));
+  uint32_t error = 0;
+  EXPECT_FALSE(p_.Rename(In("a.txt"), In("b.txt"), &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(p_.Rename(In("dir1"), In("dir2"), &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(ReadText(In("b.txt")), "b");
+  EXPECT_TRUE(p_.Rename(In("a.txt"), In("dir2\\moved.txt"), &error));
+  EXPECT_EQ(ReadText(In("dir2\\moved.txt")), "a");
+  EXPECT_TRUE(p_.Rename(In("dir1"), In("dir3"), &error));
+  EXPECT_TRUE(p_.DirExists(In("dir3\\inner")) && !p_.DirExists(In("dir1")));
+}
+
+TEST_F(Win32Files, DeleteRefusesReadOnlyFilesAndFullFolders) {
+  WriteText(In("plain.txt"), "x");
+  WriteText(In("readonly.txt"), "x");
+  SetReadOnly(In("readonly.txt"));
+  ASSERT_TRUE(p_.CreateDirs(In("full\\keep")));
+  EXPECT_FALSE(p_.DeleteFile(In("readonly.txt")));
+  EXPECT_TRUE(p_.FileExists(In("readonly.txt")));
+  EXPECT_TRUE(p_.DeleteFile(In("plain.txt")));
+  EXPECT_FALSE(p_.FileExists(In("plain.txt")));
+  EXPECT_FALSE(p_.DeleteFile(In("full")));
+  EXPECT_FALSE(p_.RemoveDir(In("full")));
+  EXPECT_TRUE(p_.RemoveDir(In("full\\keep")));
+  EXPECT_TRUE(p_.RemoveDir(In("full")));
+}
+
+TEST_F(Win32Files, WritesAndReadsFiles) {
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 26);
+  std::unique_ptr<File> out = p_.CreateWrite(In("data.bin"));
+  out->Write(content.data(), content.size());
+  out->Close();
+  EXPECT_THROW(out->Write("x", 1), OsError);
+
+  std::unique_ptr<File> in = p_.OpenRead(In("data.bin"));
+  EXPECT_EQ(in->Size(), content.size());
+  char buf[10];
+  in->Seek(26 * 3 + 2);
+  ASSERT_EQ(in->Read(buf, 3), 3u);
+  EXPECT_EQ(std::string(buf, 3), "cde");
+  // Positional reads from several threads leave each other and the
+  // position alone.
+  int ok[4] = {0, 0, 0, 0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      bool all = true;
+      for (uint64_t off = t; off + 5 < content.size(); off += 997) {
+        char chunk[5];
+        all = all && in->ReadAt(off, chunk, 5) == 5 && std::string(chunk, 5) == content.substr(off, 5);
+      }
+      ok[t] = all;
+    });
+  }
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(ok[0] + ok[1] + ok[2] + ok[3], 4);
+  ASSERT_EQ(in->Read(buf, 3), 3u);
+  EXPECT_EQ(std::string(buf, 3), "fgh");
+  EXPECT_EQ(in->ReadAt(content.size() - 2, buf, 10), 2u);
+  EXPECT_EQ(in->ReadAt(content.size(), buf, 10), 0u);
+  in->Close();
+
+  // Another reader and a writer may share an open file for reading.
+  std::unique_ptr<File> reader = p_.OpenRead(In("data.bin"));
+  std::unique_ptr<File> second = p_.OpenRead(In("data.bin"));
+  reader->Close();
+  second->Close();
+  std::unique_ptr<File> again = p_.CreateWrite(In("data.bin"));
+  again->Write("short", 5);
+  again->Close();
+  EXPECT_EQ(ReadText(In("data.bin")), "short");
+}
+
+TEST_F(Win32Files, FileAccessFailuresThrowWithTheSystemsReason) {
+  auto code_of = [](auto&& action) -> uint32_t {
+    try {
+      action();
+    } catch (const OsError& e) {
+      EXPECT_FALSE(std::string(e.what()).empty());
+      return e.code();
+    }
+    return 0;
+  };
+  EXPECT_EQ(code_of([&] { p_.OpenRead(In("missing.txt")); }), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(code_of([&] { p_.CreateWrite(In("missing\\x.txt")); }), static_cast<uint32_t>(ERROR_PATH_NOT_FOUND));
+}
+
+}  // namespace
+}  // namespace velmor
