@@ -34,6 +34,7 @@ class FdCloser {
   int fd_;
 };
 
+// Throws the errno value with its text.
 [[noreturn]] void ThrowErrno(int code) { throw OsError(static_cast<uint32_t>(code), ErrnoText(code)); }
 
 // Writes all of buf, going on after short writes and signals.
@@ -94,11 +95,18 @@ int CopyHostFile(const std::string& from, const std::string& to) {
 }
 
 // Renames without replacing. Where the file system cannot do that in one
-// step, checks first and then renames.
+// step, a file is linked under its new name and unlinked under its old one
+// (link never replaces); a folder, or a file where links are not to be had,
+// is renamed after a check that the target is free.
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   struct stat st {};
+  if (lstat(from.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) {
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 ? 0 : errno;
+    if (errno != EPERM && errno != ENOTSUP) return errno;
+  }
   if (lstat(to.c_str(), &st) == 0) return EEXIST;
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -193,6 +201,7 @@ bool PosixPlatform::CreateDirs(const std::string& dir) {
   return DirExists(dir);
 }
 
+// Copies with replacement; *error gets the errno of a failure.
 bool PosixPlatform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
   std::optional<std::string> host_from = HostPath(from), host_to = HostPath(to);
   int code = (host_from && host_to) ? CopyHostFile(*host_from, *host_to) : ENOENT;
@@ -226,6 +235,7 @@ bool PosixPlatform::RemoveDir(const std::string& path) {
          unlink(host->c_str()) == 0;
 }
 
+// Renames a file or folder; *error gets EEXIST when the target is there.
 bool PosixPlatform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
   std::optional<std::string> host_from = HostPath(from), host_to = HostPath(to);
   int code = (host_from && host_to) ? RenameNoReplace(*host_from, *host_to) : ENOENT;
@@ -233,18 +243,21 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to, uint3
   return code == 0;
 }
 
+// True for anything that is not a folder, links followed.
 bool PosixPlatform::FileExists(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   struct stat st {};
   return host && stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// True for a folder or a link to one.
 bool PosixPlatform::DirExists(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   struct stat st {};
   return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Opens an existing file for reading; a folder is no file to read.
 std::unique_ptr<File> PosixPlatform::OpenRead(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   if (!host) ThrowErrno(ENOENT);
@@ -257,6 +270,7 @@ std::unique_ptr<File> PosixPlatform::OpenRead(const std::string& path) {
   return std::make_unique<PosixFile>(closer.Release());
 }
 
+// Creates a file anew, emptying one of that name unless it is read-only.
 std::unique_ptr<File> PosixPlatform::CreateWrite(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   if (!host) ThrowErrno(ENOENT);

@@ -47,6 +47,7 @@ std::optional<std::pair<char, std::string>> FindDrive(const DriveMap& drives,
   return best;
 }
 
+// The path with every slash turned into a backslash.
 std::string WithBackslashes(std::string path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
@@ -56,6 +57,7 @@ std::string WithBackslashes(std::string path) {
 
 }  // namespace
 
+// Items are "L=/host/folder", separated by ";"; a root loses its trailing slashes.
 DriveMap ParseDriveMap(const std::string& spec) {
   DriveMap drives;
   size_t i = 0;
@@ -72,6 +74,7 @@ DriveMap ParseDriveMap(const std::string& spec) {
   return drives;
 }
 
+// Resolves the path to a drive and its names, then joins them to the root.
 std::optional<std::string> WinToHost(const DriveMap& drives, const std::string& win_path,
                                      const std::string& host_cwd) {
   if (win_path.empty()) return std::nullopt;
@@ -98,6 +101,7 @@ std::optional<std::string> WinToHost(const DriveMap& drives, const std::string& 
   return host.empty() ? std::string("/") : host;
 }
 
+// The drive letter, a colon, and the rest below the root with backslashes.
 std::string HostToWin(const DriveMap& drives, const std::string& host_path) {
   std::optional<std::pair<char, std::string>> drive = FindDrive(drives, host_path);
   if (!drive) return "Z:" + WithBackslashes(host_path);

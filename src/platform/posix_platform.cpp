@@ -17,17 +17,20 @@
 namespace velmor {
 namespace {
 
+// An environment variable's value, "" when unset.
 std::string EnvText(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
 }
 
+// An environment variable's value, nothing when unset or empty.
 std::optional<std::string> EnvOptional(const char* name) {
   const char* value = std::getenv(name);
   if (!value || !*value) return std::nullopt;
   return std::string(value);
 }
 
+// The non-empty parts of a colon-separated list.
 std::vector<std::string> SplitColons(const std::string& text) {
   std::vector<std::string> parts;
   size_t i = 0;
@@ -40,6 +43,7 @@ std::vector<std::string> SplitColons(const std::string& text) {
   return parts;
 }
 
+// The ASCII letter in upper case; other bytes unchanged.
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The current folder of this process, or "" when it cannot be had.
@@ -51,6 +55,7 @@ std::string HostCurrentDir() {
 
 }  // namespace
 
+// Reads every VELMOR_* setting the platform knows.
 PosixSettings SettingsFromEnvironment() {
   PosixSettings s;
   s.drives = ParseDriveMap(EnvText("VELMOR_DRIVES"));
@@ -65,6 +70,7 @@ PosixSettings SettingsFromEnvironment() {
   return s;
 }
 
+// The process-wide platform, following the environment as it changes.
 Platform& SystemPlatform() {
   static PosixPlatform platform;
   return platform;
@@ -74,14 +80,17 @@ PosixPlatform::PosixPlatform() = default;
 
 PosixPlatform::PosixPlatform(PosixSettings settings) : fixed_(std::move(settings)) {}
 
+// The fixed settings, or the environment's as they are now.
 PosixSettings PosixPlatform::Settings() const {
   return fixed_ ? *fixed_ : SettingsFromEnvironment();
 }
 
+// Paths without a drive letter are taken from this process's folder.
 std::optional<std::string> PosixPlatform::HostPath(const std::string& win_path) const {
   return WinToHost(Settings().drives, win_path, HostCurrentDir());
 }
 
+// "/" stands for a drive mapped to the host's root.
 std::optional<std::string> PosixPlatform::DriveRoot(char letter) const {
   PosixSettings s = Settings();
   auto it = s.drives.find(UpperAscii(letter));
@@ -89,6 +98,7 @@ std::optional<std::string> PosixPlatform::DriveRoot(char letter) const {
   return it->second.empty() ? std::string("/") : it->second;
 }
 
+// strerror_r's text (the GNU form, which always gives a text), trimmed.
 std::string ErrnoText(int code) {
   char buffer[256];
   const char* text = strerror_r(code, buffer, sizeof buffer);
@@ -105,6 +115,7 @@ void PosixPlatform::Sleep(uint32_t ms) {
   }
 }
 
+// /proc/self/exe as a Windows path.
 std::string PosixPlatform::ExePath() {
   std::string buffer(4096, '\0');
   ssize_t len = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -128,6 +139,7 @@ std::string PosixPlatform::TempDir() {
   return dir;
 }
 
+// The folder the settings name for it; nothing when they name none.
 std::optional<std::string> PosixPlatform::GetShellFolder(ShellFolder which) {
   PosixSettings s = Settings();
   switch (which) {
@@ -138,6 +150,7 @@ std::optional<std::string> PosixPlatform::GetShellFolder(ShellFolder which) {
   return std::nullopt;
 }
 
+// The local time now as yyyymmddhhnnss.
 std::string PosixPlatform::LocalTimestamp() {
   time_t now = time(nullptr);
   tm local{};
@@ -147,6 +160,7 @@ std::string PosixPlatform::LocalTimestamp() {
   return text;
 }
 
+// COM, shell links and the registry are posix_shell.cpp's.
 void PosixPlatform::ComInitialize() { ComInit(); }
 
 void PosixPlatform::ComUninitialize() { ComUninit(); }
@@ -177,6 +191,7 @@ std::optional<uint64_t> PosixPlatform::GetDiskFreeBytes(char letter) {
   return static_cast<uint64_t>(info.f_bfree) * info.f_frsize;
 }
 
+// Administrator unless VELMOR_ADMIN=0.
 bool PosixPlatform::IsUserAdmin() { return Settings().admin; }
 
 }  // namespace velmor

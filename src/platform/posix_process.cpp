@@ -112,11 +112,13 @@ struct ChildSpec {
   bool new_session = false;
 };
 
+// This process's folder; Windows paths without a drive are taken from it.
 std::string HostCurrentDir() {
   char buffer[4096];
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
+// A program must exist and not be a folder; exec decides the rest.
 bool IsRunnableFile(const std::string& host) {
   struct stat st {};
   return stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -158,6 +160,7 @@ std::vector<std::string> ChildEnvironment(const std::string& command_line) {
   return env;
 }
 
+// The null-terminated pointer list that posix_spawn wants.
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> result;
   for (std::string& text : texts) result.push_back(text.data());

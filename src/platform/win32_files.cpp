@@ -18,6 +18,7 @@ DWORD Attributes(const std::string& path) { return GetFileAttributesW(Wide(path)
 // Largest count handed to one ReadFile or WriteFile call.
 constexpr size_t kMaxChunk = 1u << 30;
 
+// The OVERLAPPED that names a file offset for a synchronous handle.
 OVERLAPPED At(uint64_t offset) {
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(offset);
@@ -93,6 +94,7 @@ class Win32File : public File {
   uint64_t position_ = 0;
 };
 
+// CreateFileW with the given access, sharing and disposition.
 std::unique_ptr<File> OpenFile(const std::string& path, DWORD access, DWORD share, DWORD how) {
   HANDLE handle = CreateFileW(Wide(path).c_str(), access, share, nullptr, how,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -144,16 +146,19 @@ bool Win32Platform::CreateDirs(const std::string& dir) {
   return DirExists(dir);
 }
 
+// CopyFileW, replacing the destination; it keeps the attributes it copies.
 bool Win32Platform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
   BOOL ok = CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE);
   if (error) *error = ok ? 0 : GetLastError();
   return ok != FALSE;
 }
 
+// DeleteFileW: a read-only file is refused.
 bool Win32Platform::DeleteFile(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != FALSE;
 }
 
+// RemoveDirectoryW: an empty folder, or a directory link as a link.
 bool Win32Platform::RemoveDir(const std::string& path) {
   return RemoveDirectoryW(Wide(path).c_str()) != FALSE;
 }
@@ -165,20 +170,24 @@ bool Win32Platform::Rename(const std::string& from, const std::string& to, uint3
   return ok != FALSE;
 }
 
+// Anything that is not a folder.
 bool Win32Platform::FileExists(const std::string& path) {
   DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A folder, or a link to one.
 bool Win32Platform::DirExists(const std::string& path) {
   DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Others may go on reading and writing the file while it is open.
 std::unique_ptr<File> Win32Platform::OpenRead(const std::string& path) {
   return OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
 }
 
+// CREATE_ALWAYS: a file of that name is emptied; others may read it.
 std::unique_ptr<File> Win32Platform::CreateWrite(const std::string& path) {
   return OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
 }

@@ -12,11 +12,13 @@
 
 namespace velmor {
 
+// The process-wide platform.
 Platform& SystemPlatform() {
   static Win32Platform platform;
   return platform;
 }
 
+// FormatMessageW in the system's own language (language 0).
 std::string SystemErrorText(uint32_t code) {
   wchar_t* buffer = nullptr;
   DWORD len = FormatMessageW(
@@ -42,6 +44,7 @@ std::string Win32Platform::ExePath() {
   }
 }
 
+// GetTempPathW, asked again with a larger buffer when the path is long.
 std::string Win32Platform::TempDir() {
   std::wstring buffer(MAX_PATH + 1, L'\0');
   DWORD len = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
@@ -54,6 +57,7 @@ std::string Win32Platform::TempDir() {
   return dir;
 }
 
+// SHGetSpecialFolderPathW without creating the folder.
 std::optional<std::string> Win32Platform::GetShellFolder(ShellFolder which) {
   int csidl = CSIDL_APPDATA;
   if (which == ShellFolder::kCommonDesktop) csidl = CSIDL_COMMON_DESKTOPDIRECTORY;
@@ -63,6 +67,7 @@ std::optional<std::string> Win32Platform::GetShellFolder(ShellFolder which) {
   return Utf8(buffer);
 }
 
+// GetLocalTime as yyyymmddhhnnss.
 std::string Win32Platform::LocalTimestamp() {
   SYSTEMTIME t{};
   GetLocalTime(&t);
@@ -72,6 +77,7 @@ std::string Win32Platform::LocalTimestamp() {
   return text;
 }
 
+// COM, shell links and the registry are win32_shell.cpp's.
 void Win32Platform::ComInitialize() { ComInit(); }
 
 void Win32Platform::ComUninitialize() { ComUninit(); }
@@ -83,6 +89,7 @@ std::unique_ptr<RegistryKey> Win32Platform::CreateLocalMachineKey32(const std::s
   return OpenLocalMachineKey32(path, error);
 }
 
+// GetDriveTypeW of the drive's root ("X:\").
 DriveType Win32Platform::GetDriveType(char letter) {
   wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
   switch (GetDriveTypeW(root)) {
@@ -106,6 +113,7 @@ std::optional<uint64_t> Win32Platform::GetDiskFreeBytes(char letter) {
 
 bool Win32Platform::IsUserAdmin() { return IsUserAnAdmin() != FALSE; }
 
+// ShellExecuteW with the verb "open"; results above 32 mean success.
 bool Win32Platform::ShellOpen(const std::string& path, const std::string& work_dir) {
   std::wstring file = Wide(path), dir = Wide(work_dir);
   HINSTANCE result = ShellExecuteW(nullptr, L"open", file.c_str(), nullptr,

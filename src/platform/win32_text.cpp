@@ -4,6 +4,7 @@
 
 namespace velmor {
 
+// Two passes of MultiByteToWideChar: the length, then the text.
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
   int len = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -12,6 +13,7 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
+// Two passes of WideCharToMultiByte: the length, then the text.
 std::string Utf8(const std::wstring& wide) {
   if (wide.empty()) return std::string();
   int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
