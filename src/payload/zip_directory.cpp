@@ -30,6 +30,7 @@ constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kExtraZip64 = 0x0001, kExtraUnicodePath = 0x7075;
 constexpr uint32_t kUnixTypeMask = 0170000, kUnixSymlink = 0120000;
 constexpr uint32_t kDosDirectory = 0x10;
+constexpr uint8_t kHostUnix = 3, kHostMacOsX = 19;
 // Deflate cannot expand a byte of input to more than 1032 bytes of output.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
@@ -124,6 +125,17 @@ void ApplyExtraFields(const uint8_t* extra, size_t len, const std::string& raw, 
   }
 }
 
+// UTF-8 when the entry is marked so. Unmarked names are code page 437, but
+// for one case: Unix zip programs (Info-ZIP's among them) store the system's
+// UTF-8 names unmarked, so an unmarked name from a Unix or macOS host that is
+// valid UTF-8 is taken as UTF-8, as unzip does there.
+std::string DecodeName(const std::string& raw, uint16_t flags, uint16_t made_by) {
+  if (flags & kFlagUtf8) return raw;
+  uint8_t host = static_cast<uint8_t>(made_by >> 8);
+  if ((host == kHostUnix || host == kHostMacOsX) && IsValidUtf8(raw)) return raw;
+  return Cp437ToUtf8(raw);
+}
+
 // One central directory header; *cursor moves past it.
 ZipEntry ParseCentralHeader(ByteCursor& cursor) {
   const uint8_t* h = cursor.Take(kCentralSize);
@@ -141,7 +153,7 @@ ZipEntry ParseCentralHeader(ByteCursor& cursor) {
   const uint8_t* var = cursor.Take(name_len + extra_len + comment_len);
   if (!var) Fail("ZIP dizini bozuk veya eksik");
   std::string raw(reinterpret_cast<const char*>(var), name_len);
-  e.name = (e.flags & kFlagUtf8) ? raw : Cp437ToUtf8(raw);
+  e.name = DecodeName(raw, e.flags, made_by);
   ApplyExtraFields(var + name_len, extra_len, raw, &e);
   e.is_link = (attributes >> 16 & kUnixTypeMask) == kUnixSymlink;
   bool slash = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');

@@ -55,6 +55,25 @@ std::string Cp437ToUtf8(const std::string& raw) {
   return out;
 }
 
+bool IsValidUtf8(const std::string& bytes) {
+  size_t i = 0, n = bytes.size();
+  while (i < n) {
+    unsigned char c = bytes[i];
+    size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+    if (extra == 9 || i + extra >= n) return false;
+    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+      unsigned char cc = bytes[i + k];
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 std::optional<std::string> SafeRelativePath(const std::string& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return std::nullopt;
   if (name.find(':') != std::string::npos) return std::nullopt;

@@ -10,6 +10,10 @@ namespace velmor {
 // Converts a name stored in code page 437 (the ZIP default) to UTF-8.
 std::string Cp437ToUtf8(const std::string& raw);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(const std::string& bytes);
+
 // The relative Windows path for an entry name ("a/b/c.txt" gives
 // "a\b\c.txt"; a folder's trailing slash is dropped). Nothing when the name
 // could reach outside the target folder: an absolute path, a leading slash

@@ -144,6 +144,26 @@ TEST(ZipNames, SafeNamesBecomeRelativeWindowsPaths) {
   EXPECT_EQ(Cp437ToUtf8("I\x8dIK \x80\xe1\xfe"), "IìIK Çß■");
 }
 
+TEST(ZipNames, UnmarkedNamesAreCodePage437UnlessUtf8FromAUnixHost) {
+  struct Case {
+    uint16_t made_by;
+    std::string name;
+    const char* file;
+  } cases[] = {
+      {0x0314, "bo\xc5\x9f.txt", "boş.txt"},        // Unix, valid UTF-8
+      {0x1314, "bo\xc5\x9f.txt", "boş.txt"},        // macOS
+      {0x0014, "bo\xc5\x9f.txt", "bo┼ƒ.txt"},       // MS-DOS host: code page 437
+      {0x0314, "bo\x9f.txt", "boƒ.txt"},             // Unix, not UTF-8
+      {0x0314, "\xc0\xafx.txt", "└»x.txt"},         // overlong form is no UTF-8
+      {0x0314, "\xed\xa0\x80.txt", "φáÇ.txt"},     // surrogate is no UTF-8
+  };
+  for (const Case& c : cases) {
+    PayloadHarness h;
+    ASSERT_EQ(Unpack(h, BuildZip({{.name = c.name, .data = "x", .made_by = c.made_by}})), "") << c.file;
+    EXPECT_EQ(h.fake.ReadFile(h.folder + "\\" + c.file), "x") << c.file;
+  }
+}
+
 TEST(ZipReader, DamagedArchivesFailWithAReason) {
   std::string data = Pattern(50000, 9);
   std::string deflated = RawDeflate(data);

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""velmor-pack and the extractor against real archives and real programs.
+
+Archives made by Info-ZIP zip (plain, ZIP64, streamed with data
+descriptors), Python's zipfile, bsdtar and 7z are packed into installers,
+checked with `velmor-pack verify` and extracted with `velmor-pack extract`
+(the installer's own ExtractToTemp); each extracted tree must equal what
+unzip makes of the same archive. Also: a 7z payload through 7-Zip behind a
+7za.exe bridge, unsafe archives, and an installer signed with osslsigncode.
+
+usage: real_archives_test.py VELMOR_PACK
+Needs: zip, unzip, bsdtar, 7z, python3, gcc-mingw-w64-i686, osslsigncode,
+openssl.
+"""
+import hashlib
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+PACK = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+
+def run(args, cwd=None, check=True, **kw):
+    r = subprocess.run(args, cwd=cwd, env=kw.pop("env", ENV), capture_output=True, text=True, **kw)
+    if check and r.returncode != 0:
+        raise AssertionError(f"{args} failed ({r.returncode}): {r.stdout}{r.stderr}")
+    return r
+
+
+def snapshot(root):
+    """Relative path -> 'dir' or the file's SHA-256, for every item below root."""
+    items = {}
+    for folder, dirs, files in os.walk(root):
+        for d in dirs:
+            items[os.path.relpath(os.path.join(folder, d), root)] = "dir"
+        for f in files:
+            with open(os.path.join(folder, f), "rb") as fh:
+                items[os.path.relpath(os.path.join(folder, f), root)] = hashlib.sha256(fh.read()).hexdigest()
+    return items
+
+
+def make_tree(root):
+    """Empty folders, Turkish UTF-8 names, compressible and random files."""
+    os.makedirs(os.path.join(root, "bos", "ic bos"))
+    os.makedirs(os.path.join(root, "resources", "app.asar.unpacked", "şablonlar"))
+    with open(os.path.join(root, "resources", "app.asar"), "wb") as f:
+        for i in range(20000):
+            f.write(f"satış {i} ürün fiyatı {i * 7 % 1000}\n".encode())
+        f.write(os.urandom(300000))
+    with open(os.path.join(root, "resources", "app.asar.unpacked", "şablonlar", "fiş ÇĞİÖŞÜ.txt"), "w") as f:
+        f.write("Teşekkür ederiz\n" * 50)
+    with open(os.path.join(root, "VelmorPay.exe"), "wb") as f:
+        f.write(os.urandom(100000))  # incompressible: stored by most tools
+    with open(os.path.join(root, "boş.txt"), "wb"):
+        pass
+    with open(os.path.join(root, "a.txt"), "w") as f:
+        f.write("x")
+
+
+class Workspace(unittest.TestCase):
+    """A fresh folder with a tree, a stub and a temporary folder for the extractor."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="velmor-archives-")
+        self.tree = os.path.join(self.dir, "tree")
+        make_tree(self.tree)
+        self.stub = os.path.join(self.dir, "stub.exe")
+        with open(self.stub, "wb") as f:
+            f.write(b"MZ" + os.urandom(4000))
+        self.temp = os.path.join(self.dir, "temp")
+        os.makedirs(self.temp)
+        self.env = dict(ENV, VELMOR_TEMP="Z:" + self.temp.replace("/", "\\"))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def pack(self, *source, out="setup.exe"):
+        out = os.path.join(self.dir, out)
+        run([PACK, "build", "--stub", self.stub, *source, "-o", out])
+        return out
+
+    def extract(self, installer, check=True):
+        r = run([PACK, "extract", installer], env=self.env, check=check)
+        return r
+
+    def extracted_folder(self, result):
+        name = result.stdout.strip().split("\\")[-1]
+        return os.path.join(self.temp, name)
+
+    def assert_same_as_unzip(self, archive):
+        installer = self.pack("--archive", archive)
+        verify = run([PACK, "verify", installer])
+        ref = os.path.join(self.dir, "ref")
+        shutil.rmtree(ref, ignore_errors=True)
+        run(["unzip", "-q", archive, "-d", ref])
+        listed = len(zipfile.ZipFile(archive).infolist())
+        self.assertIn(f"entries: {listed} ", verify.stdout)
+        folder = self.extracted_folder(self.extract(installer))
+        self.assertEqual(snapshot(folder), snapshot(ref))
+        shutil.rmtree(folder)
+        return snapshot(ref)
+
+
+class OtherToolsArchives(Workspace):
+    def archives(self):
+        d = self.dir
+        yield "zip", ["zip", "-qr", f"{d}/a.zip", "."]
+        yield "zip -fz (ZIP64)", ["zip", "-qr", "-fz", f"{d}/a.zip", "."]
+        yield "zip -fd (descriptors)", ["zip", "-qr", "-fd", f"{d}/a.zip", "."]
+        yield "zip streamed", ["sh", "-c", f"zip -qr - . | cat > {d}/a.zip"]
+        yield "zip -0 (stored)", ["zip", "-qr0", f"{d}/a.zip", "."]
+        yield "bsdtar", ["bsdtar", "--format", "zip", "-cf", f"{d}/a.zip", "."]
+        yield "7z -tzip", ["7z", "a", "-tzip", f"{d}/a.zip", "."]
+        yield "python zipfile", ["python3", "-c", PY_ZIP, f"{d}/a.zip"]
+
+    def test_every_tool_s_archive_unpacks_like_unzip(self):
+        for what, command in self.archives():
+            with self.subTest(what):
+                archive = os.path.join(self.dir, "a.zip")
+                if os.path.exists(archive):
+                    os.remove(archive)
+                run(command, cwd=self.tree)
+                got = self.assert_same_as_unzip(archive)
+                self.assertIn("resources/app.asar.unpacked/şablonlar/fiş ÇĞİÖŞÜ.txt", got)
+                self.assertEqual(got.get("bos/ic bos"), "dir")
+
+    def test_our_writers_match_the_tree(self):
+        for writer in ("libzip", "own"):
+            with self.subTest(writer):
+                installer = self.pack("--dir", self.tree, "--writer", writer, out=f"{writer}.exe")
+                run([PACK, "verify", installer])
+                folder = self.extracted_folder(self.extract(installer))
+                self.assertEqual(snapshot(folder), snapshot(self.tree))
+                shutil.rmtree(folder)
+
+
+# Mixed deflated and stored entries, with folder entries, through zipfile.
+PY_ZIP = r"""
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for folder, dirs, files in os.walk("."):
+        for d in dirs:
+            z.write(os.path.join(folder, d))
+        for i, f in enumerate(sorted(files)):
+            method = zipfile.ZIP_STORED if i % 2 else zipfile.ZIP_DEFLATED
+            z.write(os.path.join(folder, f), compress_type=method)
+"""
+
+
+class UnsafeArchives(Workspace):
+    def unsafe(self, name, link=False):
+        archive = os.path.join(self.dir, "evil.zip")
+        with zipfile.ZipFile(archive, "w") as z:
+            z.writestr("ok.txt", "ok")
+            info = zipfile.ZipInfo(name)
+            if link:
+                info.create_system = 3
+                info.external_attr = (stat.S_IFLNK | 0o777) << 16
+            z.writestr(info, "/etc/passwd" if link else "evil")
+        return archive
+
+    def test_unsafe_entries_are_refused_and_nothing_is_written_outside(self):
+        cases = [("../evil.txt", False, "Guvensiz giris adi reddedildi: ../evil.txt"),
+                 ("a/../../../evil.txt", False, "Guvensiz giris adi reddedildi: a/../../../evil.txt"),
+                 ("/tmp/evil.txt", False, "Guvensiz giris adi reddedildi: /tmp/evil.txt"),
+                 ("C:/evil.txt", False, "Guvensiz giris adi reddedildi: C:/evil.txt"),
+                 ("x:y.txt", False, "Guvensiz giris adi reddedildi: x:y.txt"),
+                 ("link", True, "Sembolik baglanti reddedildi: link")]
+        for name, link, reason in cases:
+            with self.subTest(name):
+                installer = self.pack("--archive", self.unsafe(name, link))
+                before = snapshot(self.dir)
+                r = self.extract(installer, check=False)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("ZIP arsiv acma basarisiz: " + reason, r.stderr)
+                after = snapshot(self.dir)
+                new = sorted(set(after) - set(before))
+                # Only the temporary folder and its payload.zip are new.
+                self.assertEqual([p for p in new if not p.startswith("temp/") and p != "setup.exe"], [])
+                self.assertEqual([p for p in new if p.startswith("temp/")
+                                  and not p.endswith("payload.zip") and p.count("/") > 1], [])
+                self.assertFalse(os.path.exists("/tmp/evil.txt"))
+                shutil.rmtree(self.temp)
+                os.makedirs(self.temp)
+
+
+class SevenZipPayload(Workspace):
+    def place_7za(self, body=None):
+        target = os.path.join(self.dir, "7za.exe")
+        if body is None:
+            shutil.copy(os.path.join(HERE, "bridge_7za.sh"), target)
+        else:
+            with open(target, "w") as f:
+                f.write(body)
+        os.chmod(target, 0o755)
+
+    def test_7z_payload_through_7zip(self):
+        archive = os.path.join(self.dir, "a.7z")
+        run(["7z", "a", archive, "."], cwd=self.tree)
+        installer = self.pack("--archive", archive)
+        r = self.extract(installer, check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("7za.exe bulunamadi: Z:" + self.dir.replace("/", "\\") + "\\7za.exe", r.stderr)
+        self.place_7za()
+        folder = self.extracted_folder(self.extract(installer))
+        self.assertEqual(snapshot(folder), snapshot(self.tree))
+
+    def test_7za_exit_code_2(self):
+        archive = os.path.join(self.dir, "a.7z")
+        run(["7z", "a", archive, "."], cwd=self.tree)
+        self.place_7za("#!/bin/sh\nexit 2\n")
+        r = self.extract(self.pack("--archive", archive), check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("7z arsiv acma basarisiz (cikis: 2)", r.stderr)
+        leftovers = [p for p in snapshot(self.temp) if p.endswith("payload.7z")]
+        self.assertEqual(leftovers, [])
+
+
+class SignedInstaller(Workspace):
+    def test_signed_installer_verifies_and_extracts(self):
+        d = self.dir
+        stub = os.path.join(d, "VelmorPaySetup.exe")
+        run(["i686-w64-mingw32-gcc", "-Os", "-o", stub, os.path.join(HERE, "stub.c")])
+        run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+             "-subj", "/CN=VelmorPay Test Signer", "-keyout", f"{d}/key.pem", "-out", f"{d}/cert.pem"])
+        self.stub = stub
+        packed = self.pack("--dir", self.tree, out="packed.exe")
+        signed = os.path.join(d, "signed.exe")
+        run(["osslsigncode", "sign", "-certs", f"{d}/cert.pem", "-key", f"{d}/key.pem",
+             "-n", "VelmorPay", "-in", packed, "-out", signed])
+        with open(signed, "rb") as f:
+            self.assertNotEqual(f.read()[-8:], b"VMPAYZIP")
+        run(["osslsigncode", "verify", "-CAfile", f"{d}/cert.pem", "-in", signed])
+        verify = run([PACK, "verify", signed])
+        self.assertIn("signed: certificate table after the trailer", verify.stdout)
+        folder = self.extracted_folder(self.extract(signed))
+        self.assertEqual(snapshot(folder), snapshot(self.tree))
+
+
+if __name__ == "__main__":
+    PACK = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
