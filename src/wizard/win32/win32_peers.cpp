@@ -26,6 +26,9 @@ class Win32Peer : public ControlPeer {
  private:
   DWORD Style() const;
   HWND ParentWindow() const;
+  LONG_PTR KeptStyleBits() const {
+    return GetWindowLongPtrW(hwnd_, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED);
+  }
   void ApplyBounds();
   void ApplyVisible();
   void ApplyLines();
@@ -137,7 +140,7 @@ void Win32Peer::Changed(TChange what) {
       break;
     case TChange::kStyle:
       if (c_.Kind() == TKind::kProgressBar) ApplyProgressStyle();
-      else SetWindowLongPtrW(hwnd_, GWL_STYLE, Style() | (IsWindowVisible(hwnd_) ? WS_VISIBLE : 0));
+      else SetWindowLongPtrW(hwnd_, GWL_STYLE, Style() | KeptStyleBits());
       InvalidateRect(hwnd_, nullptr, TRUE);
       break;
     case TChange::kLines: ApplyLines(); break;
