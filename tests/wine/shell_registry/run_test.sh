@@ -31,6 +31,10 @@ fail() {
   exit 1
 }
 
+# The prefix is made first and left to settle.
+"$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
+
 "$wine" "$program" || fail "the test program failed"
 
 key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\VelmorPay'

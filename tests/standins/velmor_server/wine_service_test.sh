@@ -1,0 +1,72 @@
+#!/bin/bash
+# The Windows build of VelmorServer.exe under Wine, in a fresh prefix:
+# "/install" registers VelmorService, "net start" runs it and it accepts
+# connections on 127.0.0.1:3001, "sc query" sees it running, "net stop" ends
+# it and closes the port, "sc delete" removes it. Needs no display; stops
+# the prefix's wineserver and removes the prefix in every case.
+#   wine_service_test.sh VelmorServer.exe
+set -u
+
+program=$1
+wine=${VELMOR_WINE:-}
+if [ -z "$wine" ]; then
+  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)" "$(command -v wine 2>/dev/null)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine=$candidate; break; fi
+  done
+fi
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmor-wine-XXXXXX")
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY VELMOR_STATE
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1
+  "$wineserver" -w >/dev/null 2>&1
+  rm -rf "$prefix"
+}
+trap cleanup EXIT INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+port_open() {
+  (exec 3<>/dev/tcp/127.0.0.1/3001) 2>/dev/null
+}
+
+port_open && fail "port 3001 is in use"
+
+# The prefix is made first and left to settle: services started while
+# wineboot still runs race with its own.
+"$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
+"$wineserver" -p
+
+folder="$prefix/drive_c/VelmorPay/VelmorServis"
+mkdir -p "$folder"
+cp "$program" "$folder/VelmorServer.exe"
+cd "$folder" || fail "no program folder"
+
+"$wine" 'C:\VelmorPay\VelmorServis\VelmorServer.exe' /install || fail "/install"
+image=$("$wine" reg query 'HKLM\System\CurrentControlSet\Services\VelmorService' /v ImagePath | tr -d '\r')
+echo "$image" | grep -Fq '"C:\VelmorPay\VelmorServis\VelmorServer.exe" /service' \
+  || fail "service command line: $image"
+"$wine" reg query 'HKLM\System\CurrentControlSet\Services\VelmorService' /v Start | grep -q '0x2' \
+  || fail "the service does not start automatically"
+
+"$wine" net start VelmorService || fail "net start"
+"$wine" sc query VelmorService | grep -q 'RUNNING' || fail "sc query does not see it running"
+port_open || fail "nothing accepts on 127.0.0.1:3001"
+
+"$wine" net stop VelmorService || fail "net stop"
+for _ in 1 2 3 4 5 6 7 8 9 10; do port_open || break; sleep 0.5; done
+port_open && fail "port 3001 still open after the stop"
+
+"$wine" sc delete VelmorService || fail "sc delete"
+grep -Fq '"C:\VelmorPay\VelmorServis\VelmorServer.exe" /install | C:\VelmorPay\VelmorServis' \
+  "$folder/VelmorServer.log" || fail "journal: $(cat "$folder/VelmorServer.log")"
+grep -Fq '"C:\VelmorPay\VelmorServis\VelmorServer.exe" /service | ' "$folder/VelmorServer.log" \
+  || fail "the service's start is not in the journal"
+echo "PASS: VelmorService installed, started, serving, stopped and deleted"
