@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "payload/byte_buffer.h"
 #include "payload/payload_trailer.h"
 #include "payload/zip_unpack.h"
 #include "platform/winpath.h"
@@ -78,7 +79,7 @@ std::string TPayloadExtractor::TempFolderPath() {
 void TPayloadExtractor::CopyPayload(File& exe, uint64_t offset, uint64_t size,
                                     const std::string& archive) {
   std::unique_ptr<File> out = platform_.CreateWrite(archive);
-  std::vector<uint8_t> piece(kCopyPiece);
+  ByteBuffer piece(static_cast<size_t>(std::min<uint64_t>(kCopyPiece, size)));
   exe.Seek(offset);
   for (uint64_t left = size; left > 0;) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));

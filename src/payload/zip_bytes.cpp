@@ -14,7 +14,10 @@ constexpr size_t kCursorBuffer = 256 * 1024;
 }  // namespace
 
 ByteCursor::ByteCursor(File& file, uint64_t offset, uint64_t length)
-    : file_(file), next_(offset), remaining_(length), buf_(kCursorBuffer) {}
+    : file_(file),
+      next_(offset),
+      remaining_(length),
+      buf_(static_cast<size_t>(std::min<uint64_t>(kCursorBuffer, std::max<uint64_t>(length, 1)))) {}
 
 const uint8_t* ByteCursor::Take(size_t len) {
   if (end_ - pos_ < len && !Fill(len)) return nullptr;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include "payload/byte_buffer.h"
 
 #include "platform/platform.h"
 
@@ -29,7 +29,7 @@ class ByteCursor {
   File& file_;
   uint64_t next_;       // file offset of the first byte not yet buffered
   uint64_t remaining_;  // region bytes not yet buffered
-  std::vector<uint8_t> buf_;
+  ByteBuffer buf_;
   size_t pos_ = 0, end_ = 0;
 };
 

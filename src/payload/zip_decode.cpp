@@ -20,7 +20,7 @@ namespace {
 // The entry's compressed bytes, read piece by piece into a buffer.
 class Input {
  public:
-  Input(File& archive, const ZipEntry& e, std::vector<uint8_t>& buf)
+  Input(File& archive, const ZipEntry& e, ByteBuffer& buf)
       : archive_(archive), e_(e), buf_(buf), at_(e.data_offset), left_(e.compressed_size) {}
   bool Done() const { return left_ == 0; }
   // Reads the next piece; returns its length.
@@ -36,7 +36,7 @@ class Input {
  private:
   File& archive_;
   const ZipEntry& e_;
-  std::vector<uint8_t>& buf_;
+  ByteBuffer& buf_;
   uint64_t at_, left_;
 };
 
@@ -71,7 +71,7 @@ class Inflater {
 // Inflates into borrowed blocks, committing each when it is full and the
 // last one at the end of the stream. Every call of inflate either makes
 // progress or ends the loop, so damaged data cannot loop forever.
-void Inflate(File& archive, const ZipEntry& e, BlockSink& sink, std::vector<uint8_t>& in_buf,
+void Inflate(File& archive, const ZipEntry& e, BlockSink& sink, ByteBuffer& in_buf,
              const std::atomic<bool>& stop) {
   Input input(archive, e, in_buf);
   Inflater inf;
@@ -104,7 +104,7 @@ void Inflate(File& archive, const ZipEntry& e, BlockSink& sink, std::vector<uint
 
 }  // namespace
 
-void DecodeEntry(File& archive, const ZipEntry& e, BlockSink& sink, std::vector<uint8_t>& in_buf,
+void DecodeEntry(File& archive, const ZipEntry& e, BlockSink& sink, ByteBuffer& in_buf,
                  const std::atomic<bool>& stop) {
   if (e.method == kMethodStored) {
     CopyStored(archive, e, sink, stop);

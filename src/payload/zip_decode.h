@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "payload/byte_buffer.h"
 #include "payload/zip_directory.h"
 #include "payload/zip_sink.h"
 #include "platform/platform.h"
@@ -19,7 +20,7 @@ struct DecodeStopped {};
 // (reused across entries). stop, when set by another thread, ends the work
 // at the next block with DecodeStopped. Failures throw std::runtime_error
 // with a Turkish reason naming the entry.
-void DecodeEntry(File& archive, const ZipEntry& e, BlockSink& sink, std::vector<uint8_t>& in_buf,
+void DecodeEntry(File& archive, const ZipEntry& e, BlockSink& sink, ByteBuffer& in_buf,
                  const std::atomic<bool>& stop);
 
 }  // namespace velmor

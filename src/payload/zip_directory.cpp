@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "payload/byte_buffer.h"
 #include "payload/payload_trailer.h"
 #include "payload/zip_bytes.h"
 #include "payload/zip_names.h"
@@ -46,7 +47,7 @@ struct Directory {
 // whose record and comment fit in the file.
 uint64_t FindEndRecord(File& file, uint64_t archive_size) {
   uint64_t tail_len = std::min<uint64_t>(archive_size, kEndSize + 0xFFFF);
-  std::vector<uint8_t> tail(tail_len);
+  ByteBuffer tail(static_cast<size_t>(tail_len));
   if (tail_len < kEndSize || !ReadFully(file, archive_size - tail_len, tail.data(), tail_len)) {
     Fail("ZIP dizin sonu kaydi bulunamadi (dosya ZIP degil veya eksik)");
   }

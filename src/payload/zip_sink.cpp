@@ -5,7 +5,7 @@
 
 namespace velmor {
 
-DirectSink::DirectSink(File* out, std::vector<uint8_t>& block) : out_(out), block_(block) {}
+DirectSink::DirectSink(File* out, ByteBuffer& block) : out_(out), block_(block) {}
 
 uint8_t* DirectSink::Borrow(size_t* capacity) {
   *capacity = block_.size();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "payload/byte_buffer.h"
 #include "platform/platform.h"
 
 namespace velmor {
@@ -31,14 +32,14 @@ class BlockSink {
 // caller's buffer. out may be null (checking only).
 class DirectSink : public BlockSink {
  public:
-  DirectSink(File* out, std::vector<uint8_t>& block);
+  DirectSink(File* out, ByteBuffer& block);
   uint8_t* Borrow(size_t* capacity) override;
   void Commit(size_t filled) override;
   uint32_t Finish() override { return crc_; }
 
  private:
   File* out_;
-  std::vector<uint8_t>& block_;
+  ByteBuffer& block_;
   uint32_t crc_ = 0;
 };
 

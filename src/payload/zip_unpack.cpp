@@ -35,8 +35,8 @@ constexpr unsigned kMaxWorkers = 8;
 
 // A worker's own buffers, reused for every entry it unpacks.
 struct Buffers {
-  std::vector<uint8_t> input;
-  std::vector<uint8_t> output;
+  ByteBuffer input;
+  ByteBuffer output;
 };
 
 struct Task {
@@ -94,6 +94,7 @@ class UnpackJob {
 
   void Run(const std::vector<Task>& tasks) {
     tasks_ = &tasks;
+    SizeBuffers(tasks);
     std::vector<std::thread> workers;
     unsigned count = WorkerCount(tasks.size());
     for (unsigned i = 1; i < count; ++i) workers.emplace_back([this] { Work(); });
@@ -103,8 +104,21 @@ class UnpackJob {
   }
 
  private:
+  // No larger than the largest entry needs: small archives, small buffers.
+  void SizeBuffers(const std::vector<Task>& tasks) {
+    uint64_t compressed = 1, size = 1;
+    for (const Task& t : tasks) {
+      for (const ZipEntry* e : t.entries) {
+        compressed = std::max(compressed, e->compressed_size);
+        size = std::max(size, e->size);
+      }
+    }
+    input_size_ = static_cast<size_t>(std::min<uint64_t>(kInputBuffer, compressed));
+    output_size_ = static_cast<size_t>(std::min<uint64_t>(kDirectBlock, size));
+  }
+
   void Work() {
-    Buffers buffers{std::vector<uint8_t>(kInputBuffer), std::vector<uint8_t>(kDirectBlock)};
+    Buffers buffers{ByteBuffer(input_size_), ByteBuffer(output_size_)};
     size_t i;
     while (!stop_.load() && (i = next_.fetch_add(1)) < tasks_->size()) {
       try {
@@ -148,6 +162,7 @@ class UnpackJob {
   File& archive_;
   std::string dest_dir_;
   const std::vector<Task>* tasks_ = nullptr;
+  size_t input_size_ = 0, output_size_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex mu_;
