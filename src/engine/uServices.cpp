@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/uSetupEngine.h"
-#include "platform/winpath.h"
 
 namespace velmor {
 
@@ -29,7 +28,7 @@ class ComScope {
   Platform& platform_;
 };
 
-// Everything before the last backslash ("C:" for "C:\\x.exe"); empty when
+// Everything before the last backslash ("C:" for "C:\x.exe"); empty when
 // there is none.
 std::string BeforeLastBackslash(const std::string& path) {
   size_t pos = path.rfind('\\');
