@@ -117,16 +117,17 @@ class UnpackJob {
     output_size_ = static_cast<size_t>(std::min<uint64_t>(kDirectBlock, size));
   }
 
+  // Takes tasks until none is left or a failure stops every worker.
   void Work() {
-    Buffers buffers{ByteBuffer(input_size_), ByteBuffer(output_size_)};
-    size_t i;
-    while (!stop_.load() && (i = next_.fetch_add(1)) < tasks_->size()) {
-      try {
+    try {
+      Buffers buffers{ByteBuffer(input_size_), ByteBuffer(output_size_)};
+      size_t i;
+      while (!stop_.load() && (i = next_.fetch_add(1)) < tasks_->size()) {
         for (const ZipEntry* e : (*tasks_)[i].entries) Unpack(*e, buffers);
-      } catch (const DecodeStopped&) {
-      } catch (...) {
-        Fail(std::current_exception());
       }
+    } catch (const DecodeStopped&) {
+    } catch (...) {
+      Fail(std::current_exception());
     }
   }
 
