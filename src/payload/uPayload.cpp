@@ -110,7 +110,9 @@ std::string TPayloadExtractor::UnpackZip(const std::string& folder, const std::s
 // most five minutes, and deletes the archive whatever the outcome.
 std::string TPayloadExtractor::Unpack7z(const std::string& exe, const std::string& folder,
                                         const std::string& archive) {
-  std::string unpacker = FolderPart(exe) + "\\7za.exe";
+  std::string folder_of_exe = FolderPart(exe);
+  if (folder_of_exe.empty() || folder_of_exe.back() != '\\') folder_of_exe += '\\';
+  std::string unpacker = folder_of_exe + "7za.exe";
   if (!platform_.FileExists(unpacker)) Fail("7za.exe bulunamadi: " + unpacker);
   std::string command = "\"" + unpacker + "\" x \"" + archive + "\" -o\"" + folder + "\" -y";
   uint32_t error = 0;

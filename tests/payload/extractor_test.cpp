@@ -142,6 +142,18 @@ TEST(Payload7z, MissingUnpackerLeavesTheCopiedArchive) {
   EXPECT_EQ(h.fake.Commands(), Paths{});
 }
 
+TEST(Payload7z, UnpackerOfAnInstallerAtADriveRoot) {
+  PayloadHarness h;
+  h.fake.AddFile("D:\\Setup.exe", Installer("7z-bytes", "VMPAY7Z!"));
+  TPayloadExtractor extractor(h.fake, "D:\\Setup.exe");
+  try {
+    extractor.ExtractToTemp();
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "7za.exe bulunamadi: D:\\7za.exe");
+  }
+}
+
 TEST(Payload7z, RunsTheUnpackerAndJudgesItsOutcome) {
   struct Case {
     FakeOutcome outcome;
