@@ -105,6 +105,12 @@ TEST(WizardEngineRun, UpdateEditionFinishTextsNameTheVersion) {
     EXPECT_EQ(f.lblFinishDesc->Text(), c.desc);
     // The installed archive was moved aside before the engine copied the new one.
     EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\old_app.asar"), "old");
+    // "Bitir" without VelmorPay.exe in the folder closes without starting anything.
+    h.fake.DeleteFile("C:\\VelmorPay\\VelmorPay.exe");
+    f.btnNext->Click();
+    EXPECT_TRUE(f.Closed());
+    for (auto& line : h.fake.Journal()) EXPECT_EQ(line.rfind("shell open", 0), std::string::npos);
+    EXPECT_TRUE(h.ui.boxes.size() == 1u);  // only the update question
   }
 }
 
