@@ -51,18 +51,35 @@ std::vector<std::string> ComboItems(HWND combo, int& selected);
 // Polls the condition until it holds (true) or the time is up (false).
 // Every poll also probes the wizard's responsiveness while probing is on.
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms);
-// Starts probing; the worst answer time and the count are reset.
+// Starts probing (and the reference window); the figures are reset.
 void ProbeStart();
-// The worst answer time in milliseconds and the number of probes so far.
-double ProbeWorst();
-int ProbeCount();
+// Ends probing and closes the reference window.
+void ProbeStop();
+// The figures so far: the wizard's worst answer time, the reference
+// window's worst, and the worst by which the wizard's answer took longer
+// than the reference's in the same probe (all in milliseconds); the count.
+struct ProbeFigures {
+  double worst_ms;
+  double reference_worst_ms;
+  double worst_excess_ms;
+  int count;
+};
+ProbeFigures Probed();
+
+// --- The reference window (reference.cpp) ------------------------------
+
+// The body of "e2e-ui-driver reference-window".
+int RunReferenceWindow();
+// Starts the reference window's process unless it runs; its window.
+HWND StartReferenceWindow();
+void StopReferenceWindow();
 
 // --- The script (verbs.cpp, script.cpp) ---------------------------------
 
 // Runs one verb with its arguments; throws Failure when it does not hold.
 void RunVerb(const std::vector<std::string>& words);
 // Splits a script line into words: blanks separate, "..." quotes with the
-// escapes \" \\ \r \n \t.
+// escapes \" \\ \r \n \t; any other backslash stands for itself.
 std::vector<std::string> SplitLine(const std::string& line);
 
 }  // namespace driver

@@ -34,13 +34,16 @@ static void WriteTo(DWORD which, const std::string& text) {
 void Out(const std::string& text) { WriteTo(STD_OUTPUT_HANDLE, text); }
 void Err(const std::string& text) { WriteTo(STD_ERROR_HANDLE, text); }
 
-// The escape after a backslash inside quotes.
+// The character that a backslash and C stand for inside quotes, or 0 when
+// the backslash stands for itself.
 static char Unescaped(char c) {
   switch (c) {
     case 'r': return '\r';
     case 'n': return '\n';
     case 't': return '\t';
-    default: return c;
+    case '"': return '"';
+    case '\\': return '\\';
+    default: return 0;
   }
 }
 
@@ -53,8 +56,9 @@ std::vector<std::string> SplitLine(const std::string& line) {
     std::string word;
     if (line[i] == '"') {
       for (++i; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) ++i, word += Unescaped(line[i]);
-        else word += line[i];
+        char escaped = line[i] == '\\' && i + 1 < line.size() ? Unescaped(line[i + 1]) : 0;
+        if (escaped) ++i;
+        word += escaped ? escaped : line[i];
       }
       if (i >= line.size()) throw Failure("unterminated quote: " + line);
       ++i;
@@ -93,9 +97,11 @@ static int RunScript(const std::string& script) {
       RunVerb(words);
     } catch (const std::exception& e) {
       Err("FAIL at line " + std::to_string(number) + " (" + words[0] + "): " + e.what() + "\n");
+      ProbeStop();
       return 1;
     }
   }
+  ProbeStop();
   return 0;
 }
 
@@ -113,6 +119,7 @@ int main() {
     return 2;
   }
   if (words.size() == 1 && words[0] == "-") return RunScript(ReadStdin());
+  if (words.size() == 1 && words[0] == "reference-window") return RunReferenceWindow();
   try {
     RunVerb(words);
   } catch (const std::exception& e) {

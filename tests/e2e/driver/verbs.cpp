@@ -20,11 +20,15 @@
 //   close                       the close request (WM_CLOSE) to the window
 //   sleep MS
 //   probe-start                 measure the window's answer time at every poll
-//   probe-report LIMIT          prints the worst answer time; fails above LIMIT
+//   probe-report LIMIT          ends probing, prints the figures; fails when
+//                               the wizard took LIMIT longer than the
+//                               reference window (see ProbeReport)
 //   drives                      prints each drive letter with its drive type
 //   expect-running IMAGE N      N processes of that image name run
+//   expect-position NAME N      the progress bar stands at N
 #include "driver.h"
 
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -183,12 +187,22 @@ void WaitExit(const Words& w) {
   if (waited != WAIT_OBJECT_0) throw Failure("the wizard's process is still running");
 }
 
+// The limit applies to the wizard's own share of an answer's time: what
+// it took beyond the idle reference window in the same probe. With
+// E2E_STRICT_PROBE set it applies to the whole answer time.
 void ProbeReport(const Words& w) {
-  char line[128];
-  std::snprintf(line, sizeof line, "worst answer %.1f ms over %d probes\n", ProbeWorst(), ProbeCount());
+  ProbeFigures f = Probed();
+  ProbeStop();
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "worst answer %.1f ms, reference worst %.1f ms, worst excess %.1f ms, %d probes\n",
+                f.worst_ms, f.reference_worst_ms, f.worst_excess_ms, f.count);
   Out(line);
-  if (ProbeCount() == 0) throw Failure("the window was never probed");
-  if (ProbeWorst() > std::stod(w[1])) throw Failure("the window answered too slowly: " + std::string(line));
+  if (f.count == 0) throw Failure("the window was never probed");
+  bool strict = GetEnvironmentVariableW(L"E2E_STRICT_PROBE", nullptr, 0) > 0;
+  if ((strict ? f.worst_ms : f.worst_excess_ms) > std::stod(w[1])) {
+    throw Failure("the window answered too slowly: " + std::string(line));
+  }
 }
 
 void Drives(const Words&) {
@@ -214,6 +228,11 @@ int CountProcesses(const std::string& image) {
 void ExpectRunning(const Words& w) {
   int count = CountProcesses(w[1]);
   if (count != std::stoi(w[2])) throw Failure(w[1] + " runs " + std::to_string(count) + " times");
+}
+
+void ExpectPosition(const Words& w) {
+  auto position = static_cast<int>(Ask(Control(w[1]), PBM_GETPOS, 0, 0));
+  if (position != std::stoi(w[2])) throw Failure(w[1] + " stands at " + std::to_string(position));
 }
 
 struct Verb {
@@ -244,6 +263,7 @@ const std::map<std::string, Verb>& Verbs() {
       {"probe-report", {2, ProbeReport}},
       {"drives", {1, Drives}},
       {"expect-running", {3, ExpectRunning}},
+      {"expect-position", {3, ExpectPosition}},
   };
   return verbs;
 }

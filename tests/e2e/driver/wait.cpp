@@ -1,6 +1,6 @@
 // Waiting for conditions, and the responsiveness probe: while probing is
-// on, every poll sends WM_NULL to the wizard's window and times how long
-// its UI thread takes to answer.
+// on, every poll sends WM_NULL to the wizard's window and to the reference
+// window and times how long each takes to answer.
 #include "driver.h"
 
 namespace driver {
@@ -10,8 +10,8 @@ namespace {
 constexpr int kPollMs = 20;
 
 bool g_probing = false;
-double g_worst_ms = 0;
-int g_probes = 0;
+HWND g_reference = nullptr;
+ProbeFigures g_figures{};
 
 double NowMs() {
   LARGE_INTEGER now, freq;
@@ -20,17 +20,25 @@ double NowMs() {
   return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
-// One probe; a window that is gone or does not answer in 10 s counts with
-// the time waited.
+// The time a window takes to answer WM_NULL; one that does not answer in
+// 10 s counts with the time waited.
+double AnswerTime(HWND hwnd) {
+  DWORD_PTR result = 0;
+  double start = NowMs();
+  SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+  return NowMs() - start;
+}
+
+// One probe of the wizard, then of the reference window.
 void Probe() {
   HWND wizard = FindWizard();
   if (!wizard || !IsWindowVisible(wizard)) return;
-  DWORD_PTR result = 0;
-  double start = NowMs();
-  SendMessageTimeoutW(wizard, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
-  double waited = NowMs() - start;
-  ++g_probes;
-  if (waited > g_worst_ms) g_worst_ms = waited;
+  double waited = AnswerTime(wizard);
+  double reference = AnswerTime(g_reference);
+  ++g_figures.count;
+  if (waited > g_figures.worst_ms) g_figures.worst_ms = waited;
+  if (reference > g_figures.reference_worst_ms) g_figures.reference_worst_ms = reference;
+  if (waited - reference > g_figures.worst_excess_ms) g_figures.worst_excess_ms = waited - reference;
 }
 
 }  // namespace
@@ -46,12 +54,17 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
 }
 
 void ProbeStart() {
+  g_probing = false;
+  g_reference = StartReferenceWindow();
+  g_figures = ProbeFigures{};
   g_probing = true;
-  g_worst_ms = 0;
-  g_probes = 0;
 }
 
-double ProbeWorst() { return g_worst_ms; }
-int ProbeCount() { return g_probes; }
+void ProbeStop() {
+  g_probing = false;
+  StopReferenceWindow();
+}
+
+ProbeFigures Probed() { return g_figures; }
 
 }  // namespace driver

@@ -1,0 +1,219 @@
+# Shared by the end-to-end test scripts (sourced, bash).
+#
+# e2e_begin NAME makes a fresh Wine prefix and home in a temporary folder,
+# starts Xvfb on a free display and boots the prefix; whatever happens, the
+# EXIT trap stops Wine (its wineserver and every process in the prefix) and
+# Xvfb and removes the folder. A failure (fail) first saves a screenshot, the
+# wizard's log and the journals to $E2E_ARTIFACTS/NAME.
+#
+# Inputs, from the environment (ctest sets them; by hand they default to the
+# usual build folders):
+#   E2E_WIN_BUILD  the 64-bit Windows build folder (VelmorPaySetup.exe,
+#                  VelmorServer.exe, the stand-ins and the UI driver)
+#   E2E_PACK       the native velmor-pack
+#   E2E_SOURCE     the source tree
+#   E2E_ARTIFACTS  where failures leave their evidence
+set -euo pipefail
+
+E2E_SOURCE=${E2E_SOURCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+E2E_WIN_BUILD=${E2E_WIN_BUILD:-$E2E_SOURCE/build/win64}
+E2E_PACK=${E2E_PACK:-$E2E_SOURCE/build/native/tools/velmor-pack/velmor-pack}
+E2E_ARTIFACTS=${E2E_ARTIFACTS:-${TMPDIR:-/tmp}/velmor-e2e-artifacts}
+export E2E_SOURCE E2E_WIN_BUILD E2E_PACK
+
+WINE=${WINE:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
+SETUP_EXE=$E2E_WIN_BUILD/src/wizard/VelmorPaySetup.exe
+DRIVER_EXE=$E2E_WIN_BUILD/tests/e2e/e2e-ui-driver.exe
+PASSWORD=hguqjz639
+
+E2E_NAME=
+WORK=
+XVFB_PID=
+INSTALLER_PID=
+
+# --- Set-up and clean-up ---------------------------------------------------
+
+e2e_begin() {
+  E2E_NAME=$1
+  local need
+  for need in "$WINE" "$SETUP_EXE" "$DRIVER_EXE" "$E2E_PACK" \
+              "$E2E_WIN_BUILD/tests/standins/velmor_server/VelmorServer.exe"; do
+    [ -e "$need" ] || { echo "missing: $need (build the target e2e_windows_programs)" >&2; exit 1; }
+  done
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmor-e2e-$E2E_NAME-XXXXXX")
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+  export WINEPREFIX=$WORK/prefix HOME=$WORK/home WINEDEBUG=-all WINESERVER
+  export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 LANG=C.UTF-8
+  unset WAYLAND_DISPLAY
+  mkdir -p "$HOME"
+  start_xvfb
+  "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+  # The boot's own wineserver ends first: a persistent one started while it
+  # runs leaves two service managers, and services cannot be started.
+  "$WINESERVER" -w
+  # One wineserver for the rest of the test: each Wine program starts faster.
+  "$WINESERVER" -p
+  C=$WINEPREFIX/drive_c
+  mkdir -p "$C/dist"
+  log "prefix ready: $WINEPREFIX"
+}
+
+# Xvfb on the first free display from :90 on.
+start_xvfb() {
+  local n
+  for n in $(seq 90 160); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return; }
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+  done
+  echo "no free display for Xvfb" >&2
+  exit 1
+}
+
+e2e_cleanup() {
+  local code=$?
+  set +e
+  if [ -n "$WORK" ]; then
+    "$WINESERVER" -k >/dev/null 2>&1
+    "$WINESERVER" -w >/dev/null 2>&1
+  fi
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  [ -n "$WORK" ] && rm -rf "$WORK"
+  if [ "$code" -eq 0 ]; then
+    echo "PASS: $E2E_NAME"
+  else
+    echo "FAIL: $E2E_NAME (evidence in $E2E_ARTIFACTS/$E2E_NAME)"
+  fi
+  exit "$code"
+}
+
+log() { echo "[$E2E_NAME] $*"; }
+
+# Saves what a person would look at, then ends the test.
+fail() {
+  echo "FAIL: $*" >&2
+  save_evidence
+  exit 1
+}
+
+save_evidence() {
+  local out=$E2E_ARTIFACTS/$E2E_NAME
+  mkdir -p "$out"
+  import -display "$DISPLAY" -window root "$out/screen.png" 2>/dev/null || true
+  "$WINE" "$DRIVER_EXE" text memoLog > "$out/memo.txt" 2>/dev/null || true
+  cp "$C/velmor-journal.log" "$out/journal.log" 2>/dev/null || true
+  echo "evidence saved in $out" >&2
+}
+
+screenshot() {
+  mkdir -p "$E2E_ARTIFACTS/$E2E_NAME"
+  import -display "$DISPLAY" -window root "$E2E_ARTIFACTS/$E2E_NAME/$1.png" 2>/dev/null || true
+}
+
+# --- Programs ----------------------------------------------------------------
+
+win() { "$WINE" "$@"; }
+
+# Packs TREE into the installer C:\dist\NAME.
+pack_installer() {
+  local tree=$1 name=$2
+  "$E2E_PACK" build --stub "$SETUP_EXE" --dir "$tree" -o "$C/dist/$name" >/dev/null \
+    || fail "velmor-pack could not build $name"
+}
+
+# Starts C:\dist\NAME as a person would, in the background.
+start_installer() {
+  (cd "$C/dist" && exec "$WINE" "C:\\dist\\$1") >"$WORK/installer.out" 2>&1 &
+  INSTALLER_PID=$!
+}
+
+# Runs the driver script on standard input; a failed step fails the test.
+drive() {
+  local out
+  if ! out=$("$WINE" "$DRIVER_EXE" - 2>"$WORK/driver.err"); then
+    cat "$WORK/driver.err" >&2
+    printf '%s\n' "$out"
+    fail "the UI driver's script failed"
+  fi
+  printf '%s' "$out"
+}
+
+# The wizard's log as it is on screen, lines without CR.
+memo_text() { "$WINE" "$DRIVER_EXE" text memoLog | tr -d '\r'; }
+
+# Waits for the installer's process to end (the window closed).
+wait_installer_exit() {
+  local i
+  for i in $(seq "$(( $1 * 10 ))"); do
+    kill -0 "$INSTALLER_PID" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  fail "the installer is still running after $1 s"
+}
+
+# --- Checks ------------------------------------------------------------------
+
+# The file holds exactly the lines of standard input, each ended by CR LF.
+expect_crlf_lines() {
+  local file=$1
+  [ -f "$file" ] || fail "missing file: $file"
+  if ! cmp -s "$file" <(awk '{ printf "%s\r\n", $0 }'); then
+    od -c "$file" | head -20 >&2
+    fail "wrong bytes in $file"
+  fi
+}
+
+expect_file() { [ -f "$1" ] || fail "missing file: $1"; }
+expect_no_path() { [ ! -e "$1" ] || fail "should not exist: $1"; }
+expect_same() { cmp -s "$1" "$2" || fail "$2 differs from $1"; }
+
+# Every line of standard input is found in FILE as a whole line, in this
+# order (other lines may come between). A line "~ ERE" matches a pattern.
+# A CR at the end of a line of FILE is not compared.
+expect_lines_in_order() {
+  local file=$1
+  awk -v expected_file=/dev/stdin '
+    BEGIN { n = 0; while ((getline line < expected_file) > 0) want[++n] = line; i = 1 }
+    { sub(/\r$/, "") }
+    i <= n {
+      w = want[i]
+      if ((substr(w, 1, 2) == "~ " && $0 ~ substr(w, 3)) || $0 == w) i++
+    }
+    END { if (i <= n) { print "not found in order: " want[i] > "/dev/stderr"; exit 1 } }
+  ' "$file" || fail "lines missing from $file"
+}
+
+expect_no_line_matching() {
+  if grep -qE "$2" "$1"; then
+    grep -nE "$2" "$1" | head -5 >&2
+    fail "$1 has a line matching $2"
+  fi
+}
+
+# The command lines of the stand-ins' journal, in order.
+journal_cmdlines() { sed -n 's/^cmdline: //p' "$C/velmor-journal.log"; }
+
+# "cmdline | cwd" of each journaled call, in order.
+journal_calls() {
+  awk '/^cmdline: / { line = substr($0, 10) } /^cwd: / { print line " | " substr($0, 6) }' \
+    "$C/velmor-journal.log"
+}
+
+# The lines of the file that mariadb.exe read for SOURCE PATH.
+journal_source() {
+  awk -v path="$1" '
+    /^source: / { on = (substr($0, 9) == path); next }
+    on && /^\| / { print substr($0, 3); next }
+    on { on = 0 }
+  ' "$C/velmor-journal.log"
+}
