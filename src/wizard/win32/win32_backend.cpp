@@ -183,10 +183,18 @@ void Win32Backend::Terminate() {
   PostQuitMessage(0);
 }
 
+// Drops the queued work and takes the native windows down while the
+// controls they point to still exist.
 void Win32Backend::FormDestroyed(TForm&) {
-  std::lock_guard<std::mutex> lock(mu_);
-  dropping_ = true;
-  queue_.clear();
+  HWND hwnd;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    dropping_ = true;
+    queue_.clear();
+    hwnd = form_hwnd_;
+    form_hwnd_ = nullptr;
+  }
+  if (hwnd) DestroyWindow(hwnd);
 }
 
 void Win32Backend::Show(TForm& form) {

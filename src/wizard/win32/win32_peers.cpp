@@ -15,10 +15,7 @@ namespace {
 class Win32Peer : public ControlPeer {
  public:
   Win32Peer(Win32Backend& backend, TControl& control) : backend_(backend), c_(control) {}
-  ~Win32Peer() override {
-    // The form's window takes all child windows with it.
-    if (hwnd_ && c_.Kind() == TKind::kForm) DestroyWindow(hwnd_);
-  }
+  // The windows are destroyed with the form's window (Win32Backend::FormDestroyed).
   void Create();
   HWND Window() const { return hwnd_; }
   void Changed(TChange what) override;
