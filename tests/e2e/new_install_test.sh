@@ -14,6 +14,7 @@ start_installer VelmorPaySetup.exe
 log "welcome and settings pages"
 drive <<'EOF'
 wait-window 60000
+expect-text frmSetup "VelmorPay Kurulum"
 expect-text lblAppName "VelmorPay"
 expect lblAppName visible
 expect-text lblWelcomeTitle "VelmorPay Satis Sistemine\r\nHos Geldiniz!"

@@ -32,8 +32,9 @@ void Err(const std::string& text);
 HWND FindWizard();
 // The wizard's main window; fails when there is none.
 HWND Wizard();
-// The control of that name (an identifier of control_ids.h); fails when the
-// name is unknown or the window has no such control.
+// The control of that name (an identifier of control_ids.h, or frmSetup for
+// the window itself); fails when the name is unknown or the window has no
+// such control.
 HWND Control(const std::string& name);
 // The text of a window, asked of its own thread (WM_GETTEXT).
 std::string TextOf(HWND hwnd);

@@ -1,5 +1,6 @@
 // The driver's verbs. Times are milliseconds; NAME is a control name of
-// control_ids.h; TEXT is compared byte for byte (UTF-8).
+// control_ids.h or frmSetup (the window: its caption); TEXT is compared
+// byte for byte (UTF-8).
 //
 //   wait-window MS              the wizard's window is on screen
 //   wait-closed MS              the window is hidden or gone

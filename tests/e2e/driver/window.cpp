@@ -62,6 +62,7 @@ HWND Wizard() {
 }
 
 HWND Control(const std::string& name) {
+  if (name == "frmSetup") return Wizard();
   int id = velmor::ControlIdOf(name);
   if (id == 0) throw Failure("unknown control name: " + name);
   ChildSearch search{id, nullptr};

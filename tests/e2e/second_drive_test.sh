@@ -1,0 +1,126 @@
+#!/bin/bash
+# A second fixed drive D: (a folder linked into the prefix's dosdevices)
+# that already holds an installation with its database folder
+# Data\zuvevuvi. The ordinary installer chooses D by default, notes the
+# installation found, asks before it goes on, and runs a file update: the
+# running application is ended and only resources\app.asar and its
+# unpacked folder are replaced.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/new_install_checks.sh"
+e2e_begin second_drive
+
+mkdir -p "$WORK/d"
+ln -s "$WORK/d" "$WINEPREFIX/dosdevices/d:"
+"$(dirname "$0")/lay_out_tree.sh" "$WORK/old" v310
+"$(dirname "$0")/lay_out_tree.sh" "$WORK/new" v320
+installed=$WORK/d/VelmorPay
+cp -r "$WORK/old" "$installed"
+rm -rf "$installed/Data"
+mkdir -p "$installed/Data/zuvevuvi"
+printf 'installed\r\n' > "$installed/db-config.json"
+pack_installer "$WORK/new" VelmorPaySetup.exe
+
+log "the drives as Wine reports them (3 = fixed): $(win "$DRIVER_EXE" drives | tr -d '\r' | tr '\n' ' ')"
+win "$DRIVER_EXE" drives | tr -d '\r' | grep -qx 'D:\\ 3' || fail "Wine does not report D: as a fixed drive"
+
+# The installed application runs while the installer is used.
+(exec "$WINE" 'D:\VelmorPay\VelmorPay.exe') >/dev/null 2>&1 &
+start_installer VelmorPaySetup.exe
+
+log "settings page: D chosen, the installation found"
+drive <<'EOF'
+wait-window 60000
+click btnNext
+wait cbDrive visible 10000
+wait lblUpdateWarn visible 10000
+expect-text lblDriveInfo "D:\VelmorPay"
+expect-text lblUpdateWarn "Mevcut kurulum algılandı - güncelleme yapılacak, verileriniz korunacaktır."
+expect chkDemoData unchecked disabled visible
+expect chkDesktopShortcut checked visible
+expect chkFirewall checked visible
+expect chkRemoteAccess checked visible
+expect chkVelmorSync checked visible
+expect-text btnNext "Kur!"
+expect-text lblSettingsTitle "Kurulum Ayarları"
+expect-text lblOptionsCaption "Seçenekler:"
+select-item cbDrive "C:"
+wait-text lblDriveInfo "C:\VelmorPay" 10000
+wait lblUpdateWarn hidden 10000
+expect chkDemoData checked enabled
+select-item cbDrive "D:"
+wait-text lblDriveInfo "D:\VelmorPay" 10000
+wait lblUpdateWarn visible 10000
+expect chkDemoData unchecked disabled
+expect-running VelmorPay.exe 1
+click btnNext
+answer-box no "GÜNCELLEME ALGILANDI!\r\n\r\nMevcut verileriniz korunacaktır.\r\nDevam etmeden önce YEDEK ALMANIZ onerilir!\r\n\r\nDevam edilsin mi?" 10000
+expect cbDrive visible
+expect btnNext visible enabled
+EOF
+items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r')
+grep -Eq '^  C:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" && grep -Eq '^\* D:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" \
+  && [ "$(head -n 1 <<<"$items" | cut -c3-4)" = "C:" ] || fail "drive list: $items"
+expect_same "$WORK/old/resources/app.asar" "$installed/resources/app.asar"
+
+log "the file update"
+drive <<'EOF'
+click btnNext
+answer-box yes "GÜNCELLEME ALGILANDI!\r\n\r\nMevcut verileriniz korunacaktır.\r\nDevam etmeden önce YEDEK ALMANIZ onerilir!\r\n\r\nDevam edilsin mi?" 10000
+wait-contains memoLog "DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI" 300000
+wait btnNext visible 30000
+wait btnNext enabled 10000
+expect-text btnNext "Bitir"
+expect-text lblFinishTitle "Kurulum Tamamlandı!"
+expect-text lblFinishDesc "VelmorPay başarıyla kuruldu!\r\n\r\nKurulum klasörü: D:\VelmorPay\r\nMariaDB servisi: ZuvevuVI (Port 3307)\r\nVeritabanı: zuvevuvi"
+expect-running VelmorPay.exe 0
+EOF
+memo_text > "$WORK/memo.txt"
+expect_lines_in_order "$WORK/memo.txt" <<'EOF'
+Payload çıkartılıyor...
+========================================
+VelmorPay Kurulum
+Hedef: D:\VelmorPay
+Mod: DOSYA GÜNCELLEME (sadece app.asar)
+========================================
+
+[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...
+  > taskkill /F /IM VelmorPay.exe
+  > taskkill /F /IM Baskio.exe
+  > taskkill /F /IM electron.exe
+  > taskkill /F /IM node.exe
+  OK
+[2/14] Dosyalar kopyalanıyor...
+  [GUNCELLEME] app.asar kopyalaniyor...
+  Yeni app.asar kopyalandı
+  app.asar doğrulandı (3072 KB)
+  [klasor] app.asar.unpacked
+  app.asar.unpacked OK
+  OK
+
+========================================
+DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI
+========================================
+EOF
+expect_no_line_matching "$WORK/memo.txt" '^\[(1|[3-9]|1[0-4])/14\]|^  > (net|sc) '
+
+expect_same "$WORK/new/resources/app.asar" "$installed/resources/app.asar"
+expect_same "$WORK/new/resources/app.asar.unpacked/build/Release/printer.node" \
+            "$installed/resources/app.asar.unpacked/build/Release/printer.node"
+for file in version.txt resources/version.txt locales/tr.pak mariadb/version.txt Rapor/version.txt; do
+  expect_same "$WORK/old/$file" "$installed/$file"
+done
+printf 'installed\r\n' | cmp -s - "$installed/db-config.json" || fail "db-config.json was touched"
+expect_no_path "$installed/resources/old_app.asar"
+expect_no_path "$installed/Data/from-payload.txt"
+[ -z "$(ls -A "$installed/Data/zuvevuvi")" ] || fail "the database folder was touched"
+grep -q '^exe: \(mariadb\|VelmorServer\)' "$C/velmor-journal.log" && fail "a file update ran database or sync programs"
+
+log "Bitir without starting the application"
+drive <<'EOF'
+set-check chkRunApp off
+click btnNext
+wait-closed 30000
+EOF
+wait_installer_exit 60
+sleep 3
+[ "$(grep -c '^exe: VelmorPay.exe$' "$C/velmor-journal.log")" = 1 ] || fail "Bitir started VelmorPay.exe although it was unchecked"
