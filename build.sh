@@ -15,7 +15,7 @@ PACKAGES=(
   wine wine64 xvfb xauth x11-utils imagemagick
   mariadb-server mariadb-client
   p7zip-full zip unzip libarchive-tools python3
-  clang osslsigncode openssl
+  clang libclang-rt-14-dev osslsigncode openssl time
 )
 
 # Installs the Debian packages that are missing; does nothing when all are
