@@ -58,13 +58,13 @@ std::string WithBackslashes(std::string path) {
 }  // namespace
 
 // Items are "L=/host/folder", separated by ";"; a root loses its trailing slashes.
-DriveMap ParseDriveMap(const std::string& spec) {
+DriveMap ParseDriveMap(const std::string& text) {
   DriveMap drives;
   size_t i = 0;
-  while (i <= spec.size()) {
-    size_t end = spec.find(';', i);
-    if (end == std::string::npos) end = spec.size();
-    std::string item = spec.substr(i, end - i);
+  while (i <= text.size()) {
+    size_t end = text.find(';', i);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(i, end - i);
     i = end + 1;
     if (item.size() < 3 || item[1] != '=' || DriveLetter(item[0]) == 0) continue;
     std::string root = item.substr(2);

@@ -15,7 +15,7 @@ using DriveMap = std::map<char, std::string>;
 
 // Reads a drive map written as "C=/srv/c;D=/srv/d". Letters are taken
 // without regard to case; malformed items are left out.
-DriveMap ParseDriveMap(const std::string& spec);
+DriveMap ParseDriveMap(const std::string& text);
 
 // The host path of a Windows path, or nothing when its drive is not mapped.
 // Backslashes and slashes both separate names; "." and ".." are resolved

@@ -103,7 +103,7 @@ class PosixProcess : public Process {
 };
 
 // What a child is started with; all paths are host paths.
-struct ChildSpec {
+struct ChildLaunch {
   std::string program;
   std::vector<std::string> argv;
   std::string cur_dir;  // empty: this process's folder
@@ -169,13 +169,13 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Descriptors 0-2 and the folder of the child; everything else is closed.
-void SetUpChildFiles(posix_spawn_file_actions_t* actions, const ChildSpec& spec) {
-  const char* output = spec.output.empty() ? "/dev/null" : spec.output.c_str();
+void SetUpChildFiles(posix_spawn_file_actions_t* actions, const ChildLaunch& launch) {
+  const char* output = launch.output.empty() ? "/dev/null" : launch.output.c_str();
   posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(actions, 1, output, O_WRONLY | O_APPEND | O_CREAT, 0644);
   posix_spawn_file_actions_adddup2(actions, 1, 2);
   posix_spawn_file_actions_addclosefrom_np(actions, 3);
-  if (!spec.cur_dir.empty()) posix_spawn_file_actions_addchdir_np(actions, spec.cur_dir.c_str());
+  if (!launch.cur_dir.empty()) posix_spawn_file_actions_addchdir_np(actions, launch.cur_dir.c_str());
 }
 
 // The child starts with no signal blocked and every signal at its default.
@@ -191,17 +191,17 @@ void SetUpChildSignals(posix_spawnattr_t* attr, bool new_session) {
 }
 
 // Starts the child; returns 0 or the errno of the failed start.
-int Spawn(const ChildSpec& spec, pid_t* pid) {
-  std::vector<std::string> argv = spec.argv;
-  std::vector<std::string> env = ChildEnvironment(spec.command_line);
+int Spawn(const ChildLaunch& launch, pid_t* pid) {
+  std::vector<std::string> argv = launch.argv;
+  std::vector<std::string> env = ChildEnvironment(launch.command_line);
   std::vector<char*> argv_ptrs = Pointers(argv), env_ptrs = Pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  SetUpChildFiles(&actions, spec);
-  SetUpChildSignals(&attr, spec.new_session);
-  int result = posix_spawn(pid, spec.program.c_str(), &actions, &attr, argv_ptrs.data(),
+  SetUpChildFiles(&actions, launch);
+  SetUpChildSignals(&attr, launch.new_session);
+  int result = posix_spawn(pid, launch.program.c_str(), &actions, &attr, argv_ptrs.data(),
                            env_ptrs.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
@@ -211,14 +211,14 @@ int Spawn(const ChildSpec& spec, pid_t* pid) {
 // Fills in the program and the folder of a child from their Windows
 // forms; returns 0 or an errno.
 int ResolveChild(const PosixSettings& s, const std::string& program, const std::string& cur_dir,
-                 ChildSpec* spec) {
-  if (int error = FindProgram(s, program, &spec->program)) return error;
+                 ChildLaunch* launch) {
+  if (int error = FindProgram(s, program, &launch->program)) return error;
   if (!cur_dir.empty()) {
     std::optional<std::string> dir = WinToHost(s.drives, cur_dir, HostCurrentDir());
     if (!dir) return ENOENT;
-    spec->cur_dir = *dir;
+    launch->cur_dir = *dir;
   }
-  spec->output = s.child_output;
+  launch->output = s.child_output;
   return 0;
 }
 
@@ -226,14 +226,14 @@ int ResolveChild(const PosixSettings& s, const std::string& program, const std::
 
 std::unique_ptr<Process> PosixPlatform::StartProcess(const std::string& command_line,
                                                      const std::string& cur_dir, uint32_t* error) {
-  ChildSpec spec;
-  spec.argv = SplitCommandLine(command_line);
-  spec.command_line = command_line;
-  int code = spec.argv.empty() ? ENOENT : ResolveChild(Settings(), spec.argv[0], cur_dir, &spec);
+  ChildLaunch launch;
+  launch.argv = SplitCommandLine(command_line);
+  launch.command_line = command_line;
+  int code = launch.argv.empty() ? ENOENT : ResolveChild(Settings(), launch.argv[0], cur_dir, &launch);
   pid_t pid = 0;
   if (code == 0) {
-    spec.argv[0] = spec.program;
-    code = Spawn(spec, &pid);
+    launch.argv[0] = launch.program;
+    code = Spawn(launch, &pid);
   }
   if (error) *error = static_cast<uint32_t>(code);
   if (code != 0) return nullptr;
@@ -242,13 +242,13 @@ std::unique_ptr<Process> PosixPlatform::StartProcess(const std::string& command_
 
 // Starts the program in a session of its own and lets it go.
 bool PosixPlatform::ShellOpen(const std::string& path, const std::string& work_dir) {
-  ChildSpec spec;
-  spec.command_line = QuoteArgument(path);
-  spec.new_session = true;
+  ChildLaunch launch;
+  launch.command_line = QuoteArgument(path);
+  launch.new_session = true;
   pid_t pid = 0;
-  if (ResolveChild(Settings(), path, work_dir, &spec) != 0) return false;
-  spec.argv = {spec.program};
-  if (Spawn(spec, &pid) != 0) return false;
+  if (ResolveChild(Settings(), path, work_dir, &launch) != 0) return false;
+  launch.argv = {launch.program};
+  if (Spawn(launch, &pid) != 0) return false;
   ReapLater(pid);
   return true;
 }
