@@ -1,11 +1,12 @@
 #!/bin/bash
 # Lays out the fixture application tree that the end-to-end tests pack into
 # the installer:
-#   lay_out_tree.sh DEST TAG [ASAR_MB]
+#   lay_out_tree.sh DEST TAG [ASAR_MB [SMALL_FILES]]
 # The programs are the Windows build's stand-ins (E2E_WIN_BUILD); TAG is
 # written into the small text files, so that a test can tell which tree a
 # file came from; resources\app.asar holds ASAR_MB (default 3) mebibytes of
-# random bytes. Also in the tree: a top-level Data folder and db-config.json
+# random bytes, and its unpacked folder SMALL_FILES (default none) small
+# module files besides its native addon. Also in the tree: a top-level Data folder and db-config.json
 # and the protected folders Rapor, VelmorServis and mariadb, each with a
 # version.txt, for the rules about what each mode copies.
 set -euo pipefail
@@ -13,6 +14,7 @@ set -euo pipefail
 dest=$1
 tag=$2
 asar_mb=${3:-3}
+small_files=${4:-0}
 build=${E2E_WIN_BUILD:?E2E_WIN_BUILD names the 64-bit Windows build}
 source_dir=${E2E_SOURCE:?E2E_SOURCE names the source tree}
 standins=$build/tests/e2e
@@ -31,6 +33,11 @@ cp "$source_dir/tests/fixtures/init-database.sql" "$dest/scripts/init-database.s
 
 head -c "$((asar_mb * 1048576))" /dev/urandom > "$dest/resources/app.asar"
 printf 'native addon %s\n' "$tag" > "$dest/resources/app.asar.unpacked/build/Release/printer.node"
+modules=$dest/resources/app.asar.unpacked/node_modules
+for ((i = 0; i < small_files; i++)); do
+  (( i % 100 == 0 )) && mkdir -p "$modules/m$((i / 100))"
+  printf 'module.exports = %d; // %s\n' "$i" "$tag" > "$modules/m$((i / 100))/f$i.js"
+done
 printf 'locale %s\n' "$tag" > "$dest/locales/tr.pak"
 for folder in . resources mariadb VelmorServis Rapor; do
   printf '%s\n' "$tag" > "$dest/$folder/version.txt"

@@ -145,7 +145,7 @@ drive() {
     printf '%s\n' "$out"
     fail "the UI driver's script failed"
   fi
-  printf '%s' "$out"
+  [ -z "$out" ] || printf '%s\n' "$out"
 }
 
 # The wizard's log as it is on screen, lines without CR.

@@ -27,6 +27,8 @@
 //   drives                      prints each drive letter with its drive type
 //   expect-running IMAGE N      N processes of that image name run
 //   expect-position NAME N      the progress bar stands at N
+//   stopwatch LABEL             prints LABEL and the milliseconds since the
+//                               previous stopwatch (the first prints 0)
 #include "driver.h"
 
 #include <commctrl.h>
@@ -236,6 +238,13 @@ void ExpectPosition(const Words& w) {
   if (position != std::stoi(w[2])) throw Failure(w[1] + " stands at " + std::to_string(position));
 }
 
+void Stopwatch(const Words& w) {
+  static ULONGLONG last = GetTickCount64();
+  ULONGLONG now = GetTickCount64();
+  Out(w[1] + " " + std::to_string(now - last) + " ms\n");
+  last = now;
+}
+
 struct Verb {
   size_t min_words;
   void (*run)(const Words&);
@@ -265,6 +274,7 @@ const std::map<std::string, Verb>& Verbs() {
       {"drives", {1, Drives}},
       {"expect-running", {3, ExpectRunning}},
       {"expect-position", {3, ExpectPosition}},
+      {"stopwatch", {2, Stopwatch}},
   };
   return verbs;
 }

@@ -1,0 +1,138 @@
+#!/bin/bash
+# Runs that do not end well, one after another in one prefix: an installer
+# without a payload, one with a damaged payload, a run cancelled by closing
+# the window (first No, then Yes), a window closed during the extraction,
+# and a run that fails at step 7. Each ends on its failure screen or closes,
+# and installs nothing beyond the point where it stopped.
+source "$(dirname "$0")/lib.sh"
+e2e_begin failures
+
+"$(dirname "$0")/lay_out_tree.sh" "$WORK/tree" v320
+
+# Clicks through to the run on drive C.
+start_run() {
+  start_installer "$1"
+  drive <<'EOF'
+wait-window 60000
+click btnNext
+wait btnNext enabled 10000
+expect-text lblDriveInfo "C:\VelmorPay"
+click btnNext
+wait memoLog visible 10000
+EOF
+}
+
+# The failure screen: the install page stays, "Kapat" is the only button.
+expect_failure_screen() {
+  local step=$1 title=$2
+  drive <<EOF
+wait btnNext visible 300000
+wait btnNext enabled 10000
+wait pbProgress hidden 10000
+expect-text btnNext "Kapat"
+expect btnCancel hidden
+expect btnBack hidden
+expect tsInstall visible
+expect tsFinish hidden
+expect-text lblCurrentStep "$step"
+expect-text lblInstallTitle "$title"
+EOF
+}
+
+close_with_kapat() {
+  drive <<'EOF'
+click btnNext
+wait-closed 30000
+EOF
+  wait_installer_exit 60
+}
+
+log "no payload"
+cp "$SETUP_EXE" "$C/dist/VelmorPaySetup.exe"
+start_run VelmorPaySetup.exe
+expect_failure_screen "HATA: Kurulum paketi bozuk" "Kurulum Basarisiz!"
+memo_text > "$WORK/memo.txt"
+printf '%s\n' "Payload çıkartılıyor..." "!!! HATA: Kurulum paketi bozuk veya eksik." \
+  "Lutfen kurulum dosyasini yeniden indirin." | cmp -s - "$WORK/memo.txt" \
+  || { cat "$WORK/memo.txt" >&2; fail "the log of a missing payload differs"; }
+close_with_kapat
+expect_no_path "$C/VelmorPay"
+
+log "damaged payload"
+pack_installer "$WORK/tree" VelmorPaySetup.exe
+size=$(stat -c %s "$C/dist/VelmorPaySetup.exe")
+# The ZIP's end record (22 bytes before the 16-byte trailer) loses its signature.
+printf 'XXXX' | dd of="$C/dist/VelmorPaySetup.exe" bs=1 seek=$((size - 16 - 22)) conv=notrunc status=none
+start_run VelmorPaySetup.exe
+expect_failure_screen "HATA: Dosyalar çıkartılamadı" "Kurulum Başarısız!"
+memo_text > "$WORK/memo.txt"
+expect_lines_in_order "$WORK/memo.txt" <<'EOF'
+Payload çıkartılıyor...
+~ ^!!! PAYLOAD HATASI: ZIP arsiv acma basarisiz: .+
+EOF
+[ "$(wc -l < "$WORK/memo.txt")" = 2 ] || fail "the damaged payload's log goes on: $(cat "$WORK/memo.txt")"
+close_with_kapat
+expect_no_path "$C/VelmorPay"
+
+log "closing the window during the run"
+pack_installer "$WORK/tree" VelmorPaySetup.exe
+start_run VelmorPaySetup.exe
+seen=$(drive <<'EOF'
+wait-contains memoLog "[1/14] İşlemler durduruluyor..." 120000
+text memoLog
+close
+answer-box no "Kurulum devam ediyor! İptal edilsin mi?" 10000
+expect frmSetup visible
+expect-text lblCurrentStep "İşlemler durduruluyor..."
+close
+answer-box yes "Kurulum devam ediyor! İptal edilsin mi?" 10000
+wait-text lblCurrentStep "İptal ediliyor, lütfen bekleyin..." 5000
+expect btnCancel disabled
+wait-closed 120000
+EOF
+)
+wait_installer_exit 60
+# The check after step 1 ended the run: step 2 never copied a file.
+expect_no_path "$C/VelmorPay"
+temp_dir=$(tr -d '\r' <<<"$seen" | sed -n 's/^Payload OK: C:\\//p' | tr '\\' /)
+[ -n "$temp_dir" ] || fail "no extracted folder in the log: $seen"
+expect_no_path "$C/$temp_dir"
+
+log "closing the window during the extraction"
+# Thousands of small files keep the extraction busy for some seconds.
+"$(dirname "$0")/lay_out_tree.sh" "$WORK/many" v320 3 8000
+pack_installer "$WORK/many" VelmorPaySetup.exe
+start_run VelmorPaySetup.exe
+drive <<'EOF'
+wait-contains memoLog "Payload çıkartılıyor..." 60000
+stopwatch extraction-start
+close
+answer-box yes "Kurulum devam ediyor! İptal edilsin mi?" 10000
+expect-text memoLog "Payload çıkartılıyor..."
+expect-text lblCurrentStep "İptal ediliyor, lütfen bekleyin..."
+wait-closed 300000
+stopwatch closed-after
+EOF
+wait_installer_exit 60
+expect_no_path "$C/VelmorPay"
+
+log "a run that fails at step 7"
+rm "$WORK/tree/mariadb/bin/mariadbd.exe"
+pack_installer "$WORK/tree" VelmorPaySetup.exe
+start_run VelmorPaySetup.exe
+expect_failure_screen 'HATA: mariadbd.exe bulunamadı: C:\VelmorPay\mariadb\bin\mariadbd.exe' "Kurulum Basarısız!"
+memo_text > "$WORK/memo.txt"
+tail -n 3 "$WORK/memo.txt" | cmp -s - <(printf '%s\n' "[7/14] ZuvevuVI servisi..." "" \
+  '!!! HATA: mariadbd.exe bulunamadı: C:\VelmorPay\mariadb\bin\mariadbd.exe') \
+  || { tail -n 5 "$WORK/memo.txt" >&2; fail "the log does not end with the step 7 failure"; }
+expect_file "$C/VelmorPay/mariadb/my.ini"
+if win reg query 'HKLM\System\CurrentControlSet\Services\ZuvevuVI' >/dev/null 2>&1; then
+  fail "the database service was registered"
+fi
+# "Kapat" starts the installed application too.
+close_with_kapat
+for i in $(seq 100); do
+  grep -q '^exe: VelmorPay.exe$' "$C/velmor-journal.log" 2>/dev/null && exit 0
+  sleep 0.2
+done
+fail "Kapat did not start C:\\VelmorPay\\VelmorPay.exe"
