@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The project's two set-up commands, for a fresh Debian 12 machine as root:
-#   ./build.sh demo   builds the installer and runs its main job
+#   ./build.sh demo   builds the installer and runs its main job under Wine
 #   ./build.sh test   builds everything and runs every test
 # Each installs what it needs first and is safe to run again.
 set -euo pipefail
@@ -43,7 +43,7 @@ configure_and_build() {
 # build with all tests, and the engine's unit tests under ThreadSanitizer.
 build_all() {
   configure_and_build win32
-  file build/win32/src/wizard/VelmorPaySetup.exe 2>/dev/null || true
+  file build/win32/src/wizard/VelmorPaySetup.exe
   configure_and_build win64
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan -j "$JOBS" --target engine_unit_tests
@@ -58,11 +58,19 @@ run_tests() {
   ctest --test-dir build/native --output-on-failure -j "$JOBS" --timeout 1800
 }
 
+# The installer with a demo payload under Wine: on a desktop the wizard opens
+# for the user; without a display a driver clicks through a new installation,
+# prints its log and leaves a screenshot of every page.
 run_demo() {
   install_packages
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j "$JOBS" --target VelmorPaySetup
+  file build/win32/src/wizard/VelmorPaySetup.exe
+  cmake --preset win64 >/dev/null
+  cmake --build --preset win64 -j "$JOBS" --target e2e_windows_programs
   cmake --preset native >/dev/null
-  cmake --build --preset native -j "$JOBS" --target velmor-setup-cli velmor-pack VelmorServer
-  exec bash tools/demo/run_demo.sh "$ROOT/build/native"
+  cmake --build --preset native -j "$JOBS" --target velmor-pack
+  exec bash tools/demo/run_wizard_demo.sh "$ROOT/build/win64" "$ROOT/build/native"
 }
 
 case "${1:-}" in

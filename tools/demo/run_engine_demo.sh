@@ -6,7 +6,7 @@
 # ends with a real server on 127.0.0.1:3307 holding the database zuvevuvi;
 # it is queried, then stopped.
 set -euo pipefail
-BUILD=$(cd "${1:?usage: run_demo.sh BUILD_DIR}" && pwd)
+BUILD=$(cd "${1:?usage: run_engine_demo.sh BUILD_DIR}" && pwd)
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 DEMO="$BUILD/demo"
 STANDINS="$ROOT/tests/standins"
