@@ -21,53 +21,11 @@ if [ ! -f "$program" ]; then
   exit 2
 fi
 
-# The loader and the wineserver that belongs to it.
-find_wine() {
-  if [ -n "${WINE:-}" ]; then
-    echo "$WINE"
-  elif [ -x /usr/lib/wine/wine64 ]; then
-    echo /usr/lib/wine/wine64
-  elif command -v wine64 >/dev/null; then
-    command -v wine64
-  else
-    command -v wine
-  fi
-}
-find_wineserver() {
-  local dir
-  dir=$(dirname "$1")
-  for candidate in "$dir/wineserver64" "$dir/wineserver" /usr/lib/wine/wineserver64; do
-    if [ -x "$candidate" ]; then
-      echo "$candidate"
-      return
-    fi
-  done
-  command -v wineserver
-}
-
-wine_bin=$(find_wine)
-if [ -z "$wine_bin" ]; then
-  echo "$0: Wine is not installed" >&2
-  exit 2
-fi
-wineserver_bin=$(find_wineserver "$wine_bin")
-
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmor-wine-XXXXXX")
-export WINEPREFIX=$prefix
-export WINESERVER=$wineserver_bin
-export WINEDEBUG=-all
-# No Mono or Gecko installers, and no window for them to ask in.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+VELMOR_WINE=${VELMOR_WINE:-${WINE:-}}
+. "$(dirname "$0")/wine_prefix.sh"
+wine_bin=$wine
+wineserver_bin=$wineserver
 unset DISPLAY WAYLAND_DISPLAY
-
-cleanup() {
-  "$wineserver_bin" -k >/dev/null 2>&1
-  "$wineserver_bin" -w >/dev/null 2>&1
-  rm -rf "$prefix"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 if ! "$wine_bin" wineboot.exe --init >"$prefix.boot.log" 2>&1; then
   echo "$0: wineboot failed:" >&2

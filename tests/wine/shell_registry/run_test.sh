@@ -7,24 +7,8 @@
 set -u
 
 program=$1
-wine=${VELMOR_WINE:-}
-if [ -z "$wine" ]; then
-  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)" "$(command -v wine 2>/dev/null)"; do
-    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine=$candidate; break; fi
-  done
-fi
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmor-wine-XXXXXX")
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../wine_prefix.sh"
 unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-  "$wineserver" -k >/dev/null 2>&1
-  "$wineserver" -w >/dev/null 2>&1
-  rm -rf "$prefix"
-}
-trap cleanup EXIT INT TERM
 
 fail() {
   echo "FAIL: $*" >&2

@@ -20,23 +20,8 @@ if [ -z "${VELMOR_SCREENSHOT_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$here/run_screenshots.sh" "$exe" "$driver" "$out"
 fi
 
-wine=${VELMOR_WINE:-}
-if [ -z "$wine" ]; then
-  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)" "$(command -v wine 2>/dev/null)"; do
-    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine=$candidate; break; fi
-  done
-fi
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/velmor-wizard-XXXXXX")
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  "$wineserver" -k >/dev/null 2>&1
-  "$wineserver" -w >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+. "$here/../../wine/wine_prefix.sh"
+work=$wine_work
 
 fail() {
   echo "FAIL: $*" >&2
