@@ -60,23 +60,21 @@ e2e_begin() {
   log "prefix ready: $WINEPREFIX"
 }
 
-# Xvfb on the first free display from :90 on.
+# Xvfb on a display that it picks itself (-displayfd): tests that run at
+# the same time never share one.
 start_xvfb() {
-  local n
-  for n in $(seq 90 160); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return; }
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$WORK/display" 2>/dev/null &
+  XVFB_PID=$!
+  local i
+  for i in $(seq 300); do
+    if [ -s "$WORK/display" ]; then
+      export DISPLAY=":$(head -n 1 "$WORK/display")"
+      return
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "no free display for Xvfb" >&2
+  echo "Xvfb did not start" >&2
   exit 1
 }
 

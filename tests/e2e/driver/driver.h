@@ -64,6 +64,8 @@ struct ProbeFigures {
   double reference_worst_ms;
   double worst_excess_ms;
   int count;
+  // lblCurrentStep's text when the worst excess was measured.
+  std::string worst_during;
 };
 ProbeFigures Probed();
 

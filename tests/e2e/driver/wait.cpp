@@ -1,6 +1,8 @@
 // Waiting for conditions, and the responsiveness probe: while probing is
-// on, every poll sends WM_NULL to the wizard's window and to the reference
-// window and times how long each takes to answer.
+// on, every poll sends WM_NULL to the wizard's window and, at the same time
+// from a second thread, to the reference window, and times how long each
+// takes to answer. A stall of the whole system (the wineserver, the
+// machine) shows in both times; one of the wizard's UI thread only in its.
 #include "driver.h"
 
 namespace driver {
@@ -12,6 +14,13 @@ constexpr int kPollMs = 20;
 bool g_probing = false;
 HWND g_reference = nullptr;
 ProbeFigures g_figures{};
+
+// The reference thread: one answer time per signal on g_go.
+HANDLE g_go = nullptr;
+HANDLE g_done = nullptr;
+HANDLE g_thread = nullptr;
+bool g_thread_stop = false;
+double g_reference_ms = 0;
 
 double NowMs() {
   LARGE_INTEGER now, freq;
@@ -29,16 +38,55 @@ double AnswerTime(HWND hwnd) {
   return NowMs() - start;
 }
 
-// One probe of the wizard, then of the reference window.
+// What the wizard says it is doing, for the report of a slow answer.
+std::string CurrentStep() {
+  try {
+    return TextOf(Control("lblCurrentStep"));
+  } catch (const Failure&) {
+    return "?";
+  }
+}
+
+DWORD WINAPI ReferenceLoop(void*) {
+  for (;;) {
+    WaitForSingleObject(g_go, INFINITE);
+    if (g_thread_stop) return 0;
+    g_reference_ms = AnswerTime(g_reference);
+    SetEvent(g_done);
+  }
+}
+
+void StartReferenceThread() {
+  g_go = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  g_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  g_thread_stop = false;
+  g_thread = CreateThread(nullptr, 0, ReferenceLoop, nullptr, 0, nullptr);
+}
+
+void StopReferenceThread() {
+  if (!g_thread) return;
+  g_thread_stop = true;
+  SetEvent(g_go);
+  WaitForSingleObject(g_thread, INFINITE);
+  for (HANDLE h : {g_thread, g_go, g_done}) CloseHandle(h);
+  g_thread = g_go = g_done = nullptr;
+}
+
+// One probe of the wizard and, at the same time, of the reference window.
 void Probe() {
   HWND wizard = FindWizard();
   if (!wizard || !IsWindowVisible(wizard)) return;
+  SetEvent(g_go);
   double waited = AnswerTime(wizard);
-  double reference = AnswerTime(g_reference);
+  WaitForSingleObject(g_done, INFINITE);
+  double reference = g_reference_ms;
   ++g_figures.count;
   if (waited > g_figures.worst_ms) g_figures.worst_ms = waited;
   if (reference > g_figures.reference_worst_ms) g_figures.reference_worst_ms = reference;
-  if (waited - reference > g_figures.worst_excess_ms) g_figures.worst_excess_ms = waited - reference;
+  if (waited - reference > g_figures.worst_excess_ms) {
+    g_figures.worst_excess_ms = waited - reference;
+    g_figures.worst_during = CurrentStep();
+  }
 }
 
 }  // namespace
@@ -54,14 +102,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
 }
 
 void ProbeStart() {
-  g_probing = false;
+  StopReferenceThread();
   g_reference = StartReferenceWindow();
+  StartReferenceThread();
   g_figures = ProbeFigures{};
   g_probing = true;
 }
 
 void ProbeStop() {
   g_probing = false;
+  StopReferenceThread();
   StopReferenceWindow();
 }
 
