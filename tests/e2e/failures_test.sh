@@ -2,7 +2,8 @@
 # Runs that do not end well, one after another in one prefix: an installer
 # without a payload, one with a damaged payload, a run cancelled by closing
 # the window (first No, then Yes), a window closed during the extraction,
-# and a run that fails at step 7. Each ends on its failure screen or closes,
+# a run that fails at step 7, and an update whose payload lacks the
+# application archive. Each ends on its failure screen or closes,
 # and installs nothing beyond the point where it stopped.
 source "$(dirname "$0")/lib.sh"
 e2e_begin failures
@@ -100,7 +101,7 @@ expect_no_path "$C/$temp_dir"
 
 log "closing the window during the extraction"
 # Thousands of small files keep the extraction busy for some seconds.
-"$(dirname "$0")/lay_out_tree.sh" "$WORK/many" v320 3 8000
+"$(dirname "$0")/lay_out_tree.sh" "$WORK/many" v320 3 12000
 pack_installer "$WORK/many" VelmorPaySetup.exe
 start_run VelmorPaySetup.exe
 drive <<'EOF'
@@ -131,8 +132,30 @@ if win reg query 'HKLM\System\CurrentControlSet\Services\ZuvevuVI' >/dev/null 2>
 fi
 # "Kapat" starts the installed application too.
 close_with_kapat
-for i in $(seq 100); do
-  grep -q '^exe: VelmorPay.exe$' "$C/velmor-journal.log" 2>/dev/null && exit 0
-  sleep 0.2
-done
-fail "Kapat did not start C:\\VelmorPay\\VelmorPay.exe"
+wait_journal_starts VelmorPay.exe 1
+
+log "an update whose payload lacks resources\\app.asar"
+rm "$WORK/tree/resources/app.asar"
+pack_installer "$WORK/tree" VelmorPayDosyaUpdate-3.2.1.exe
+start_installer VelmorPayDosyaUpdate-3.2.1.exe
+drive <<'EOF'
+wait-window 60000
+click btnNext
+wait btnNext enabled 10000
+click btnNext
+answer-box yes "GÜNCELLEME YAPILACAK\r\n\r\nSadece uygulama dosyaları güncellenecek.\r\nVeritabanınız ve ayarlarınz korunacaktır.\r\n\r\nDevam edilsin mi?" 10000
+wait memoLog visible 10000
+EOF
+expect_failure_screen "HATA: Güncelleme dosyaları eksik" "Güncelleme Başarısız!"
+memo_text > "$WORK/memo.txt"
+expect_lines_in_order "$WORK/memo.txt" <<'EOF'
+Payload çıkartılıyor...
+~ ^!!! HATA: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]+\\resources\\app\.asar bulunamadı$
+EOF
+# The archive moved aside before the run stays moved.
+expect_no_path "$C/VelmorPay/resources/app.asar"
+expect_same "$WORK/tree/resources/app.asar.unpacked/build/Release/printer.node" \
+            "$C/VelmorPay/resources/old_app.asar.unpacked/build/Release/printer.node"
+expect_file "$C/VelmorPay/resources/old_app.asar"
+close_with_kapat
+wait_journal_starts VelmorPay.exe 2

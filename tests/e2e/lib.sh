@@ -201,6 +201,19 @@ expect_no_line_matching() {
 # The command lines of the stand-ins' journal, in order.
 journal_cmdlines() { sed -n 's/^cmdline: //p' "$C/velmor-journal.log"; }
 
+# How often the program of that file name has been started so far.
+journal_starts() { grep -c "^exe: $1\$" "$C/velmor-journal.log" 2>/dev/null || true; }
+
+# Waits up to 20 s until the program has been started N times in all.
+wait_journal_starts() {
+  local i
+  for i in $(seq 100); do
+    [ "$(journal_starts "$1")" = "$2" ] && return 0
+    sleep 0.2
+  done
+  fail "$1 was started $(journal_starts "$1") times, not $2"
+}
+
 # "cmdline | cwd" of each journaled call, in order.
 journal_calls() {
   awk '/^cmdline: / { line = substr($0, 10) } /^cwd: / { print line " | " substr($0, 6) }' \

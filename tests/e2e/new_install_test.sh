@@ -96,9 +96,6 @@ wait-closed 30000
 EOF
 wait_installer_exit 60
 expect_no_path "$temp_host"
-for i in $(seq 100); do
-  grep -q '^exe: VelmorPay.exe$' "$C/velmor-journal.log" && break
-  sleep 0.2
-done
+wait_journal_starts VelmorPay.exe 1
 journal_calls | tail -1 | grep -Eq '^"?C:\\VelmorPay\\VelmorPay\.exe"? *\| C:\\VelmorPay$' \
   || fail "Bitir did not start C:\\VelmorPay\\VelmorPay.exe in its folder: $(journal_calls | tail -1)"

@@ -123,4 +123,4 @@ wait-closed 30000
 EOF
 wait_installer_exit 60
 sleep 3
-[ "$(grep -c '^exe: VelmorPay.exe$' "$C/velmor-journal.log")" = 1 ] || fail "Bitir started VelmorPay.exe although it was unchecked"
+[ "$(journal_starts VelmorPay.exe)" = 1 ] || fail "Bitir started VelmorPay.exe although it was unchecked"

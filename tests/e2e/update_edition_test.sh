@@ -119,6 +119,7 @@ click btnNext
 wait-closed 30000
 EOF
 wait_installer_exit 60
+wait_journal_starts VelmorPay.exe 1
 
 log "file update"
 pack_installer "$WORK/v322" VelmorPayDosyaUpdate-3.2.1.exe
@@ -174,8 +175,4 @@ click btnNext
 wait-closed 30000
 EOF
 wait_installer_exit 60
-for i in $(seq 100); do
-  [ "$(grep -c '^exe: VelmorPay.exe$' "$C/velmor-journal.log")" = 2 ] && exit 0
-  sleep 0.2
-done
-fail "Bitir did not start VelmorPay.exe after each update"
+wait_journal_starts VelmorPay.exe 2
