@@ -95,6 +95,14 @@ e2e_cleanup() {
   exit "$code"
 }
 
+# A new wineserver for the prefix: settings read at its start (such as the
+# drive types) take effect.
+restart_wine() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w
+  "$WINESERVER" -p
+}
+
 log() { echo "[$E2E_NAME] $*"; }
 
 # Saves what a person would look at, then ends the test.

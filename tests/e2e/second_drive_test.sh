@@ -1,16 +1,23 @@
 #!/bin/bash
-# A second fixed drive D: (a folder linked into the prefix's dosdevices)
-# that already holds an installation with its database folder
-# Data\zuvevuvi. The ordinary installer chooses D by default, notes the
-# installation found, asks before it goes on, and runs a file update: the
-# running application is ended and only resources\app.asar and its
-# unpacked folder are replaced.
+# A second fixed drive D: (a folder linked into the prefix's dosdevices),
+# beside a DVD drive and a network drive, that already holds an
+# installation with its database folder Data\zuvevuvi. The ordinary
+# installer chooses D by default, notes the installation found, asks before
+# it goes on, and runs a file update: the running application is ended and
+# only resources\app.asar and its unpacked folder are replaced.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/new_install_checks.sh"
 e2e_begin second_drive
 
-mkdir -p "$WORK/d"
-ln -s "$WORK/d" "$WINEPREFIX/dosdevices/d:"
+# D: a fixed drive; E: a DVD drive and F: a network drive, which the
+# installer must not offer (E would otherwise be its first choice).
+for letter in d e f; do
+  mkdir -p "$WORK/$letter"
+  ln -s "$WORK/$letter" "$WINEPREFIX/dosdevices/$letter:"
+done
+win reg add 'HKLM\Software\Wine\Drives' /v e: /d cdrom /f >/dev/null
+win reg add 'HKLM\Software\Wine\Drives' /v f: /d network /f >/dev/null
+restart_wine
 "$(dirname "$0")/lay_out_tree.sh" "$WORK/old" v310
 "$(dirname "$0")/lay_out_tree.sh" "$WORK/new" v320
 installed=$WORK/d/VelmorPay
@@ -20,8 +27,11 @@ mkdir -p "$installed/Data/zuvevuvi"
 printf 'installed\r\n' > "$installed/db-config.json"
 pack_installer "$WORK/new" VelmorPaySetup.exe
 
-log "the drives as Wine reports them (3 = fixed): $(win "$DRIVER_EXE" drives | tr -d '\r' | tr '\n' ' ')"
-win "$DRIVER_EXE" drives | tr -d '\r' | grep -qx 'D:\\ 3' || fail "Wine does not report D: as a fixed drive"
+drives=$(win "$DRIVER_EXE" drives | tr -d '\r')
+log "the drives as Wine reports them (3 fixed, 4 network, 5 CD): $(tr '\n' ' ' <<<"$drives")"
+for expected in 'C:\ 3' 'D:\ 3' 'E:\ 5' 'F:\ 4'; do
+  grep -Fxq "$expected" <<<"$drives" || fail "Wine does not report $expected"
+done
 
 # The installed application runs while the installer is used.
 (exec "$WINE" 'D:\VelmorPay\VelmorPay.exe') >/dev/null 2>&1 &
@@ -57,9 +67,9 @@ answer-box no "GÜNCELLEME ALGILANDI!\r\n\r\nMevcut verileriniz korunacaktır.\r
 expect cbDrive visible
 expect btnNext visible enabled
 EOF
-items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r')
-grep -Eq '^  C:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" && grep -Eq '^\* D:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" \
-  && [ "$(head -n 1 <<<"$items" | cut -c3-4)" = "C:" ] || fail "drive list: $items"
+items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r' | sed -E 's/\([0-9]+ MB bos\)$/(N MB bos)/')
+[ "$items" = "$(printf '%s\n' '  C:\VelmorPay  (N MB bos)' '* D:\VelmorPay  (N MB bos)' '  Z:\VelmorPay  (N MB bos)')" ] \
+  || fail "drive list: $items"
 expect_same "$WORK/old/resources/app.asar" "$installed/resources/app.asar"
 
 log "the file update"
