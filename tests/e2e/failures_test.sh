@@ -23,7 +23,8 @@ wait memoLog visible 10000
 EOF
 }
 
-# The failure screen: the install page stays, "Kapat" is the only button.
+# The failure screen: the install page stays, "Kapat" is the only button,
+# the step and the title are red.
 expect_failure_screen() {
   local step=$1 title=$2
   drive <<EOF
@@ -38,6 +39,8 @@ expect tsFinish hidden
 expect-text lblCurrentStep "$step"
 expect-text lblInstallTitle "$title"
 EOF
+  expect_colour lblCurrentStep FF0000
+  expect_colour lblInstallTitle FF0000
 }
 
 close_with_kapat() {

@@ -222,6 +222,21 @@ wait_journal_starts() {
   fail "$1 was started $(journal_starts "$1") times, not $2"
 }
 
+# Some pixels (at least 15) of the control NAME on screen have about the
+# colour RRGGBB (each channel within 48): the colour a person sees.
+expect_colour() {
+  local name=$1 colour=$2 x y w h count
+  read -r x y w h < <(win "$DRIVER_EXE" rect "$name" | tr -d '\r')
+  count=$(import -display "$DISPLAY" -window root -crop "${w}x${h}+${x}+${y}" +repage -depth 8 txt:- 2>/dev/null |
+    awk -v want="$colour" '
+      function hex(t, i) { return (index("0123456789ABCDEF", substr(t, i, 1)) - 1) * 16 + index("0123456789ABCDEF", substr(t, i + 1, 1)) - 1 }
+      function near(t, i) { d = hex(t, i) - hex(want, i); return d <= 48 && d >= -48 }
+      { for (f = 1; f <= NF; f++) if ($f ~ /^#[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]$/) {
+          t = substr($f, 2); if (near(t, 1) && near(t, 3) && near(t, 5)) n++ } }
+      END { print n + 0 }')
+  [ "$count" -ge 15 ] || { screenshot "colour-$name"; fail "$name shows no #$colour ($count pixels)"; }
+}
+
 # "cmdline | cwd" of each journaled call, in order.
 journal_calls() {
   awk '/^cmdline: / { line = substr($0, 10) } /^cwd: / { print line " | " substr($0, 6) }' \

@@ -51,6 +51,15 @@ wait cbDrive visible 10000
 wait btnBack visible 10000
 EOF
 items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r')
+drive <<'EOF'
+click btnBack
+wait lblWelcomeWarn visible 10000
+EOF
+expect_colour lblWelcomeWarn FF0000
+drive <<'EOF'
+click btnNext
+wait btnBack visible 10000
+EOF
 grep -Eq '^\* C:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" || fail "drive C is not listed and chosen: $items"
 
 log "the run"
@@ -78,6 +87,7 @@ expect-text chkRunApp "VelmorPay uygulamasını başlat"
 expect chkRunApp checked visible enabled
 EOF
 screenshot finish-page
+expect_colour lblFinishTitle 008000
 memo_text > "$WORK/memo.txt"
 source "$(dirname "$0")/new_install_checks.sh"
 check_new_install_log "$WORK/memo.txt" C

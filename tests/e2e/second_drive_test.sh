@@ -67,6 +67,7 @@ answer-box no "GÜNCELLEME ALGILANDI!\r\n\r\nMevcut verileriniz korunacaktır.\r
 expect cbDrive visible
 expect btnNext visible enabled
 EOF
+expect_colour lblUpdateWarn FF6600
 items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r' | sed -E 's/\([0-9]+ MB bos\)$/(N MB bos)/')
 [ "$items" = "$(printf '%s\n' '  C:\VelmorPay  (N MB bos)' '* D:\VelmorPay  (N MB bos)' '  Z:\VelmorPay  (N MB bos)')" ] \
   || fail "drive list: $items"

@@ -27,6 +27,8 @@
 //   drives                      prints each drive letter with its drive type
 //   expect-running IMAGE N      N processes of that image name run
 //   expect-position NAME N      the progress bar stands at N
+//   rect NAME                   prints the control's screen rectangle:
+//                               left top width height
 //   stopwatch LABEL             prints LABEL and the milliseconds since the
 //                               previous stopwatch (the first prints 0)
 #include "verbs.h"
@@ -67,6 +69,7 @@ const std::map<std::string, Verb>& Verbs() {
       {"expect-running", {3, ExpectRunning}},
       {"expect-position", {3, ExpectPosition}},
       {"stopwatch", {2, Stopwatch}},
+      {"rect", {2, Rect}},
   };
   return verbs;
 }

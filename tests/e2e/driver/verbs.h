@@ -23,6 +23,7 @@ void ExpectState(const Words& w);
 void WaitState(const Words& w);
 void Items(const Words& w);
 void ExpectPosition(const Words& w);
+void Rect(const Words& w);
 
 // Acting like a person (verbs_act.cpp).
 void Click(const Words& w);

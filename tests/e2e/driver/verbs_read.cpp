@@ -77,6 +77,14 @@ void Items(const Words& w) {
   }
 }
 
+// Prints the control's place on the screen: left, top, width, height.
+void Rect(const Words& w) {
+  RECT r;
+  if (!GetWindowRect(Control(w[1]), &r)) throw Failure("no place for " + w[1]);
+  Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
+      " " + std::to_string(r.bottom - r.top) + "\n");
+}
+
 // The progress bar's position.
 void ExpectPosition(const Words& w) {
   auto position = static_cast<int>(Ask(Control(w[1]), PBM_GETPOS, 0, 0));
