@@ -15,6 +15,15 @@
 #   E2E_ARTIFACTS  where failures leave their evidence
 set -euo pipefail
 
+# Each test runs in a network namespace of its own where root may make one:
+# the sync service's port 3001 on its loopback is then its own, whatever
+# else on the machine uses that port.
+if [ -z "${E2E_NETNS:-}" ] && [ "$(id -u)" = 0 ] && command -v ip >/dev/null &&
+   unshare -n true 2>/dev/null; then
+  export E2E_NETNS=1
+  exec unshare -n bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+fi
+
 E2E_SOURCE=${E2E_SOURCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 E2E_WIN_BUILD=${E2E_WIN_BUILD:-$E2E_SOURCE/build/win64}
 E2E_PACK=${E2E_PACK:-$E2E_SOURCE/build/native/tools/velmor-pack/velmor-pack}

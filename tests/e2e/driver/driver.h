@@ -64,8 +64,14 @@ struct ProbeFigures {
   double reference_worst_ms;
   double worst_excess_ms;
   int count;
-  // lblCurrentStep's text when the worst excess was measured.
-  std::string worst_during;
+  // The slowest probes by excess, slowest first (at most five): the excess,
+  // the seconds since probing started and lblCurrentStep's text then.
+  struct Slow {
+    double excess_ms;
+    double at_s;
+    std::string during;
+  };
+  std::vector<Slow> slowest;
 };
 ProbeFigures Probed();
 

@@ -21,6 +21,7 @@ HANDLE g_done = nullptr;
 HANDLE g_thread = nullptr;
 bool g_thread_stop = false;
 double g_reference_ms = 0;
+double g_started_ms = 0;
 
 double NowMs() {
   LARGE_INTEGER now, freq;
@@ -38,10 +39,13 @@ double AnswerTime(HWND hwnd) {
   return NowMs() - start;
 }
 
-// What the wizard says it is doing, for the report of a slow answer.
+// What the wizard is doing, for the report of a slow answer: the step
+// text and the last line of the log.
 std::string CurrentStep() {
   try {
-    return TextOf(Control("lblCurrentStep"));
+    std::string log = TextOf(Control("memoLog"));
+    size_t last = log.rfind("\r\n");
+    return TextOf(Control("lblCurrentStep")) + " / " + (last == std::string::npos ? log : log.substr(last + 2));
   } catch (const Failure&) {
     return "?";
   }
@@ -72,6 +76,17 @@ void StopReferenceThread() {
   g_thread = g_go = g_done = nullptr;
 }
 
+// Keeps the five probes with the largest excess (those above 20 ms).
+void NoteSlow(double excess) {
+  auto& slowest = g_figures.slowest;
+  if (excess < 20 || (slowest.size() == 5 && excess <= slowest.back().excess_ms)) return;
+  if (slowest.size() == 5) slowest.pop_back();
+  ProbeFigures::Slow slow{excess, (NowMs() - g_started_ms) / 1000.0, CurrentStep()};
+  auto at = slowest.begin();
+  while (at != slowest.end() && at->excess_ms >= excess) ++at;
+  slowest.insert(at, slow);
+}
+
 // One probe of the wizard and, at the same time, of the reference window.
 void Probe() {
   HWND wizard = FindWizard();
@@ -83,10 +98,8 @@ void Probe() {
   ++g_figures.count;
   if (waited > g_figures.worst_ms) g_figures.worst_ms = waited;
   if (reference > g_figures.reference_worst_ms) g_figures.reference_worst_ms = reference;
-  if (waited - reference > g_figures.worst_excess_ms) {
-    g_figures.worst_excess_ms = waited - reference;
-    g_figures.worst_during = CurrentStep();
-  }
+  if (waited - reference > g_figures.worst_excess_ms) g_figures.worst_excess_ms = waited - reference;
+  NoteSlow(waited - reference);
 }
 
 }  // namespace
@@ -106,6 +119,7 @@ void ProbeStart() {
   g_reference = StartReferenceWindow();
   StartReferenceThread();
   g_figures = ProbeFigures{};
+  g_started_ms = NowMs();
   g_probing = true;
 }
 
