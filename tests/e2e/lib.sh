@@ -38,6 +38,7 @@ PASSWORD=hguqjz639
 
 E2E_NAME=
 WORK=
+C=
 XVFB_PID=
 INSTALLER_PID=
 
@@ -56,6 +57,7 @@ e2e_begin() {
   export WINEPREFIX=$WORK/prefix HOME=$WORK/home WINEDEBUG=-all WINESERVER
   export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 LANG=C.UTF-8
   unset WAYLAND_DISPLAY
+  C=$WINEPREFIX/drive_c
   mkdir -p "$HOME"
   start_xvfb
   "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
@@ -64,7 +66,6 @@ e2e_begin() {
   "$WINESERVER" -w
   # One wineserver for the rest of the test: each Wine program starts faster.
   "$WINESERVER" -p
-  C=$WINEPREFIX/drive_c
   mkdir -p "$C/dist"
   log "prefix ready: $WINEPREFIX"
 }
@@ -87,6 +88,8 @@ start_xvfb() {
   exit 1
 }
 
+# The EXIT trap: stops Wine and Xvfb, removes the work folder, says PASS or
+# FAIL and keeps the exit code.
 e2e_cleanup() {
   local code=$?
   set +e
@@ -121,15 +124,17 @@ fail() {
   exit 1
 }
 
+# A screenshot, the log on screen and the journal, into $E2E_ARTIFACTS/NAME.
 save_evidence() {
   local out=$E2E_ARTIFACTS/$E2E_NAME
   mkdir -p "$out"
-  import -display "$DISPLAY" -window root "$out/screen.png" 2>/dev/null || true
+  import -display "${DISPLAY:-}" -window root "$out/screen.png" 2>/dev/null || true
   "$WINE" "$DRIVER_EXE" text memoLog > "$out/memo.txt" 2>/dev/null || true
   cp "$C/velmor-journal.log" "$out/journal.log" 2>/dev/null || true
   echo "evidence saved in $out" >&2
 }
 
+# A screenshot of the whole screen as $E2E_ARTIFACTS/NAME/LABEL.png.
 screenshot() {
   mkdir -p "$E2E_ARTIFACTS/$E2E_NAME"
   import -display "$DISPLAY" -window root "$E2E_ARTIFACTS/$E2E_NAME/$1.png" 2>/dev/null || true
@@ -137,6 +142,7 @@ screenshot() {
 
 # --- Programs ----------------------------------------------------------------
 
+# Runs a program under the test's Wine.
 win() { "$WINE" "$@"; }
 
 # Packs TREE into the installer C:\dist\NAME.
