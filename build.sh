@@ -14,7 +14,7 @@ PACKAGES=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-utils imagemagick
   mariadb-server mariadb-client
-  p7zip-full zip unzip libarchive-tools python3
+  p7zip-full zip unzip libarchive-tools python3 binutils iproute2
   clang libclang-rt-14-dev osslsigncode openssl time
 )
 
