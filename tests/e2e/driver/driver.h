@@ -6,6 +6,7 @@
 // code 1 and a message on standard error at the first check that fails.
 #pragma once
 
+#include "platform/win32_text.h"
 #include <windows.h>
 
 #include <functional>
@@ -20,8 +21,9 @@ struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string Utf8(const std::wstring& wide);
-std::wstring Wide(const std::string& utf8);
+// UTF-8 and UTF-16, as the installer's own platform code converts them.
+using velmor::Utf8;
+using velmor::Wide;
 // Writes to standard output or standard error, as UTF-8.
 void Out(const std::string& text);
 void Err(const std::string& text);

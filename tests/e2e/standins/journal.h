@@ -12,6 +12,7 @@
 // The journal is the file named by VELMOR_JOURNAL, else C:\velmor-journal.log.
 #pragma once
 
+#include "platform/win32_text.h"
 #include <windows.h>
 
 #include <string>
@@ -19,8 +20,9 @@
 
 namespace e2e {
 
-std::string Utf8(const std::wstring& wide);
-std::wstring Wide(const std::string& utf8);
+// UTF-8 and UTF-16, as the installer's own platform code converts them.
+using velmor::Utf8;
+using velmor::Wide;
 
 // This process's own command line, executable file name and current folder.
 std::string CommandLine();
