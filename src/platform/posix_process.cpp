@@ -10,8 +10,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,10 +45,23 @@ void ReapLater(pid_t pid) {
   }
 }
 
+// A descriptor that becomes readable when the child ends, or -1 where the
+// kernel has none. Called through syscall(): glibc's own wrapper is declared
+// without C linkage in some versions of <sys/pidfd.h>, which a C++ file then
+// cannot link against.
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
 // A started child. Its exit status is collected once and kept.
 class PosixProcess : public Process {
  public:
-  explicit PosixProcess(pid_t pid) : pid_(pid), pidfd_(pidfd_open(pid, 0)) {}
+  explicit PosixProcess(pid_t pid) : pid_(pid), pidfd_(OpenPidfd(pid)) {}
   ~PosixProcess() override {
     if (pidfd_ >= 0) close(pidfd_);
     if (!ended_) ReapLater(pid_);
