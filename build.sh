@@ -54,10 +54,9 @@ build_all() {
 run_tests() {
   install_packages
   build_all
-  # ctest's summary line is the last thing printed. The tests under Wine
-  # depend on a busy two-core machine's scheduling: a test that fails is run
-  # once more before it counts as failed.
-  ctest --test-dir build/native --output-on-failure -j "$JOBS" --timeout 1800 --repeat until-pass:2
+  # ctest's summary line is the last thing printed. Every test passes the
+  # first time: one that fails sometimes is a fault to find, not to repeat.
+  ctest --test-dir build/native --output-on-failure -j "$JOBS" --timeout 1800
 }
 
 # The installer with a demo payload under Wine: on a desktop the wizard opens
