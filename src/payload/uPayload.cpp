@@ -1,12 +1,15 @@
-// TPayloadExtractor: reads the trailer, copies the payload out of the
-// installer into a fresh temporary folder in 1 MiB pieces, and unpacks it
-// there with our ZIP reader or with 7za.exe beside the installer.
+// TPayloadExtractor: reads the trailer and unpacks the payload into a fresh
+// temporary folder. A ZIP payload is read by our reader straight out of the
+// installer, as a slice of the file, so no copy of the archive is ever
+// written; a 7z payload is copied out in 1 MiB pieces for 7za.exe beside the
+// installer, which needs an archive file of its own.
 #include "payload/uPayload.h"
 
 #include <stdexcept>
 #include <vector>
 
 #include "payload/byte_buffer.h"
+#include "payload/file_slice.h"
 #include "payload/payload_trailer.h"
 #include "payload/zip_unpack.h"
 #include "platform/winpath.h"
@@ -60,11 +63,16 @@ std::string TPayloadExtractor::ExtractToTemp() {
   }
   std::string folder = TempFolderPath();
   platform_.CreateDirs(folder);
-  std::string archive = folder + (zip ? "\\payload.zip" : "\\payload.7z");
   uint64_t payload_size = static_cast<uint64_t>(trailer.size);
-  CopyPayload(*file, trailer.end - 16 - payload_size, payload_size, archive);
+  uint64_t payload_at = trailer.end - 16 - payload_size;
+  if (zip) {
+    FileSlice payload(*file, payload_at, payload_size);
+    return UnpackZipSlice(payload, folder);
+  }
+  std::string archive = folder + "\\payload.7z";
+  CopyPayload(*file, payload_at, payload_size, archive);
   file.reset();
-  return zip ? UnpackZip(folder, archive) : Unpack7z(exe, folder, archive);
+  return Unpack7z(exe, folder, archive);
 }
 
 // The user's temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss.
@@ -91,15 +99,13 @@ void TPayloadExtractor::CopyPayload(File& exe, uint64_t offset, uint64_t size,
   out->Close();
 }
 
-// Unpacks payload.zip with our reader and deletes it.
-std::string TPayloadExtractor::UnpackZip(const std::string& folder, const std::string& archive) {
-  if (!platform_.FileExists(archive)) Fail("Arsiv dosyasi olusturulamadi: " + archive);
+// Unpacks the ZIP payload, read in place inside the installer.
+std::string TPayloadExtractor::UnpackZipSlice(File& payload, const std::string& folder) {
   try {
-    UnpackZipFile(platform_, archive, folder);
+    UnpackZip(platform_, payload, folder);
   } catch (const std::exception& e) {
     Fail(std::string("ZIP arsiv acma basarisiz: ") + e.what());
   }
-  platform_.DeleteFile(archive);
   if (CountEntries(platform_, folder) == 0) {
     Fail("Arsiv acildi ancak hicbir dosya cikarilmadi! Temp: " + folder);
   }

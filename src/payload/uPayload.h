@@ -26,7 +26,7 @@ class TPayloadExtractor {
   std::string OwnPath();
   std::string TempFolderPath();
   void CopyPayload(File& exe, uint64_t offset, uint64_t size, const std::string& archive);
-  std::string UnpackZip(const std::string& folder, const std::string& archive);
+  std::string UnpackZipSlice(File& payload, const std::string& folder);
   std::string Unpack7z(const std::string& exe, const std::string& folder,
                        const std::string& archive);
 

@@ -162,6 +162,21 @@ ZipEntry ParseCentralHeader(ByteCursor& cursor) {
   return e;
 }
 
+// A name Windows cannot store would open a device, fail, or land under
+// another name while the extraction reports success.
+void CheckWindowsCanStore(const ZipEntry& e) {
+  switch (CheckWindowsName(e.path)) {
+    case WindowsNameProblem::kNone:
+      return;
+    case WindowsNameProblem::kDeviceName:
+      Fail("Windows aygit adi tasiyan giris reddedildi: " + e.name);
+    case WindowsNameProblem::kForbiddenCharacter:
+      Fail("Windows'un kabul etmedigi karakter iceren giris reddedildi: " + e.name);
+    case WindowsNameProblem::kTrailingDotOrBlank:
+      Fail("Nokta veya bosluk ile biten giris adi reddedildi: " + e.name);
+  }
+}
+
 // The rules every entry must pass before anything is written.
 void CheckEntry(ZipEntry* e) {
   if (e->is_link) Fail("Sembolik baglanti reddedildi: " + e->name);
@@ -171,6 +186,7 @@ void CheckEntry(ZipEntry* e) {
   std::optional<std::string> path = SafeRelativePath(e->name);
   if (!path || (path->empty() && !e->is_dir)) Fail("Guvensiz giris adi reddedildi: " + e->name);
   e->path = *path;
+  CheckWindowsCanStore(*e);
   if (e->method != kMethodStored && e->method != kMethodDeflate) {
     Fail("Desteklenmeyen sikistirma yontemi (" + std::to_string(e->method) + "): " + e->name);
   }

@@ -2,6 +2,7 @@
 #include "payload/zip_names.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace velmor {
 
@@ -44,6 +45,38 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 // (trailing dots and blanks are dropped from every path part).
 bool CollapsesOnWindows(const std::string& part) {
   return part.find_first_not_of(". ") == std::string::npos;
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// Windows opens a device for these names whatever extension follows them
+// (the name up to its first dot, blanks before the dot ignored). The
+// superscript digits one to three count as digits here.
+bool IsDeviceName(const std::string& part) {
+  std::string base = UpperAscii(part.substr(0, part.find('.')));
+  base.erase(base.find_last_not_of(' ') + 1);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+      base == "CONOUT$") {
+    return true;
+  }
+  if (base.rfind("COM", 0) != 0 && base.rfind("LPT", 0) != 0) return false;
+  std::string digit = base.substr(3);
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+bool HasForbiddenCharacter(const std::string& part) {
+  for (unsigned char c : part) {
+    if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -90,6 +123,21 @@ std::optional<std::string> SafeRelativePath(const std::string& name) {
     path += part;
   }
   return path;
+}
+
+WindowsNameProblem CheckWindowsName(const std::string& path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t stop = path.find_first_of("/\\", start);
+    if (stop == std::string::npos) stop = path.size();
+    std::string part = path.substr(start, stop - start);
+    start = stop + 1;
+    if (part.empty() || part == "." || part == "..") continue;
+    if (HasForbiddenCharacter(part)) return WindowsNameProblem::kForbiddenCharacter;
+    if (IsDeviceName(part)) return WindowsNameProblem::kDeviceName;
+    if (part.back() == '.' || part.back() == ' ') return WindowsNameProblem::kTrailingDotOrBlank;
+  }
+  return WindowsNameProblem::kNone;
 }
 
 }  // namespace velmor

@@ -22,4 +22,14 @@ bool IsValidUtf8(const std::string& bytes);
 // Empty and "." parts are passed over; a name of nothing but those gives "".
 std::optional<std::string> SafeRelativePath(const std::string& name);
 
+// Why Windows cannot store a path under the name it has: a part that is a
+// device name (with or without an extension, any case), a character that
+// Windows refuses in names, or a part that ends in a dot or a blank (Windows
+// drops those, so the file lands under another name).
+enum class WindowsNameProblem { kNone, kDeviceName, kForbiddenCharacter, kTrailingDotOrBlank };
+
+// The first problem of a relative path whose parts are separated by slashes
+// or backslashes; kNone when Windows stores it as it is.
+WindowsNameProblem CheckWindowsName(const std::string& path);
+
 }  // namespace velmor

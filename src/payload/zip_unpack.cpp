@@ -89,8 +89,9 @@ unsigned WorkerCount(size_t tasks) {
 class UnpackJob {
  public:
   // platform null: check only, write nothing.
-  UnpackJob(Platform* platform, File& archive, std::string dest_dir)
-      : platform_(platform), archive_(archive), dest_dir_(std::move(dest_dir)) {}
+  UnpackJob(Platform* platform, File& archive, std::string dest_dir,
+            VerifyObserver* observer = nullptr)
+      : platform_(platform), archive_(archive), dest_dir_(std::move(dest_dir)), observer_(observer) {}
 
   void Run(const std::vector<Task>& tasks) {
     tasks_ = &tasks;
@@ -123,7 +124,10 @@ class UnpackJob {
       Buffers buffers{ByteBuffer(input_size_), ByteBuffer(output_size_)};
       size_t i;
       while (!stop_.load() && (i = next_.fetch_add(1)) < tasks_->size()) {
-        for (const ZipEntry* e : (*tasks_)[i].entries) Unpack(*e, buffers);
+        for (const ZipEntry* e : (*tasks_)[i].entries) {
+          Unpack(*e, buffers);
+          if (observer_) observer_->EntryDone(e->size);
+        }
       }
     } catch (const DecodeStopped&) {
     } catch (...) {
@@ -162,6 +166,7 @@ class UnpackJob {
   Platform* platform_;
   File& archive_;
   std::string dest_dir_;
+  VerifyObserver* observer_;
   const std::vector<Task>* tasks_ = nullptr;
   size_t input_size_ = 0, output_size_ = 0;
   std::atomic<size_t> next_{0};
@@ -172,16 +177,26 @@ class UnpackJob {
 
 }  // namespace
 
-void UnpackZipFile(Platform& platform, const std::string& archive_path, const std::string& dest_dir) {
-  std::unique_ptr<File> archive = platform.OpenRead(archive_path);
-  std::vector<ZipEntry> entries = ReadZipDirectory(*archive, archive->Size());
+void UnpackZip(Platform& platform, File& archive, const std::string& dest_dir) {
+  std::vector<ZipEntry> entries = ReadZipDirectory(archive, archive.Size());
   CreateFolders(platform, entries, dest_dir);
-  UnpackJob(&platform, *archive, dest_dir).Run(PlanTasks(entries));
+  UnpackJob(&platform, archive, dest_dir).Run(PlanTasks(entries));
 }
 
-size_t VerifyZip(File& archive) {
+size_t VerifyZip(File& archive, VerifyObserver* observer) {
   std::vector<ZipEntry> entries = ReadZipDirectory(archive, archive.Size());
-  UnpackJob(nullptr, archive, "").Run(PlanTasks(entries));
+  if (observer) {
+    uint64_t bytes = 0;
+    for (const ZipEntry& e : entries) bytes += e.size;
+    observer->Start(entries.size(), bytes);
+  }
+  UnpackJob(nullptr, archive, "", observer).Run(PlanTasks(entries));
+  // Folders are no tasks: they are done once the files are.
+  if (observer) {
+    for (const ZipEntry& e : entries) {
+      if (e.is_dir) observer->EntryDone(0);
+    }
+  }
   return entries.size();
 }
 

@@ -103,19 +103,18 @@ TEST(PayloadZip, EmptyFoldersCountButAnArchiveWithoutEntriesFails) {
                                               "C:\\Users\\kasa\\AppData\\Local\\Temp", empty.folder}));
 }
 
-TEST(PayloadZip, ReaderFailureKeepsTheArchiveAndCarriesThePrefix) {
+TEST(PayloadZip, ReaderFailureWritesNoArchiveCopyAndCarriesThePrefix) {
   PayloadHarness h;
   std::string zip = BuildZip({{.name = "a.txt", .data = "abc", .crc = 1}});
   h.SetInstaller(Installer(zip));
   EXPECT_EQ(h.Failure(), "ZIP arsiv acma basarisiz: CRC hatasi: a.txt");
-  EXPECT_EQ(h.fake.ReadFile(h.folder + "\\payload.zip"), zip);
+  EXPECT_FALSE(h.fake.Exists(h.folder + "\\payload.zip"));
 }
 
 TEST(PayloadZip, ExtractionsInTheSameSecondShareTheFolder) {
   PayloadHarness h;
   h.SetInstaller(Installer(BuildZip({{.name = "a.txt", .data = "new"}})));
   h.fake.AddFile(h.folder + "\\a.txt", "old");
-  h.fake.AddFile(h.folder + "\\payload.zip", "stale");
   EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
   EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
   EXPECT_EQ(h.fake.Tree(h.folder), Paths{h.folder + "\\a.txt"});
@@ -233,6 +232,12 @@ TEST(PayloadSigned, TrailerBeforeTheCertificateTableIsFound) {
       EXPECT_EQ(h.fake.ReadFile(h.folder + "\\VelmorPay.exe"), "exe");
     }
   }
+  // The reader sees the payload only: a payload cut short is refused even
+  // though the trailer and the table follow it.
+  std::string zip = SmallZip();
+  PayloadHarness h;
+  h.SetInstaller(SignedInstaller(false, 3, zip.substr(0, zip.size() - 10)));
+  EXPECT_EQ(h.Failure(), "ZIP arsiv acma basarisiz: ZIP dizin sonu kaydi bulunamadi (dosya ZIP degil veya eksik)");
 }
 
 TEST(PayloadSigned, OnlyATableThatEndsTheFileAndAtMostSevenZerosCount) {

@@ -118,7 +118,7 @@ TEST(ZipReader, UnsafeNamesAndLinksAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(failure, "ZIP arsiv acma basarisiz: " + std::string(c.reason) + c.name);
     EXPECT_EQ(h.EverythingWritten(),
               (Paths{"C:\\Users\\kasa\\AppData", "C:\\Users\\kasa\\AppData\\Local",
-                     "C:\\Users\\kasa\\AppData\\Local\\Temp", h.folder, h.folder + "\\payload.zip"}))
+                     "C:\\Users\\kasa\\AppData\\Local\\Temp", h.folder}))
         << c.name;
   }
   PayloadHarness h;
@@ -127,6 +127,64 @@ TEST(ZipReader, UnsafeNamesAndLinksAreRefusedBeforeAnythingIsWritten) {
                                .attributes = 0120777u << 16}});
   EXPECT_EQ(Unpack(h, zip), "ZIP arsiv acma basarisiz: Sembolik baglanti reddedildi: link");
   EXPECT_FALSE(h.fake.Exists(h.folder + "\\ok.txt"));
+}
+
+// Names Windows cannot store: refused before anything is written, with a
+// reason naming the entry; their harmless neighbours pass.
+TEST(ZipReader, NamesWindowsCannotStoreAreRefusedBeforeAnythingIsWritten) {
+  const std::string device = "Windows aygit adi tasiyan giris reddedildi: ";
+  const std::string character = "Windows'un kabul etmedigi karakter iceren giris reddedildi: ";
+  const std::string trailing = "Nokta veya bosluk ile biten giris adi reddedildi: ";
+  struct Case {
+    std::string name;
+    std::string reason;  // "" when accepted
+  } cases[] = {
+      {"aux.js", device},
+      {"con", device},
+      {"NUL.txt", device},
+      {"node_modules/Prn.d.ts", device},
+      {"COM1", device},
+      {"lpt9.log", device},
+      {"com0", device},
+      {"COM\xc2\xb9.txt", device},
+      {"CONIN$", device},
+      {"conout$.x", device},
+      {"aux .txt", device},
+      {"nul/a.txt", device},
+      {"a<b", character},
+      {"a>b", character},
+      {"say \"x\".txt", character},
+      {"a|b", character},
+      {"x?", character},
+      {"*.js", character},
+      {"tab\there", character},
+      {"bell\x07", character},
+      {"ad.", trailing},
+      {"ad /b.txt", trailing},
+      {"klasor./", trailing},
+      {"auxiliary.js", ""},
+      {"con2", ""},
+      {"COM10", ""},
+      {"lpt", ""},
+      {"a.con", ""},
+      {"console.log", ""},
+      {"nul_.txt", ""},
+      {".gitignore", ""},
+      {"a b.txt", ""},
+  };
+  for (const Case& c : cases) {
+    PayloadHarness h;
+    std::string failure =
+        Unpack(h, BuildZip({{.name = "ok.txt", .data = "ok"}, {.name = c.name, .data = "x", .flags = 0x800}}));
+    if (c.reason.empty()) {
+      EXPECT_EQ(failure, "") << c.name;
+      continue;
+    }
+    EXPECT_EQ(failure, "ZIP arsiv acma basarisiz: " + c.reason + c.name);
+    EXPECT_EQ(h.EverythingWritten(), (Paths{"C:\\Users\\kasa\\AppData", "C:\\Users\\kasa\\AppData\\Local",
+                                          "C:\\Users\\kasa\\AppData\\Local\\Temp", h.folder}))
+        << c.name;
+  }
 }
 
 TEST(ZipNames, SafeNamesBecomeRelativeWindowsPaths) {
