@@ -182,13 +182,96 @@ class UnsafeArchives(Workspace):
                 self.assertIn("ZIP arsiv acma basarisiz: " + reason, r.stderr)
                 after = snapshot(self.dir)
                 new = sorted(set(after) - set(before))
-                # Only the temporary folder and its payload.zip are new.
+                # At most the empty temporary folder is new: the payload is
+                # read inside the installer, never copied out.
                 self.assertEqual([p for p in new if not p.startswith("temp/") and p != "setup.exe"], [])
-                self.assertEqual([p for p in new if p.startswith("temp/")
-                                  and not p.endswith("payload.zip") and p.count("/") > 1], [])
+                self.assertEqual([p for p in new if p.startswith("temp/") and p.count("/") > 1], [])
                 self.assertFalse(os.path.exists("/tmp/evil.txt"))
                 shutil.rmtree(self.temp)
                 os.makedirs(self.temp)
+
+
+# Names Windows cannot store, and the reason the reader gives for each.
+WINDOWS_NAMES = [
+    ("aux.js", "Windows aygit adi tasiyan giris reddedildi: "),
+    ("con", "Windows aygit adi tasiyan giris reddedildi: "),
+    ("NUL.txt", "Windows aygit adi tasiyan giris reddedildi: "),
+    ("COM1", "Windows aygit adi tasiyan giris reddedildi: "),
+    ("lpt3.log", "Windows aygit adi tasiyan giris reddedildi: "),
+    ("CONOUT$", "Windows aygit adi tasiyan giris reddedildi: "),
+    ("a<b", "Windows'un kabul etmedigi karakter iceren giris reddedildi: "),
+    ("x?", "Windows'un kabul etmedigi karakter iceren giris reddedildi: "),
+    ('say "hi"', "Windows'un kabul etmedigi karakter iceren giris reddedildi: "),
+    ("pipe|star*", "Windows'un kabul etmedigi karakter iceren giris reddedildi: "),
+    ("ctl\x01", "Windows'un kabul etmedigi karakter iceren giris reddedildi: "),
+    ("dot.", "Nokta veya bosluk ile biten giris adi reddedildi: "),
+    ("blank ", "Nokta veya bosluk ile biten giris adi reddedildi: "),
+]
+
+
+class WindowsNames(Workspace):
+    def test_refused_by_the_reader_and_by_the_packer(self):
+        for name, reason in WINDOWS_NAMES:
+            with self.subTest(name):
+                archive = os.path.join(self.dir, "names.zip")
+                with zipfile.ZipFile(archive, "w") as z:
+                    z.writestr("ok.txt", "ok")
+                    z.writestr("node_modules/" + name, "x")
+                r = self.extract(self.pack("--archive", archive), check=False)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("ZIP arsiv acma basarisiz: " + reason + "node_modules/" + name, r.stderr)
+                self.assertEqual([p for p in snapshot(self.temp) if "/" in p], [])
+        # The packer names every offending file at once and writes nothing.
+        bad = os.path.join(self.tree, "node_modules")
+        os.makedirs(bad)
+        for name, _ in WINDOWS_NAMES:
+            with open(os.path.join(bad, name), "w") as f:
+                f.write("x")
+        out = os.path.join(self.dir, "names.exe")
+        r = run([PACK, "build", "--stub", self.stub, "--dir", self.tree, "-o", out], check=False)
+        self.assertEqual(r.returncode, 1)
+        for name, _ in WINDOWS_NAMES:
+            self.assertIn("\n  node_modules/" + name + ": ", r.stderr)
+        self.assertIn(f"{len(WINDOWS_NAMES)} name(s) Windows cannot store", r.stderr)
+        self.assertFalse(os.path.exists(out))
+        self.assertFalse(os.path.exists(out + ".payload.zip"))
+
+
+class ParallelPacker(Workspace):
+    def test_same_bytes_on_any_number_of_threads_and_read_by_every_tool(self):
+        # A file of several pieces, so that the split deflate streams are joined.
+        with open(os.path.join(self.tree, "resources", "big.asar"), "wb") as f:
+            for i in range(6):
+                f.write(b"".join(b"kayit %d urun %d\n" % (i, j) for j in range(60000)))
+                f.write(os.urandom(200000))
+        archives = {}
+        for threads in ("1", "2", "7"):
+            installer = self.pack("--dir", self.tree, "--threads", threads, out=f"t{threads}.exe")
+            with open(installer, "rb") as f:
+                archives[threads] = f.read()
+        self.assertEqual(archives["1"], archives["2"])
+        self.assertEqual(archives["1"], archives["7"])
+        r = run([PACK, "build", "--stub", self.stub, "--dir", self.tree, "-o", f"{self.dir}/s.exe"])
+        summary = r.stderr.strip().splitlines()
+        self.assertEqual(len(summary), 1, r.stderr)
+        self.assertRegex(summary[0], r"^packed \d+ entries, [\d.]+ MB -> [\d.]+ MB \([\d.]+ %\), ")
+        installer = os.path.join(self.dir, "t2.exe")
+        verify = run([PACK, "verify", installer])
+        self.assertRegex(verify.stderr.strip(), r"^checked \d+ entries, [\d.]+ MB from [\d.]+ MB")
+        expected = snapshot(self.tree)
+        for tool, command in [("unzip", ["unzip", "-q", installer, "-d"]),
+                              ("bsdtar", ["bsdtar", "-xf", installer, "-C"]),
+                              ("7z", ["7z", "x", installer, "-y", "-o"])]:
+            with self.subTest(tool):
+                out = os.path.join(self.dir, "out-" + tool)
+                os.makedirs(out)
+                glued = command[:-1] + [command[-1] + out] if tool == "7z" else command + [out]
+                r = run(glued, check=False)
+                # unzip warns of the image before the archive and exits 1.
+                self.assertIn(r.returncode, (0, 1) if tool == "unzip" else (0,), r.stderr)
+                self.assertEqual(snapshot(out), expected)
+        folder = self.extracted_folder(self.extract(installer))
+        self.assertEqual(snapshot(folder), expected)
 
 
 class SevenZipPayload(Workspace):

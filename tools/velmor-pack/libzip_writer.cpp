@@ -5,13 +5,12 @@
 
 #include <stdexcept>
 
-#include "zip_writer.h"
 
 namespace velmor::pack {
 
 bool HaveLibzip() { return true; }
 
-void ZipTreeLibzip(Platform& platform, const std::string& dir, const std::string& host_dir,
+void ZipTreeLibzip(const std::vector<TreeItem>& items, const std::string& host_dir,
                    const std::string& host_archive) {
   int error = 0;
   zip_t* za = zip_open(host_archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -21,7 +20,7 @@ void ZipTreeLibzip(Platform& platform, const std::string& dir, const std::string
     zip_discard(za);
     throw std::runtime_error(message);
   };
-  for (const TreeItem& item : ListTree(platform, dir)) {
+  for (const TreeItem& item : items) {
     if (item.path.empty()) {
       std::string name = item.name.substr(0, item.name.size() - 1);
       if (zip_dir_add(za, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) fail(item.name);

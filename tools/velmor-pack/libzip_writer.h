@@ -3,16 +3,18 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include <vector>
+
+#include "tree.h"
 
 namespace velmor::pack {
 
 // True when this build has libzip.
 bool HaveLibzip();
 
-// Writes every file and folder below dir (a platform path; host_dir is the
-// same folder as a host path) into the archive at host_archive.
-void ZipTreeLibzip(Platform& platform, const std::string& dir, const std::string& host_dir,
+// Writes the items of the tree at host_dir (a host path) into the archive
+// at host_archive, on one core.
+void ZipTreeLibzip(const std::vector<TreeItem>& items, const std::string& host_dir,
                    const std::string& host_archive);
 
 }  // namespace velmor::pack

@@ -1,6 +1,8 @@
 // velmor-pack on Linux: command-line paths are host paths, handed to the
 // platform as the Windows paths the POSIX layer shows them under. Drive Z:
 // stands for the host's root unless VELMOR_DRIVES names it, as under Wine.
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -17,5 +19,5 @@ int main(int argc, char** argv) {
     return velmor::HostToWin(settings.drives,
                              std::filesystem::absolute(host).lexically_normal().string());
   };
-  return velmor::pack::RunPack(platform, args, to_platform, std::cout, std::cerr);
+  return velmor::pack::RunPack(platform, args, to_platform, std::cout, std::cerr, isatty(2) == 1);
 }

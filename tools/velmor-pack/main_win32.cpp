@@ -1,5 +1,8 @@
 // velmor-pack on Windows: the arguments arrive as UTF-16 (wmain) and are
 // Windows paths already.
+#include <io.h>
+#include <stdio.h>
+
 #include <iostream>
 #include <string>
 
@@ -40,5 +43,6 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
   auto same = [](const std::string& path) { return path; };
-  return velmor::pack::RunPack(velmor::SystemPlatform(), args, same, std::cout, std::cerr);
+  bool terminal = _isatty(_fileno(stderr)) != 0;
+  return velmor::pack::RunPack(velmor::SystemPlatform(), args, same, std::cout, std::cerr, terminal);
 }

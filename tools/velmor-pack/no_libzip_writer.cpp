@@ -7,7 +7,7 @@ namespace velmor::pack {
 
 bool HaveLibzip() { return false; }
 
-void ZipTreeLibzip(Platform&, const std::string&, const std::string&, const std::string&) {
+void ZipTreeLibzip(const std::vector<TreeItem>&, const std::string&, const std::string&) {
   throw std::logic_error("this build has no libzip");
 }
 

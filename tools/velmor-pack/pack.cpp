@@ -1,16 +1,21 @@
 // The three commands of velmor-pack and their argument handling.
 #include "pack.h"
 
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "libzip_writer.h"
+#include "parallel_zip.h"
+#include "progress.h"
 #include "payload/file_slice.h"
 #include "payload/payload_trailer.h"
 #include "payload/uPayload.h"
 #include "payload/zip_unpack.h"
 #include "platform/winpath.h"
-#include "zip_writer.h"
+#include "tree.h"
 
 namespace velmor::pack {
 
@@ -20,7 +25,7 @@ constexpr size_t kPiece = 1u << 20;
 
 const char kUsage[] =
     "usage: velmor-pack build --stub STUB.exe (--dir TREE | --archive FILE.zip|FILE.7z) -o OUT.exe\n"
-    "                         [--writer libzip|own]\n"
+    "                         [--writer own|libzip] [--threads N]\n"
     "       velmor-pack verify INSTALLER.exe\n"
     "       velmor-pack extract INSTALLER.exe\n";
 
@@ -34,7 +39,7 @@ std::map<std::string, std::string> ParseOptions(const std::vector<std::string>& 
   for (size_t i = 1; i < args.size(); i += 2) {
     const std::string& name = args[i];
     bool known = name == "--stub" || name == "--dir" || name == "--archive" || name == "-o" ||
-                 name == "--writer";
+                 name == "--writer" || name == "--threads";
     if (!known || i + 1 >= args.size()) throw UsageError("bad option " + name);
     options[name] = args[i + 1];
   }
@@ -54,22 +59,66 @@ std::string TrailerBytes(uint64_t size, const char* marker) {
   return t + std::string(marker, 8);
 }
 
-// Zips the tree into the host file archive, with libzip or our writer.
-void ZipTree(Platform& platform, const std::map<std::string, std::string>& o,
-             const PathMapper& to_platform, const std::string& archive) {
-  std::string writer = o.count("--writer") ? o.at("--writer") : (HaveLibzip() ? "libzip" : "own");
-  const std::string& dir = o.at("--dir");
-  if (writer == "libzip" && HaveLibzip()) {
-    ZipTreeLibzip(platform, to_platform(dir), dir, archive);
-  } else if (writer == "own" || writer == "libzip") {
-    ZipTreeOwn(platform, to_platform(dir), to_platform(archive));
-  } else {
-    throw UsageError("unknown writer " + writer);
+// Where the command's output and progress go.
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+  bool terminal;
+};
+
+std::string Percent(uint64_t part, uint64_t whole) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f %%", whole ? 100.0 * static_cast<double>(part) / whole : 0.0);
+  return text;
+}
+
+std::string Seconds(double seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+unsigned ThreadCount(const std::map<std::string, std::string>& o) {
+  if (!o.count("--threads")) return std::max(1u, std::thread::hardware_concurrency());
+  const std::string& n = o.at("--threads");
+  if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1) {
+    throw UsageError("--threads takes a number from 1 on");
   }
+  return static_cast<unsigned>(std::stoi(n));
+}
+
+// Zips the tree into the host file archive, with our parallel writer (the
+// default) or with libzip. Names Windows cannot store are refused first.
+void ZipTree(Platform& platform, const std::map<std::string, std::string>& o,
+             const PathMapper& to_platform, const std::string& archive, const Console& console) {
+  std::string writer = o.count("--writer") ? o.at("--writer") : "own";
+  if (writer != "own" && writer != "libzip") throw UsageError("unknown writer " + writer);
+  if (writer == "libzip" && !HaveLibzip()) throw UsageError("this build has no libzip");
+  unsigned threads = ThreadCount(o);
+  const std::string& dir = o.at("--dir");
+  std::vector<TreeItem> items = ListTree(platform, to_platform(dir));
+  CheckTreeNames(items);
+  uint64_t bytes = 0;
+  for (const TreeItem& item : items) bytes += item.size;
+  Progress progress(console.err, console.terminal, "packing", items.size(), bytes);
+  std::string memory;
+  if (writer == "libzip") {
+    ZipTreeLibzip(items, dir, archive);
+    threads = 1;
+  } else {
+    ZipStats stats = ZipTreeParallel(platform, items, to_platform(archive), threads, &progress);
+    memory = ", buffers " + Megabytes(stats.peak_buffers);
+  }
+  progress.End();
+  uint64_t packed = platform.OpenRead(to_platform(archive))->Size();
+  console.err << "packed " << items.size() << " entries, " << Megabytes(bytes) << " -> "
+              << Megabytes(packed) << " (" << Percent(packed, bytes) << "), "
+              << Seconds(progress.Elapsed()) << ", " << threads << " thread(s)" << memory << "\n";
 }
 
 int Build(Platform& platform, const std::vector<std::string>& args, const PathMapper& to_platform,
-          std::ostream& out) {
+          const Console& console) {
+  std::ostream& out = console.out;
   std::map<std::string, std::string> o = ParseOptions(args);
   if (!o.count("--stub") || !o.count("-o") || o.count("--dir") == o.count("--archive")) {
     throw UsageError("build needs --stub, -o and one of --dir and --archive");
@@ -80,7 +129,7 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
     throw UsageError("the archive must be a .zip or a .7z file");
   }
   const char* marker = SameTextAscii(ext, ".zip") ? kZipMarker : k7zMarker;
-  if (o.count("--dir")) ZipTree(platform, o, to_platform, archive);
+  if (o.count("--dir")) ZipTree(platform, o, to_platform, archive, console);
   std::unique_ptr<File> exe = platform.CreateWrite(to_platform(o["-o"]));
   AppendFile(platform, to_platform(o["--stub"]), *exe);
   uint64_t image = platform.OpenRead(to_platform(o["--stub"]))->Size();
@@ -95,7 +144,31 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
   return 0;
 }
 
-int Verify(Platform& platform, const std::string& path, std::ostream& out) {
+// Progress of a check, fed by the reader's workers.
+class VerifyProgress : public VerifyObserver {
+ public:
+  explicit VerifyProgress(const Console& console) : console_(console) {}
+  void Start(uint64_t entries, uint64_t bytes) override {
+    bytes_ = bytes;
+    progress_.emplace(console_.err, console_.terminal, "checking", entries, bytes);
+  }
+  void EntryDone(uint64_t bytes) override { progress_->Add(1, bytes); }
+  // The summary line after a successful check.
+  void Summary(size_t entries, uint64_t packed) {
+    progress_->End();
+    console_.err << "checked " << entries << " entries, " << Megabytes(bytes_) << " from "
+                 << Megabytes(packed) << " (" << Percent(packed, bytes_) << "), "
+                 << Seconds(progress_->Elapsed()) << "\n";
+  }
+
+ private:
+  const Console& console_;
+  uint64_t bytes_ = 0;
+  std::optional<Progress> progress_;
+};
+
+int Verify(Platform& platform, const std::string& path, const Console& console) {
+  std::ostream& out = console.out;
   std::unique_ptr<File> file = platform.OpenRead(path);
   uint64_t size = file->Size();
   Trailer t = size < 16 ? Trailer() : ReadTrailer(*file, size);
@@ -113,7 +186,10 @@ int Verify(Platform& platform, const std::string& path, std::ostream& out) {
     return 0;
   }
   FileSlice slice(*file, offset, static_cast<uint64_t>(t.size));
-  out << "entries: " << VerifyZip(slice) << " (sizes and CRC-32 checked)\n";
+  VerifyProgress progress(console);
+  size_t entries = VerifyZip(slice, &progress);
+  progress.Summary(entries, static_cast<uint64_t>(t.size));
+  out << "entries: " << entries << " (sizes and CRC-32 checked)\n";
   return 0;
 }
 
@@ -125,21 +201,21 @@ int Extract(Platform& platform, const std::string& path, std::ostream& out) {
 }
 
 int Dispatch(Platform& platform, const std::vector<std::string>& args, const PathMapper& to_platform,
-             std::ostream& out) {
+             const Console& console) {
   if (args.empty()) throw UsageError("no command");
-  if (args[0] == "build") return Build(platform, args, to_platform, out);
+  if (args[0] == "build") return Build(platform, args, to_platform, console);
   if (args.size() != 2) throw UsageError("one installer expected");
-  if (args[0] == "verify") return Verify(platform, to_platform(args[1]), out);
-  if (args[0] == "extract") return Extract(platform, to_platform(args[1]), out);
+  if (args[0] == "verify") return Verify(platform, to_platform(args[1]), console);
+  if (args[0] == "extract") return Extract(platform, to_platform(args[1]), console.out);
   throw UsageError("unknown command " + args[0]);
 }
 
 }  // namespace
 
 int RunPack(Platform& platform, const std::vector<std::string>& args, const PathMapper& to_platform,
-            std::ostream& out, std::ostream& err) {
+            std::ostream& out, std::ostream& err, bool err_is_terminal) {
   try {
-    return Dispatch(platform, args, to_platform, out);
+    return Dispatch(platform, args, to_platform, Console{out, err, err_is_terminal});
   } catch (const UsageError& e) {
     err << "velmor-pack: " << e.what() << "\n" << kUsage;
     return 2;

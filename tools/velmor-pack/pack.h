@@ -15,9 +15,10 @@ namespace velmor::pack {
 // platform understands.
 using PathMapper = std::function<std::string(const std::string& host_path)>;
 
-// Runs one command; args without the program name. Returns the exit code:
-// 0 ok, 1 failure (message on err), 2 usage.
+// Runs one command; args without the program name. err_is_terminal: err
+// shows on a terminal, so long commands draw their progress there. Returns
+// the exit code: 0 ok, 1 failure (message on err), 2 usage.
 int RunPack(Platform& platform, const std::vector<std::string>& args, const PathMapper& to_platform,
-            std::ostream& out, std::ostream& err);
+            std::ostream& out, std::ostream& err, bool err_is_terminal);
 
 }  // namespace velmor::pack

@@ -1,9 +1,6 @@
-// The writer streams each file through deflate in 1 MiB pieces, then seeks
-// back to fill in the local header's CRC and sizes, so that the archive
-// needs no data descriptors.
+// Each file's local header is written first and completed once its data are
+// written, by seeking back, so that the archive needs no data descriptors.
 #include "zip_writer.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,10 +9,18 @@ namespace velmor::pack {
 
 namespace {
 
-constexpr size_t kPiece = 1u << 20;
+// A file near 4 GiB may deflate to more than it is: its local header is
+// ZIP64 from 4 GiB less 1 MiB on.
+constexpr uint64_t kZip64LocalFrom = 0xFFFFFFFFull - (1u << 20);
 constexpr uint32_t kMax32 = 0xFFFFFFFF;
 constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kDosTime = 0, kDosDate = 0x21;  // 1980-01-01 00:00
+// Made by a Unix host, format version 3.0: unzip then takes the names as
+// they are (a DOS host's names would be translated from code page 437 even
+// when marked UTF-8) and the modes from the high half of the attributes.
+constexpr uint16_t kMadeByUnix = 3 << 8 | 30;
+constexpr uint32_t kFolderAttributes = (040755u << 16) | 0x10;  // drwxr-xr-x, DOS folder
+constexpr uint32_t kFileAttributes = (0100644u << 16) | 0x20;   // -rw-r--r--, DOS archive
 
 void Put16(std::string& s, uint32_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -44,17 +49,6 @@ std::string Zip64Extra(const std::vector<uint64_t>& values) {
   return extra;
 }
 
-// Owns a raw-deflate stream.
-struct Deflater {
-  Deflater() {
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      throw std::bad_alloc();
-    }
-  }
-  ~Deflater() { deflateEnd(&z); }
-  z_stream z{};
-};
-
 }  // namespace
 
 void ZipWriter::Put(const std::string& bytes) {
@@ -62,14 +56,15 @@ void ZipWriter::Put(const std::string& bytes) {
   pos_ += bytes.size();
 }
 
-// A local header; with zip64 its sizes live in a ZIP64 extra field.
-std::string ZipWriter::LocalHeader(const Entry& e, bool zip64) const {
+// A local header; for a ZIP64 entry its sizes live in a ZIP64 extra field.
+std::string ZipWriter::LocalHeader(const Entry& e) const {
+  bool zip64 = e.zip64_local;
   std::string extra = zip64 ? Zip64Extra({e.size, e.compressed}) : "";
   std::string h;
   Put32(h, 0x04034b50);
   Put16(h, zip64 ? 45 : 20);
   Put16(h, IsAscii(e.name) ? 0 : kFlagUtf8);
-  Put16(h, e.is_dir ? 0 : 8);
+  Put16(h, e.method);
   Put16(h, kDosTime);
   Put16(h, kDosDate);
   Put32(h, e.crc);
@@ -88,10 +83,10 @@ std::string ZipWriter::CentralHeader(const Entry& e) const {
   std::string extra = big.empty() ? "" : Zip64Extra(big);
   std::string h;
   Put32(h, 0x02014b50);
-  Put16(h, 20);
+  Put16(h, kMadeByUnix);
   Put16(h, big.empty() ? 20 : 45);
   Put16(h, IsAscii(e.name) ? 0 : kFlagUtf8);
-  Put16(h, e.is_dir ? 0 : 8);
+  Put16(h, e.method);
   Put16(h, kDosTime);
   Put16(h, kDosDate);
   Put32(h, e.crc);
@@ -101,55 +96,47 @@ std::string ZipWriter::CentralHeader(const Entry& e) const {
   Put16(h, static_cast<uint32_t>(extra.size()));
   Put32(h, 0);  // comment length, disk number
   Put16(h, 0);  // internal attributes
-  Put32(h, e.is_dir ? 0x10 : 0x20);
+  Put32(h, e.is_dir ? kFolderAttributes : kFileAttributes);
   Put32(h, Clamp32(e.offset));
   return h + e.name + extra;
 }
 
 void ZipWriter::AddFolder(const std::string& name) {
-  Entry e{name, true, 0, 0, 0, pos_};
-  Put(LocalHeader(e, false));
+  Entry e;
+  e.name = name;
+  e.is_dir = true;
+  e.offset = pos_;
+  Put(LocalHeader(e));
   entries_.push_back(e);
 }
 
-void ZipWriter::AddFile(const std::string& name, File& in) {
-  Entry e{name, false, 0, 0, in.Size(), pos_};
-  // A file near 4 GiB may deflate to more than it is: ZIP64 from 4 GiB less 1 MiB.
-  bool zip64 = e.size >= kMax32 - kPiece;
-  Put(LocalHeader(e, zip64));
-  Deflate(in, &e);
-  uint64_t end = pos_;
-  std::string header = LocalHeader(e, zip64);
+void ZipWriter::BeginFile(const std::string& name, uint64_t size, uint16_t method) {
+  Entry e;
+  e.name = name;
+  e.method = method;
+  e.size = size;
+  e.offset = pos_;
+  e.zip64_local = size >= kZip64LocalFrom;
+  Put(LocalHeader(e));
+  entries_.push_back(e);
+}
+
+void ZipWriter::Append(const uint8_t* data, size_t len) {
+  out_.Write(data, len);
+  pos_ += len;
+  entries_.back().compressed += len;
+}
+
+void ZipWriter::EndFile(uint32_t crc) {
+  Entry& e = entries_.back();
+  e.crc = crc;
+  if (e.compressed >= kMax32 && !e.zip64_local) {
+    throw std::runtime_error("entry grew beyond 4 GiB when compressed: " + e.name);
+  }
+  std::string header = LocalHeader(e);
   out_.Seek(e.offset);
   out_.Write(header.data(), header.size());
-  out_.Seek(end);
-  entries_.push_back(e);
-}
-
-// Streams in through deflate into the archive, counting and checksumming.
-void ZipWriter::Deflate(File& in, Entry* e) {
-  Deflater d;
-  std::vector<uint8_t> input(kPiece), output(kPiece);
-  uint64_t read_total = 0;
-  int flush = Z_NO_FLUSH;
-  do {
-    size_t n = in.Read(input.data(), input.size());
-    read_total += n;
-    e->crc = static_cast<uint32_t>(crc32(e->crc, input.data(), static_cast<uInt>(n)));
-    flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-    d.z.next_in = input.data();
-    d.z.avail_in = static_cast<uInt>(n);
-    do {
-      d.z.next_out = output.data();
-      d.z.avail_out = static_cast<uInt>(output.size());
-      deflate(&d.z, flush);
-      size_t produced = output.size() - d.z.avail_out;
-      out_.Write(output.data(), produced);
-      pos_ += produced;
-      e->compressed += produced;
-    } while (d.z.avail_out == 0);
-  } while (flush != Z_FINISH);
-  if (read_total != e->size) throw std::runtime_error("file changed while packing: " + e->name);
+  out_.Seek(pos_);
 }
 
 void ZipWriter::Finish() {
@@ -184,48 +171,6 @@ void ZipWriter::Finish() {
   Put32(end, Clamp32(cd_offset));
   Put16(end, 0);
   Put(end);
-}
-
-namespace {
-
-void ListInto(Platform& platform, const std::string& dir, const std::string& prefix,
-              std::vector<TreeItem>* items) {
-  std::vector<DirEntry> entries;
-  if (!platform.ListDir(dir, &entries)) throw std::runtime_error("cannot list folder " + dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  for (const DirEntry& e : entries) {
-    if (e.is_link) continue;
-    std::string path = dir + "\\" + e.name;
-    if (e.is_dir) {
-      items->push_back({prefix + e.name + "/", ""});
-      ListInto(platform, path, prefix + e.name + "/", items);
-    } else {
-      items->push_back({prefix + e.name, path});
-    }
-  }
-}
-
-}  // namespace
-
-std::vector<TreeItem> ListTree(Platform& platform, const std::string& dir) {
-  std::vector<TreeItem> items;
-  ListInto(platform, dir, "", &items);
-  return items;
-}
-
-void ZipTreeOwn(Platform& platform, const std::string& dir, const std::string& archive_path) {
-  std::unique_ptr<File> out = platform.CreateWrite(archive_path);
-  ZipWriter writer(*out);
-  for (const TreeItem& item : ListTree(platform, dir)) {
-    if (item.path.empty()) {
-      writer.AddFolder(item.name);
-    } else {
-      writer.AddFile(item.name, *platform.OpenRead(item.path));
-    }
-  }
-  writer.Finish();
-  out->Close();
 }
 
 }  // namespace velmor::pack

@@ -1,0 +1,72 @@
+// Walking the tree and judging its names with the reader's own rule.
+#include "tree.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "payload/zip_names.h"
+
+namespace velmor::pack {
+
+namespace {
+
+void ListInto(Platform& platform, const std::string& dir, const std::string& prefix,
+              std::vector<TreeItem>* items) {
+  std::vector<DirEntry> entries;
+  if (!platform.ListDir(dir, &entries)) throw std::runtime_error("cannot list folder " + dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  for (const DirEntry& e : entries) {
+    if (e.is_link) continue;
+    std::string path = dir + "\\" + e.name;
+    if (e.is_dir) {
+      items->push_back({prefix + e.name + "/", "", 0});
+      ListInto(platform, path, prefix + e.name + "/", items);
+    } else {
+      items->push_back({prefix + e.name, path, e.size});
+    }
+  }
+}
+
+const char* Reason(WindowsNameProblem problem) {
+  switch (problem) {
+    case WindowsNameProblem::kDeviceName:
+      return "a Windows device name";
+    case WindowsNameProblem::kForbiddenCharacter:
+      return "a character Windows does not allow in names";
+    case WindowsNameProblem::kTrailingDotOrBlank:
+      return "a name ending in a dot or a blank";
+    case WindowsNameProblem::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<TreeItem> ListTree(Platform& platform, const std::string& dir) {
+  std::vector<TreeItem> items;
+  ListInto(platform, dir, "", &items);
+  return items;
+}
+
+void CheckTreeNames(const std::vector<TreeItem>& items) {
+  std::string offenders;
+  size_t count = 0;
+  for (const TreeItem& item : items) {
+    std::string name = item.name;
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    // A folder's own problem is reported once, at the folder.
+    size_t cut = name.find_last_of('/');
+    WindowsNameProblem problem = CheckWindowsName(cut == std::string::npos ? name : name.substr(cut + 1));
+    if (problem == WindowsNameProblem::kNone) continue;
+    offenders += "\n  " + item.name + ": " + Reason(problem);
+    ++count;
+  }
+  if (count > 0) {
+    throw std::runtime_error(std::to_string(count) + " name(s) Windows cannot store; rename them:" +
+                             offenders);
+  }
+}
+
+}  // namespace velmor::pack
