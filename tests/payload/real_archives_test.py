@@ -21,6 +21,7 @@ import sys
 import tempfile
 import unittest
 import zipfile
+import zlib
 
 PACK = None
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -272,6 +273,76 @@ class ParallelPacker(Workspace):
                 self.assertEqual(snapshot(out), expected)
         folder = self.extracted_folder(self.extract(installer))
         self.assertEqual(snapshot(folder), expected)
+
+
+GIB = 1 << 30
+
+
+def sparse_installer(path, payload, image_size=4 * GIB + GIB // 2):
+    """An installer whose image is a hole of image_size bytes (no disk used),
+    so that the payload and the trailer lie beyond 4 GiB."""
+    with open(path, "wb") as f:
+        f.write(b"MZ")
+        f.seek(image_size)
+        f.write(payload)
+        f.write(len(payload).to_bytes(8, "little") + b"VMPAYZIP")
+
+
+def zip_with_entry_over_4_gib():
+    """A ZIP64 entry of 4 GiB + 16 MiB zeros, then a small stored entry. The
+    deflate stream repeats one segment compressed from a fresh state and
+    ended by a full flush, so it is made without deflating 4 GiB."""
+    piece = bytes(16 << 20)
+    count = 257
+    segment = zlib.compressobj(1, zlib.DEFLATED, -15)
+    data = segment.compress(piece) + segment.flush(zlib.Z_FULL_FLUSH)
+    data = data * count + zlib.compressobj(1, zlib.DEFLATED, -15).flush(zlib.Z_FINISH)
+    crc = 0
+    for _ in range(count):
+        crc = zlib.crc32(piece, crc)
+    size = count * len(piece)
+    u16 = lambda v: v.to_bytes(2, "little")
+    u32 = lambda v: v.to_bytes(4, "little")
+    u64 = lambda v: v.to_bytes(8, "little")
+    out = b""
+    central = b""
+    for name, method, crc_, body, full in [(b"big.bin", 8, crc, data, size),
+                                           (b"after.txt", 0, zlib.crc32(b"after"), b"after", 5)]:
+        big = full >= 0xFFFFFFFF
+        local_extra = u16(1) + u16(16) + u64(full) + u64(len(body)) if big else b""
+        central_extra = u16(1) + u16(8) + u64(full) if big else b""
+        at = len(out)
+        out += (u32(0x04034b50) + u16(45) + u16(0) + u16(method) + u32(0x210000) + u32(crc_)
+                + u32(0xFFFFFFFF if big else len(body)) + u32(0xFFFFFFFF if big else full)
+                + u16(len(name)) + u16(len(local_extra)) + name + local_extra + body)
+        central += (u32(0x02014b50) + u16(45) + u16(45) + u16(0) + u16(method) + u32(0x210000)
+                    + u32(crc_) + u32(len(body)) + u32(0xFFFFFFFF if big else full) + u16(len(name))
+                    + u16(len(central_extra)) + u16(0) + u16(0) + u16(0) + u32(0) + u32(at)
+                    + name + central_extra)
+    return (out + central + u32(0x06054b50) + u16(0) + u16(0) + u16(2) + u16(2)
+            + u32(len(central)) + u32(len(out)) + u16(0))
+
+
+class BeyondFourGiB(Workspace):
+    """Offsets and sizes past 4 GiB, in sparse files that take no disk."""
+
+    def test_payload_beyond_4_gib_of_image_is_found_checked_and_extracted(self):
+        archive = os.path.join(self.dir, "a.zip")
+        run(["zip", "-qr", archive, "."], cwd=self.tree)
+        with open(archive, "rb") as f:
+            payload = f.read()
+        installer = os.path.join(self.dir, "sparse.exe")
+        sparse_installer(installer, payload)
+        verify = run([PACK, "verify", installer])
+        self.assertIn(f"payload offset: {4 * GIB + GIB // 2}\n", verify.stdout)
+        folder = self.extracted_folder(self.extract(installer))
+        self.assertEqual(snapshot(folder), snapshot(self.tree))
+
+    def test_entry_over_4_gib_is_checked_to_its_last_byte(self):
+        installer = os.path.join(self.dir, "big.exe")
+        sparse_installer(installer, zip_with_entry_over_4_gib())
+        verify = run([PACK, "verify", installer])
+        self.assertIn("entries: 2 (sizes and CRC-32 checked)", verify.stdout)
 
 
 class SevenZipPayload(Workspace):

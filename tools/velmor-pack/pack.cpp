@@ -1,6 +1,7 @@
 // The three commands of velmor-pack and their argument handling.
 #include "pack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -78,11 +79,17 @@ std::string Seconds(double seconds) {
   return text;
 }
 
+// Every core by default. Each thread holds about 6 MiB of buffers, so the
+// count is capped to keep a 32-bit build well inside its address space.
 unsigned ThreadCount(const std::map<std::string, std::string>& o) {
-  if (!o.count("--threads")) return std::max(1u, std::thread::hardware_concurrency());
+  constexpr unsigned kMaxThreads = 64;
+  if (!o.count("--threads")) {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  }
   const std::string& n = o.at("--threads");
-  if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1) {
-    throw UsageError("--threads takes a number from 1 on");
+  if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(n) < 1 || static_cast<unsigned>(std::stoi(n)) > kMaxThreads) {
+    throw UsageError("--threads takes a number from 1 to 64");
   }
   return static_cast<unsigned>(std::stoi(n));
 }

@@ -111,6 +111,7 @@ void ZipWriter::AddFolder(const std::string& name) {
 }
 
 void ZipWriter::BeginFile(const std::string& name, uint64_t size, uint16_t method) {
+  if (name.size() > 0xFFFF) throw std::runtime_error("name longer than 65535 bytes: " + name);
   Entry e;
   e.name = name;
   e.method = method;
