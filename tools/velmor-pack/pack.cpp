@@ -94,38 +94,53 @@ unsigned ThreadCount(const std::map<std::string, std::string>& o) {
   return static_cast<unsigned>(std::stoi(n));
 }
 
-// Zips the tree into the host file archive, with our parallel writer (the
-// default) or with libzip. Names Windows cannot store are refused first.
-void ZipTree(Platform& platform, const std::map<std::string, std::string>& o,
-             const PathMapper& to_platform, const std::string& archive, const Console& console) {
-  std::string writer = o.count("--writer") ? o.at("--writer") : "own";
-  if (writer != "own" && writer != "libzip") throw UsageError("unknown writer " + writer);
-  if (writer == "libzip" && !HaveLibzip()) throw UsageError("this build has no libzip");
-  unsigned threads = ThreadCount(o);
-  const std::string& dir = o.at("--dir");
-  std::vector<TreeItem> items = ListTree(platform, to_platform(dir));
-  CheckTreeNames(items);
+// The tree of --dir with its names checked, before anything is written.
+struct Tree {
+  std::vector<TreeItem> items;
   uint64_t bytes = 0;
-  for (const TreeItem& item : items) bytes += item.size;
-  Progress progress(console.err, console.terminal, "packing", items.size(), bytes);
+};
+
+Tree ReadTree(Platform& platform, const std::string& dir) {
+  Tree tree{ListTree(platform, dir), 0};
+  CheckTreeNames(tree.items);
+  for (const TreeItem& item : tree.items) tree.bytes += item.size;
+  return tree;
+}
+
+// Appends the payload to the image in exe and returns its size: the tree
+// zipped straight into exe by our writer, or an archive file (given, or
+// written by libzip) copied in.
+uint64_t AppendPayload(Platform& platform, const std::map<std::string, std::string>& o,
+                       const PathMapper& to_platform, const Tree* tree, File& exe, uint64_t image,
+                       const std::string& archive, const Console& console) {
+  if (!tree) {
+    AppendFile(platform, to_platform(archive), exe);
+    return platform.OpenRead(to_platform(archive))->Size();
+  }
+  std::string writer = o.count("--writer") ? o.at("--writer") : "own";
+  unsigned threads = writer == "own" ? ThreadCount(o) : 1;
+  Progress progress(console.err, console.terminal, "packing", tree->items.size(), tree->bytes);
+  uint64_t payload = 0;
   std::string memory;
-  if (writer == "libzip") {
-    ZipTreeLibzip(items, dir, archive);
-    threads = 1;
-  } else {
-    ZipStats stats = ZipTreeParallel(platform, items, to_platform(archive), threads, &progress);
+  if (writer == "own") {
+    ZipStats stats = ZipTreeParallel(platform, tree->items, exe, image, threads, &progress);
+    payload = stats.archive_size;
     memory = ", buffers " + Megabytes(stats.peak_buffers);
+  } else {
+    ZipTreeLibzip(tree->items, o.at("--dir"), archive);
+    AppendFile(platform, to_platform(archive), exe);
+    payload = platform.OpenRead(to_platform(archive))->Size();
+    platform.DeleteFile(to_platform(archive));
   }
   progress.End();
-  uint64_t packed = platform.OpenRead(to_platform(archive))->Size();
-  console.err << "packed " << items.size() << " entries, " << Megabytes(bytes) << " -> "
-              << Megabytes(packed) << " (" << Percent(packed, bytes) << "), "
+  console.err << "packed " << tree->items.size() << " entries, " << Megabytes(tree->bytes) << " -> "
+              << Megabytes(payload) << " (" << Percent(payload, tree->bytes) << "), "
               << Seconds(progress.Elapsed()) << ", " << threads << " thread(s)" << memory << "\n";
+  return payload;
 }
 
 int Build(Platform& platform, const std::vector<std::string>& args, const PathMapper& to_platform,
           const Console& console) {
-  std::ostream& out = console.out;
   std::map<std::string, std::string> o = ParseOptions(args);
   if (!o.count("--stub") || !o.count("-o") || o.count("--dir") == o.count("--archive")) {
     throw UsageError("build needs --stub, -o and one of --dir and --archive");
@@ -135,19 +150,30 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
   if (!SameTextAscii(ext, ".zip") && !SameTextAscii(ext, ".7z")) {
     throw UsageError("the archive must be a .zip or a .7z file");
   }
+  std::string writer = o.count("--writer") ? o["--writer"] : "own";
+  if (writer != "own" && writer != "libzip") throw UsageError("unknown writer " + writer);
+  if (writer == "libzip" && !HaveLibzip()) throw UsageError("this build has no libzip");
+  // The tree's names are judged before anything is written.
+  std::optional<Tree> tree;
+  if (o.count("--dir")) tree = ReadTree(platform, to_platform(o["--dir"]));
   const char* marker = SameTextAscii(ext, ".zip") ? kZipMarker : k7zMarker;
-  if (o.count("--dir")) ZipTree(platform, o, to_platform, archive, console);
-  std::unique_ptr<File> exe = platform.CreateWrite(to_platform(o["-o"]));
-  AppendFile(platform, to_platform(o["--stub"]), *exe);
+  std::string out_path = to_platform(o["-o"]);
   uint64_t image = platform.OpenRead(to_platform(o["--stub"]))->Size();
-  uint64_t payload = platform.OpenRead(to_platform(archive))->Size();
-  AppendFile(platform, to_platform(archive), *exe);
-  std::string trailer = TrailerBytes(payload, marker);
-  exe->Write(trailer.data(), trailer.size());
-  exe->Close();
-  if (o.count("--dir")) platform.DeleteFile(to_platform(archive));
-  out << o["-o"] << ": image " << image << " bytes, payload " << payload << " bytes, marker "
-      << std::string(marker, 8) << "\n";
+  uint64_t payload = 0;
+  try {
+    std::unique_ptr<File> exe = platform.CreateWrite(out_path);
+    AppendFile(platform, to_platform(o["--stub"]), *exe);
+    payload = AppendPayload(platform, o, to_platform, tree ? &*tree : nullptr, *exe, image, archive,
+                            console);
+    std::string trailer = TrailerBytes(payload, marker);
+    exe->Write(trailer.data(), trailer.size());
+    exe->Close();
+  } catch (...) {
+    platform.DeleteFile(out_path);
+    throw;
+  }
+  console.out << o["-o"] << ": image " << image << " bytes, payload " << payload << " bytes, marker "
+              << std::string(marker, 8) << "\n";
   return 0;
 }
 

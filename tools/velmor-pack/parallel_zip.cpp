@@ -67,12 +67,12 @@ class PackJob {
         threads_(std::max(1u, threads)),
         slots_(threads_ * kWindowPerThread) {}
 
-  ZipStats Run(File& out, Progress* progress) {
+  ZipStats Run(File& out, uint64_t base, Progress* progress) {
     ZipStats stats;
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
     try {
-      stats = WriteInOrder(out, progress);
+      stats = WriteInOrder(out, base, progress);
     } catch (...) {
       Stop(std::current_exception());
     }
@@ -85,8 +85,8 @@ class PackJob {
 
  private:
   // The calling thread: folders as they come, each file's pieces in order.
-  ZipStats WriteInOrder(File& out, Progress* progress) {
-    ZipWriter writer(out);
+  ZipStats WriteInOrder(File& out, uint64_t base, Progress* progress) {
+    ZipWriter writer(out, base);
     ZipStats stats;
     size_t next = 0;
     uint32_t crc = 0;
@@ -221,12 +221,9 @@ class PackJob {
 
 }  // namespace
 
-ZipStats ZipTreeParallel(Platform& platform, const std::vector<TreeItem>& items,
-                         const std::string& archive_path, unsigned threads, Progress* progress) {
-  std::unique_ptr<File> out = platform.CreateWrite(archive_path);
-  ZipStats stats = PackJob(platform, items, threads).Run(*out, progress);
-  out->Close();
-  return stats;
+ZipStats ZipTreeParallel(Platform& platform, const std::vector<TreeItem>& items, File& out,
+                         uint64_t base, unsigned threads, Progress* progress) {
+  return PackJob(platform, items, threads).Run(out, base, progress);
 }
 
 }  // namespace velmor::pack

@@ -22,10 +22,10 @@ struct ZipStats {
   uint64_t peak_buffers = 0;  // largest memory held in buffers at once
 };
 
-// Writes the items (ListTree) into a new archive at archive_path (a platform
-// path) with threads workers (at least 1). progress, if given, hears of
-// every piece written.
-ZipStats ZipTreeParallel(Platform& platform, const std::vector<TreeItem>& items,
-                         const std::string& archive_path, unsigned threads, Progress* progress);
+// Writes the items (ListTree) as an archive into out, from its current
+// position base on, with threads workers (at least 1). progress, if given,
+// hears of every piece written.
+ZipStats ZipTreeParallel(Platform& platform, const std::vector<TreeItem>& items, File& out,
+                         uint64_t base, unsigned threads, Progress* progress);
 
 }  // namespace velmor::pack

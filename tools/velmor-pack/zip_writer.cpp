@@ -135,9 +135,9 @@ void ZipWriter::EndFile(uint32_t crc) {
     throw std::runtime_error("entry grew beyond 4 GiB when compressed: " + e.name);
   }
   std::string header = LocalHeader(e);
-  out_.Seek(e.offset);
+  out_.Seek(base_ + e.offset);
   out_.Write(header.data(), header.size());
-  out_.Seek(pos_);
+  out_.Seek(base_ + pos_);
 }
 
 void ZipWriter::Finish() {

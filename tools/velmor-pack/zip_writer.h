@@ -15,7 +15,9 @@ inline constexpr uint16_t kStored = 0, kDeflated = 8;
 
 class ZipWriter {
  public:
-  explicit ZipWriter(File& out) : out_(out) {}
+  // base: where the archive starts in out (after an installer's image);
+  // out's position must be there. The archive's own offsets count from it.
+  explicit ZipWriter(File& out, uint64_t base = 0) : out_(out), base_(base) {}
   // name: the entry's name with slashes, ending in "/".
   void AddFolder(const std::string& name);
   // Starts a file entry of size bytes: its local header, to be completed
@@ -42,6 +44,7 @@ class ZipWriter {
   std::string CentralHeader(const Entry& e) const;
 
   File& out_;
+  uint64_t base_;
   uint64_t pos_ = 0;
   std::vector<Entry> entries_;
 };
