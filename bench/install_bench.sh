@@ -20,6 +20,7 @@
 # of the old commit (libzip, one core) and of this tree (every core).
 #
 #   bench/install_bench.sh [SCALE]   (SCALE 1.0: ~800 MB unpacked)
+#   TREE=DIR bench/install_bench.sh  (a tree made before, left in place)
 #
 # The old commit (OLD_REV, by default the parent of the commit that made the
 # extractor read in place) is built once into build/bench-old-REV; this tree
@@ -58,9 +59,15 @@ export VELMOR_DRIVES="C=$work/c;D=$work/d" VELMOR_PATH="$work/bin" VELMOR_TEMP='
   VELMOR_REGISTRY="$work/registry" VELMOR_STATE="$work/state" \
   VELMOR_COMMON_DESKTOP='C:\Users\Public\Desktop' VELMOR_TEST_JOURNAL="$work/journal"
 
-echo "making the payload tree (scale $scale)..."
-python3 "$here/make_payload_tree.py" "$work/tree" "$scale"
-unpacked=$(find "$work/tree" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+tree=${TREE:-}
+if [ -z "$tree" ]; then
+  echo "making the payload tree (scale $scale)..."
+  tree=$work/tree
+  python3 "$here/make_payload_tree.py" "$tree" "$scale"
+else
+  scale="given ($tree)"
+fi
+unpacked=$(find "$tree" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 head -c 3076096 /dev/urandom >"$work/stub.exe"
 
 # measure LABEL COMMAND...: one measured run, appended to results.txt.
@@ -74,17 +81,17 @@ measure() {
 }
 
 echo "packers..."
-measure "pack zip-6-r" sh -c "cd '$work/tree' && zip -6 -qr '$work/zip.zip' ."
+measure "pack zip-6-r" sh -c "cd '$tree' && zip -6 -qr '$work/zip.zip' ."
 zip_size=$(stat -c %s "$work/zip.zip")
 rm -f "$work/zip.zip"
 measure "pack old" "$old/build/tools/velmor-pack/velmor-pack" build --stub "$work/stub.exe" \
-  --dir "$work/tree" -o "$work/old.exe"
+  --dir "$tree" -o "$work/old.exe"
 old_size=$(($(stat -c %s "$work/old.exe") - 3076096 - 16))
 rm -f "$work/old.exe"
 measure "pack new" "$new/tools/velmor-pack/velmor-pack" build --stub "$work/stub.exe" \
-  --dir "$work/tree" -o "$work/VelmorPaySetup.exe"
+  --dir "$tree" -o "$work/VelmorPaySetup.exe"
 new_size=$(($(stat -c %s "$work/VelmorPaySetup.exe") - 3076096 - 16))
-rm -rf "$work/tree"
+rm -rf "$work/tree"  # only when made here
 installer=$work/VelmorPaySetup.exe
 
 # road NAME BUILD: the extractor of BUILD, then the engine of BUILD.
