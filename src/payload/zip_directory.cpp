@@ -243,4 +243,12 @@ std::vector<ZipEntry> ReadZipDirectory(File& file, uint64_t archive_size) {
   return entries;
 }
 
+std::vector<std::string> ReadZipNames(File& file, uint64_t archive_size) {
+  Directory dir = ReadEndRecords(file, archive_size);
+  ByteCursor cursor(file, dir.offset, dir.size);
+  std::vector<std::string> names;
+  for (uint64_t i = 0; i < dir.entries; ++i) names.push_back(ParseCentralHeader(cursor).name);
+  return names;
+}
+
 }  // namespace velmor

@@ -33,4 +33,9 @@ inline constexpr uint16_t kMethodDeflate = 8;
 // Throws std::runtime_error with a Turkish reason naming the entry.
 std::vector<ZipEntry> ReadZipDirectory(File& file, uint64_t archive_size);
 
+// The entry names of the archive's directory (UTF-8), judging nothing but
+// the directory's own structure: for a packer that reports every bad name
+// at once. Throws like ReadZipDirectory.
+std::vector<std::string> ReadZipNames(File& file, uint64_t archive_size);
+
 }  // namespace velmor

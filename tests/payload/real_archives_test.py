@@ -176,7 +176,10 @@ class UnsafeArchives(Workspace):
                  ("link", True, "Sembolik baglanti reddedildi: link")]
         for name, link, reason in cases:
             with self.subTest(name):
-                installer = self.pack("--archive", self.unsafe(name, link))
+                # Packed by hand: velmor-pack refuses names with a colon.
+                installer = os.path.join(self.dir, "setup.exe")
+                with open(self.unsafe(name, link), "rb") as f:
+                    sparse_installer(installer, f.read(), 4096)
                 before = snapshot(self.dir)
                 r = self.extract(installer, check=False)
                 self.assertEqual(r.returncode, 1)
@@ -218,7 +221,11 @@ class WindowsNames(Workspace):
                 with zipfile.ZipFile(archive, "w") as z:
                     z.writestr("ok.txt", "ok")
                     z.writestr("node_modules/" + name, "x")
-                r = self.extract(self.pack("--archive", archive), check=False)
+                # Packed by hand: velmor-pack itself refuses such archives.
+                installer = os.path.join(self.dir, "names-by-hand.exe")
+                with open(archive, "rb") as f:
+                    sparse_installer(installer, f.read(), 4096)
+                r = self.extract(installer, check=False)
                 self.assertEqual(r.returncode, 1)
                 self.assertIn("ZIP arsiv acma basarisiz: " + reason + "node_modules/" + name, r.stderr)
                 self.assertEqual([p for p in snapshot(self.temp) if "/" in p], [])
@@ -236,6 +243,14 @@ class WindowsNames(Workspace):
         self.assertIn(f"{len(WINDOWS_NAMES)} name(s) Windows cannot store", r.stderr)
         self.assertFalse(os.path.exists(out))
         self.assertFalse(os.path.exists(out + ".payload.zip"))
+        # So does it for an archive made elsewhere.
+        archive = os.path.join(self.dir, "names.zip")
+        run(["zip", "-qr", archive, "."], cwd=self.tree)
+        r = run([PACK, "build", "--stub", self.stub, "--archive", archive, "-o", out], check=False)
+        self.assertEqual(r.returncode, 1)
+        for name, _ in WINDOWS_NAMES:
+            self.assertIn("\n  node_modules/" + name + ": ", r.stderr)
+        self.assertFalse(os.path.exists(out))
 
 
 class ParallelPacker(Workspace):

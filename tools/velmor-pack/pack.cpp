@@ -14,6 +14,7 @@
 #include "payload/file_slice.h"
 #include "payload/payload_trailer.h"
 #include "payload/uPayload.h"
+#include "payload/zip_directory.h"
 #include "payload/zip_unpack.h"
 #include "platform/winpath.h"
 #include "tree.h"
@@ -156,6 +157,10 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
   // The tree's names are judged before anything is written.
   std::optional<Tree> tree;
   if (o.count("--dir")) tree = ReadTree(platform, to_platform(o["--dir"]));
+  if (!tree && SameTextAscii(ext, ".zip")) {
+    std::unique_ptr<File> given = platform.OpenRead(to_platform(archive));
+    CheckArchiveNames(ReadZipNames(*given, given->Size()));
+  }
   const char* marker = SameTextAscii(ext, ".zip") ? kZipMarker : k7zMarker;
   std::string out_path = to_platform(o["-o"]);
   uint64_t image = platform.OpenRead(to_platform(o["--stub"]))->Size();

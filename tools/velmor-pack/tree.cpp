@@ -42,6 +42,26 @@ const char* Reason(WindowsNameProblem problem) {
   return "";
 }
 
+// Lists every name with a problem; last_part_only judges only a name's
+// last part (in a tree each folder is a name of its own, reported once).
+void CheckNames(const std::vector<std::string>& names, bool last_part_only) {
+  std::string offenders;
+  size_t count = 0;
+  for (const std::string& name : names) {
+    std::string path = name;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    size_t cut = last_part_only ? path.find_last_of('/') : std::string::npos;
+    WindowsNameProblem problem = CheckWindowsName(cut == std::string::npos ? path : path.substr(cut + 1));
+    if (problem == WindowsNameProblem::kNone) continue;
+    offenders += "\n  " + name + ": " + Reason(problem);
+    ++count;
+  }
+  if (count > 0) {
+    throw std::runtime_error(std::to_string(count) + " name(s) Windows cannot store; rename them:" +
+                             offenders);
+  }
+}
+
 }  // namespace
 
 std::vector<TreeItem> ListTree(Platform& platform, const std::string& dir) {
@@ -51,22 +71,11 @@ std::vector<TreeItem> ListTree(Platform& platform, const std::string& dir) {
 }
 
 void CheckTreeNames(const std::vector<TreeItem>& items) {
-  std::string offenders;
-  size_t count = 0;
-  for (const TreeItem& item : items) {
-    std::string name = item.name;
-    if (!name.empty() && name.back() == '/') name.pop_back();
-    // A folder's own problem is reported once, at the folder.
-    size_t cut = name.find_last_of('/');
-    WindowsNameProblem problem = CheckWindowsName(cut == std::string::npos ? name : name.substr(cut + 1));
-    if (problem == WindowsNameProblem::kNone) continue;
-    offenders += "\n  " + item.name + ": " + Reason(problem);
-    ++count;
-  }
-  if (count > 0) {
-    throw std::runtime_error(std::to_string(count) + " name(s) Windows cannot store; rename them:" +
-                             offenders);
-  }
+  std::vector<std::string> names;
+  for (const TreeItem& item : items) names.push_back(item.name);
+  CheckNames(names, true);
 }
+
+void CheckArchiveNames(const std::vector<std::string>& names) { CheckNames(names, false); }
 
 }  // namespace velmor::pack

@@ -24,4 +24,7 @@ std::vector<TreeItem> ListTree(Platform& platform, const std::string& dir);
 // store, one per line with the reason, so the vendor sees them all at once.
 void CheckTreeNames(const std::vector<TreeItem>& items);
 
+// The same for the entry names of a ZIP archive given ready-made.
+void CheckArchiveNames(const std::vector<std::string>& names);
+
 }  // namespace velmor::pack
