@@ -295,12 +295,14 @@ bool FakePlatform::ListDir(const std::string& dir, std::vector<DirEntry>* entrie
 
 bool FakePlatform::CreateDirs(const std::string& dir) {
   std::lock_guard<std::recursive_mutex> lock(mu);
+  if (before_change && !Find(dir)) before_change("mkdir", dir);
   MakeDirs(dir);
   return true;
 }
 
 bool FakePlatform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
   std::lock_guard<std::recursive_mutex> lock(mu);
+  if (before_change) before_change("copy", to);
   uint32_t forced = on_copy ? on_copy(from, to) : 0;
   Node* src = Find(from);
   Node* parent = Find(FolderPart(to));
@@ -321,6 +323,7 @@ bool FakePlatform::CopyFile(const std::string& from, const std::string& to, uint
 
 bool FakePlatform::DeleteFile(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu);
+  if (before_change && Find(path)) before_change("delete", path);
   Node* n = Find(path);
   if (!n || (n->is_dir && !n->is_link) || n->read_only) return false;
   if (n->is_link && n->is_dir) return false;  // a folder link goes with RemoveDir
@@ -330,6 +333,7 @@ bool FakePlatform::DeleteFile(const std::string& path) {
 
 bool FakePlatform::RemoveDir(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu);
+  if (before_change && Find(path)) before_change("rmdir", path);
   Node* n = Find(path);
   if (!n || !n->is_dir) return false;
   if (!n->is_link && !Tree(path).empty()) return false;
@@ -339,12 +343,21 @@ bool FakePlatform::RemoveDir(const std::string& path) {
 
 bool FakePlatform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
   std::lock_guard<std::recursive_mutex> lock(mu);
+  if (before_change) before_change("rename", from);
+  if (uint32_t code = on_rename ? on_rename(from, to) : 0) {
+    *error = code;
+    return false;
+  }
   if (!Find(from)) {
     *error = kFileNotFound;
     return false;
   }
   if (Find(to)) {
     *error = kAlreadyExists;
+    return false;
+  }
+  if (Node* parent = Find(FolderPart(to)); !parent || !parent->is_dir) {
+    *error = kPathNotFound;
     return false;
   }
   std::string from_key = Key(from);
@@ -360,6 +373,25 @@ bool FakePlatform::Rename(const std::string& from, const std::string& to, uint32
     }
   }
   for (auto& [key, node] : moved) nodes_[key] = node;
+  return true;
+}
+
+bool FakePlatform::AppendDurably(const std::string& path, const std::string& text,
+                                 uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (before_change) before_change("append", path);
+  Node* parent = Find(FolderPart(path));
+  Node* n = Find(path);
+  uint32_t code = 0;
+  if (!parent || !parent->is_dir) code = kPathNotFound;
+  else if (n && (n->is_dir || n->read_only)) code = kAccessDenied;
+  if (code) {
+    *error = code;
+    return false;
+  }
+  if (!n) AddFileLocked(path, text);
+  else n->data += text;
+  *error = 0;
   return true;
 }
 

@@ -54,6 +54,14 @@ class FakePlatform : public Platform {
   std::function<void(const std::string& from, const std::string& to)> on_copied;
   // Called after each recorded pause (from the pausing thread).
   std::function<void(uint32_t ms)> on_sleep;
+  // Called before each change of the file system (copy, delete, remove,
+  // rename, append, folder creation) with the operation's name and path. It
+  // may throw to stand for the process being killed at that point: the
+  // change then does not happen.
+  std::function<void(const std::string& op, const std::string& path)> before_change;
+  // Called for each rename; returns 0 to let it happen or an error code
+  // (a file held open by another program).
+  std::function<uint32_t(const std::string& from, const std::string& to)> on_rename;
 
   std::string exe_path = "C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe";
   std::string temp_dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\";
@@ -95,6 +103,7 @@ class FakePlatform : public Platform {
   bool DeleteFile(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
+  bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;

@@ -1,10 +1,14 @@
 // File deployment: copies the extracted payload tree into the installation
 // folder. A new installation copies everything but "Data", a full update
 // everything but the protected names, a file update only resources\app.asar
-// (with retries and a size check) and its unpacked folder.
+// (with retries and a size check) and its unpacked folder. During an update
+// every file and folder goes through the update's transaction (PlaceFile,
+// MakeFolder), which keeps the previous ones until the update is complete.
 #include <vector>
 
 #include "engine/uSetupEngine.h"
+#include "engine/uUpdateTransaction.h"
+#include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -72,7 +76,7 @@ void TSetupEngine::CopyTopLevel(const std::string& source_prefix, bool full_upda
 void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& dest,
                                     const std::string& name) {
   uint32_t error = 0;
-  if (FPlatform.CopyFile(src, dest, &error)) return;
+  if (PlaceFile(src, dest, &error)) return;
   std::string reason = FPlatform.ErrorText(error);
   if (HasExtension(name, {".exe", ".dll", ".asar"})) {
     throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
@@ -81,7 +85,9 @@ void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& d
 }
 
 // The file update: app.asar with five attempts and a size check, then the
-// unpacked folder when the source has it.
+// unpacked folder when the source has it. During an update the new archive
+// is written under a temporary name, and renamed into place (the installed
+// one moved to the backup) only when it is complete and of the right size.
 void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   Log("  [GUNCELLEME] app.asar kopyalaniyor...");
   std::string src_asar = source_prefix + "resources\\app.asar";
@@ -90,11 +96,21 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   std::string dest_unpacked = FInstallDir + "\\resources\\app.asar.unpacked";
 
   if (!FPlatform.FileExists(src_asar)) throw SetupError("Kaynak app.asar bulunamadı: " + src_asar);
-  FPlatform.CreateDirs(FInstallDir + "\\resources");
+  MakeFolder(FInstallDir + "\\resources");
+  std::string target = dest_asar;
+  if (FUpdate) {
+    target = dest_asar + ".new";
+    FUpdate->NoteNewFile(target);
+  }
 
+  bool copied = false, cleared = !FUpdate;
   for (int attempt = 1; attempt <= 5; ++attempt) {
     uint32_t error = 0;
-    if (FPlatform.CopyFile(src_asar, dest_asar, &error)) {
+    if (!copied) copied = FPlatform.CopyFile(src_asar, target, &error);
+    // An installed archive in use cannot be moved aside: tried again like a
+    // copy over it.
+    if (copied && !cleared) cleared = FUpdate->MoveToBackup(dest_asar, &error);
+    if (copied && cleared) {
       Log("  Yeni app.asar kopyalandı");
       break;
     }
@@ -105,9 +121,13 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
     Pause(attempt * 2000);
   }
 
-  if (!FPlatform.FileExists(dest_asar)) throw SetupError("app.asar kopyalama başarısız!");
-  uint64_t dest_size = ListedSize(dest_asar);
+  if (!FPlatform.FileExists(target)) throw SetupError("app.asar kopyalama başarısız!");
+  uint64_t dest_size = ListedSize(target);
   if (ListedSize(src_asar) != dest_size) throw SetupError("app.asar boyut uyuşmazlığı!");
+  uint32_t error = 0;
+  if (FUpdate && !FUpdate->RenameNew(target, dest_asar, &error)) {
+    throw SetupError("app.asar kopyalama başarısız!");
+  }
   Log("  app.asar doğrulandı (" + std::to_string(dest_size / 1024) + " KB)");
 
   if (FPlatform.DirExists(src_unpacked)) {
@@ -136,7 +156,7 @@ uint64_t TSetupEngine::ListedSize(const std::string& path) {
 // one attempt and a warning. Counters are per folder level.
 void TSetupEngine::CopyDirTree(const std::string& src_dir, const std::string& dest_dir) {
   if (!FPlatform.DirExists(src_dir)) return;
-  FPlatform.CreateDirs(dest_dir);
+  MakeFolder(dest_dir);
   int32_t copied = 0;
   int32_t given_up = 0;
   std::vector<DirEntry> entries;
@@ -159,18 +179,20 @@ void TSetupEngine::CopyDirTree(const std::string& src_dir, const std::string& de
 }
 
 // One file of CopyDirTree with its attempts. Returns false for a non-critical
-// file that was given up; throws for a critical one.
+// file that was given up; throws for a critical one. During an update a
+// failed attempt has already put the previous file back, so it is never
+// deleted before the next one.
 bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
                                 const std::string& name) {
   bool critical = HasExtension(name, {".asar", ".exe", ".dll", ".node"});
   int attempts = critical ? 5 : 1;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
-    if (critical && attempt > 1 && FPlatform.FileExists(dest)) {
+    if (critical && attempt > 1 && !FUpdate && FPlatform.FileExists(dest)) {
       FPlatform.DeleteFile(dest);
       Pause(500);
     }
     uint32_t error = 0;
-    if (FPlatform.CopyFile(src, dest, &error)) return true;
+    if (PlaceFile(src, dest, &error)) return true;
     if (attempt < attempts) {
       Log("  ! " + name + " kilitli, tekrar deneniyor (" + std::to_string(attempt) + "/5)...");
       Pause(attempt * 1000);
@@ -184,21 +206,7 @@ bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
 }
 
 void TSetupEngine::DeleteDirRecursive(Platform& platform, const std::string& dir) {
-  if (!platform.DirExists(dir)) return;
-  std::vector<DirEntry> entries;
-  platform.ListDir(dir, &entries);
-  for (const DirEntry& entry : entries) {
-    std::string path = dir + "\\" + entry.name;
-    if (entry.is_link) {
-      // A link is removed as a link: its target may lie outside this tree.
-      if (!platform.DeleteFile(path)) platform.RemoveDir(path);
-    } else if (entry.is_dir) {
-      DeleteDirRecursive(platform, path);
-    } else {
-      platform.DeleteFile(path);
-    }
-  }
-  platform.RemoveDir(dir);
+  DeleteTree(platform, dir);
 }
 
 }  // namespace velmor

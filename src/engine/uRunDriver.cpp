@@ -1,6 +1,8 @@
 // The run driver: the body of the worker thread. It writes the banners, walks
 // the mode's fixed sequence of steps with its progress points, pauses and
-// cancellation checks, and raises OnFinished exactly once.
+// cancellation checks, and raises OnFinished exactly once. The two updates
+// are transactions (uUpdateSafety): whatever stops them, the previous version
+// is put back before the failure is reported.
 #include "engine/uSetupEngine.h"
 
 namespace velmor {
@@ -37,6 +39,7 @@ void TSetupEngine::RunInstall() {
     Log(mode_line);
     Log(kRule);
     Log("");
+    FinishInterruptedUpdate();
 
     if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
     else if (FIsUpdate) RunFileUpdate();
@@ -49,11 +52,13 @@ void TSetupEngine::RunInstall() {
     Log(kRule);
     Finish(true, "");
   } catch (const std::exception& e) {
+    RollBackFailedUpdate();
     Log("");
     Log(std::string("!!! HATA: ") + e.what());
     Finish(false, e.what());
   } catch (...) {
     // Nothing may escape the worker thread.
+    RollBackFailedUpdate();
     Log("");
     Log("!!! HATA: Beklenmeyen hata");
     Finish(false, "Beklenmeyen hata");
@@ -109,11 +114,13 @@ void TSetupEngine::RunNewInstall() {
 // Stops everything, replaces all but the protected files, restarts the sync
 // service when its program is installed, and refreshes the shortcuts.
 void TSetupEngine::RunFullUpdate() {
+  BeginUpdate(true);
   Progress(2, "İşlemler durduruluyor...");
   Log("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...");
   StopAllProcesses();
   CheckCancelled();
   Progress(10, "Dosyalar kopyalanıyor...");
+  MovePreviousArchiveAside();
   StepCopyFiles();
   CheckCancelled();
   std::string server = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
@@ -132,10 +139,12 @@ void TSetupEngine::RunFullUpdate() {
     Progress(85, "Kısayollar güncelleniyor...");
     StepShortcuts();
   }
+  CommitUpdate();
 }
 
 // Stops the application only and replaces its archive; services stay.
 void TSetupEngine::RunFileUpdate() {
+  BeginUpdate(false);
   Progress(5, "VelmorPay kapatılıyor...");
   Log("[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...");
   RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
@@ -146,8 +155,10 @@ void TSetupEngine::RunFileUpdate() {
   Log("  OK");
   CheckCancelled();
   Progress(30, "app.asar güncelleniyor...");
+  MovePreviousArchiveAside();
   StepCopyFiles();
   CheckCancelled();
+  CommitUpdate();
 }
 
 void TSetupEngine::StepStopProcesses() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/uUpdateTransaction.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -18,6 +19,7 @@ TSetupEngine::~TSetupEngine() {
 
 void TSetupEngine::DetectExistingInstall() {
   std::string exe_name = FileNamePart(FPlatform.ExePath());
+  FKeepPreviousArchive = exe_name.find("Update") != std::string::npos;
   if (exe_name.find("DosyaUpdate") != std::string::npos) {
     FIsUpdate = true;
     FIsFullUpdate = false;

@@ -12,12 +12,15 @@
 // events, paths, mode detection, thread), uCommandRunner (RunCmd/RunExe),
 // uRunDriver (the step sequences), uFileDeploy (copying the tree),
 // uDbServer and uDbContent (the database server and its content) and
-// uServices (sync service, shortcuts, uninstall entry).
+// uServices (sync service, shortcuts, uninstall entry); uUpdateSafety holds
+// the updates' transaction glue (roll-back, interrupted updates, the update
+// edition's old_app.asar), built on uUpdateTransaction and uUpdateJournal.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +29,9 @@
 #include "platform/platform.h"
 
 namespace velmor {
+
+class TUpdateTransaction;
+struct RollBackResult;
 
 // A failure that ends a run; the message is Turkish and shown as it is.
 class SetupError : public std::runtime_error {
@@ -80,6 +86,18 @@ class TSetupEngine {
   void Execute();
   // Asks the run to stop at its next cancellation check.
   void Cancel() { FCancelled.store(true); }
+  // The update edition (a file name with "Update") keeps the previous
+  // resources\app.asar and its unpacked folder as old_app.asar and
+  // old_app.asar.unpacked after an update. Set by DetectExistingInstall.
+  bool KeepsPreviousArchive() const { return FKeepPreviousArchive; }
+  // Finishes what an update cut short left in InstallDir, before anything
+  // else is done there: rolls back an update whose journal is still there
+  // (the installer was killed or the machine lost power), and puts back an
+  // app.asar that an earlier update moved to old_app.asar without putting a
+  // new one in its place. Reports through OnLog; says nothing when there is
+  // nothing to do. Runs at the start of every run; the wizard also calls it
+  // before the extraction.
+  void FinishInterruptedUpdate();
 
   // Removes a folder with everything in it; links are removed, never
   // followed. Failures are passed over silently.
@@ -118,6 +136,16 @@ class TSetupEngine {
   void RunFileUpdate();
   void StopAllProcesses();
   void StepStopProcesses();
+
+  // Update transaction (uUpdateSafety).
+  void BeginUpdate(bool stops_sync_service);
+  void MovePreviousArchiveAside();
+  void CommitUpdate();
+  void RollBackFailedUpdate();
+  void ReportRollBack(const RollBackResult& result);
+  void RestoreArchiveOfUnfinishedUpdate();
+  bool PlaceFile(const std::string& src, const std::string& dest, uint32_t* error);
+  void MakeFolder(const std::string& dir);
 
   // File deployment.
   void StepCopyFiles();
@@ -160,6 +188,9 @@ class TSetupEngine {
   std::string FSourceDir;
   bool FIsUpdate = false;
   bool FIsFullUpdate = false;
+  bool FKeepPreviousArchive = false;
+  // The update under way; none in a new installation and between runs.
+  std::unique_ptr<TUpdateTransaction> FUpdate;
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};
   std::thread FThread;

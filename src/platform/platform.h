@@ -134,6 +134,11 @@ class Platform {
   virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
   // Creates a file anew for writing, replacing any file of that name.
   virtual std::unique_ptr<File> CreateWrite(const std::string& path) = 0;
+  // Appends text at the end of a file (created when missing) and returns
+  // only when the text is on the disk, so that it survives a killed process
+  // and a power cut. On failure sets *error.
+  virtual bool AppendDurably(const std::string& path, const std::string& text,
+                             uint32_t* error) = 0;
 
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.

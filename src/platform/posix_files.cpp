@@ -243,6 +243,21 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to, uint3
   return code == 0;
 }
 
+// O_APPEND puts every write at the end; fsync waits for the disk.
+bool PosixPlatform::AppendDurably(const std::string& path, const std::string& text,
+                                  uint32_t* error) {
+  std::optional<std::string> host = HostPath(path);
+  int fd = host ? open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+  int code = fd < 0 ? (host ? errno : ENOENT) : 0;
+  if (fd >= 0) {
+    FdCloser closer(fd);
+    code = WriteAll(fd, text.data(), text.size());
+    if (code == 0 && fsync(fd) != 0) code = errno;
+  }
+  if (error) *error = static_cast<uint32_t>(code);
+  return code == 0;
+}
+
 // True for anything that is not a folder, links followed.
 bool PosixPlatform::FileExists(const std::string& path) {
   std::optional<std::string> host = HostPath(path);

@@ -170,6 +170,26 @@ bool Win32Platform::Rename(const std::string& from, const std::string& to, uint3
   return ok != FALSE;
 }
 
+// FILE_APPEND_DATA alone writes at the end whatever the position;
+// FlushFileBuffers waits until the text is on the disk.
+bool Win32Platform::AppendDurably(const std::string& path, const std::string& text,
+                                  uint32_t* error) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (error) *error = GetLastError();
+    return false;
+  }
+  DWORD put = 0;
+  BOOL ok = WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
+            put == text.size() && FlushFileBuffers(handle);
+  DWORD code = ok ? 0 : GetLastError();
+  if (!ok && code == 0) code = ERROR_WRITE_FAULT;
+  CloseHandle(handle);
+  if (error) *error = code;
+  return ok != FALSE;
+}
+
 // Anything that is not a folder.
 bool Win32Platform::FileExists(const std::string& path) {
   DWORD attributes = Attributes(path);

@@ -295,7 +295,14 @@ TEST(RunDriver, CancelDuringTheCopyStopsAtTheCheckAfterIt) {
   };
   h.Run();
   EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
-  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "new");  // the step finished
+  // The step finished, then the update was rolled back and the sync service
+  // it had stopped started again.
+  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "old");
+  EXPECT_EQ(h.Section("[GERİ ALMA] Güncelleme geri alınıyor..."),
+            (Lines{"[GERİ ALMA] Güncelleme geri alınıyor...",
+                   "  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
+                   "  > net start VelmorService", "  OK - önceki sürüm geri yüklendi", "",
+                   "!!! HATA: Kullanıcı tarafından iptal edildi"}));
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10}));
 }
 

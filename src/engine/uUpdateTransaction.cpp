@@ -1,0 +1,207 @@
+#include "engine/uUpdateTransaction.h"
+
+#include "engine/uSetupEngine.h"
+#include "platform/delete_tree.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+
+namespace {
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool AnyExists(Platform& platform, const std::string& path) {
+  return platform.FileExists(path) || platform.DirExists(path);
+}
+
+}  // namespace
+
+TUpdateTransaction::TUpdateTransaction(Platform& platform, std::string install_dir)
+    : platform_(platform), install_dir_(std::move(install_dir)), journal_(platform, install_dir_) {}
+
+void TUpdateTransaction::Begin() {
+  platform_.CreateDirs(install_dir_);
+  // Without a journal the backup belongs to a committed update.
+  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName);
+  journal_.Start();
+}
+
+void TUpdateTransaction::NoteStoppedService(const std::string& service) { Note('S', service); }
+
+void TUpdateTransaction::CreateFolder(const std::string& dir) {
+  if (platform_.DirExists(dir)) return;
+  // The missing folders from the top down, so that a roll-back (which goes
+  // backwards) removes the deepest first.
+  std::vector<std::string> missing;
+  for (std::string d = dir; d.size() > install_dir_.size() && !platform_.DirExists(d);
+       d = FolderPart(d)) {
+    missing.push_back(d);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) Note('C', Relative(*it));
+  platform_.CreateDirs(dir);
+}
+
+bool TUpdateTransaction::ReplaceFile(const std::string& src, const std::string& dest,
+                                     uint32_t* error) {
+  std::string rel = Relative(dest);
+  bool had_file = platform_.FileExists(dest);
+  if (had_file) {
+    if (!MoveToBackup(dest, error)) return false;
+  } else {
+    Note('A', rel);
+  }
+  if (platform_.CopyFile(src, dest, error)) return true;
+  // A copy cut short may leave part of a file behind.
+  platform_.DeleteFile(dest);
+  if (had_file) {
+    uint32_t back_error = 0;
+    if (!platform_.Rename(BackupPath(dest), dest, &back_error)) {
+      throw SetupError("Önceki dosya geri konamadı: " + dest + " - " +
+                       platform_.ErrorText(back_error));
+    }
+  }
+  return false;
+}
+
+bool TUpdateTransaction::MoveToBackup(const std::string& path, uint32_t* error) {
+  if (!AnyExists(platform_, path)) return true;
+  std::string backup = BackupPath(path);
+  Note('R', Relative(path));
+  platform_.CreateDirs(FolderPart(backup));
+  return platform_.Rename(path, backup, error);
+}
+
+bool TUpdateTransaction::Move(const std::string& from, const std::string& to, uint32_t* error) {
+  Note('M', Relative(from), Relative(to));
+  return platform_.Rename(from, to, error);
+}
+
+void TUpdateTransaction::NoteNewFile(const std::string& path) { Note('A', Relative(path)); }
+
+bool TUpdateTransaction::RenameNew(const std::string& temp, const std::string& dest,
+                                   uint32_t* error) {
+  // A dest moved to the backup is covered by its R entry, whose undo
+  // deletes what stands at dest.
+  std::string rel = Relative(dest);
+  if (!Noted('R', rel)) Note('A', rel);
+  return platform_.Rename(temp, dest, error);
+}
+
+void TUpdateTransaction::Commit() {
+  if (!journal_.Remove()) {
+    throw SetupError("Güncelleme kaydı silinemedi: " + journal_.Path());
+  }
+  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName);
+}
+
+std::string TUpdateTransaction::BackupPath(const std::string& path) const {
+  return install_dir_ + "\\" + TUpdateJournal::kBackupName + "\\" + Relative(path);
+}
+
+std::string TUpdateTransaction::Relative(const std::string& path) const {
+  size_t n = install_dir_.size();
+  if (path.size() <= n + 1 || path[n] != '\\' || !SameTextAscii(path.substr(0, n), install_dir_)) {
+    throw SetupError("Kurulum klasörü dışında bir yol: " + path);
+  }
+  return path.substr(n + 1);
+}
+
+void TUpdateTransaction::Note(char kind, const std::string& rel, const std::string& to) {
+  std::string key = std::string(1, kind) + LowerAscii(rel) + "\t" + LowerAscii(to);
+  if (!noted_.insert(key).second) return;
+  journal_.Add(kind, rel, to);
+}
+
+bool TUpdateTransaction::Noted(char kind, const std::string& rel) const {
+  return noted_.count(std::string(1, kind) + LowerAscii(rel) + "\t") > 0;
+}
+
+namespace {
+
+// Undoes one entry; returns false with the reason when it could not be.
+bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& e,
+               RollBackResult* result, std::string* reason) {
+  std::string path = root + "\\" + e.path;
+  uint32_t error = 0;
+  switch (e.kind) {
+    case 'C':
+      if (!platform.DirExists(path)) return true;
+      platform.RemoveDir(path);
+      if (platform.DirExists(path)) {
+        *reason = "klasör boş değil";
+        return false;
+      }
+      ++result->removed;
+      return true;
+    case 'A':
+      if (!platform.FileExists(path)) return true;
+      platform.DeleteFile(path);
+      if (platform.FileExists(path)) {
+        *reason = "silinemedi";
+        return false;
+      }
+      ++result->removed;
+      return true;
+    case 'R': {
+      std::string backup = root + "\\" + TUpdateJournal::kBackupName + "\\" + e.path;
+      if (!AnyExists(platform, backup)) return true;
+      if (platform.FileExists(path)) platform.DeleteFile(path);
+      else if (platform.DirExists(path)) platform.RemoveDir(path);
+      if (!platform.Rename(backup, path, &error)) {
+        *reason = platform.ErrorText(error);
+        return false;
+      }
+      ++result->restored;
+      return true;
+    }
+    case 'M': {
+      // A rename that never happened (its target was taken) left from alone.
+      std::string to = root + "\\" + e.to;
+      if (!AnyExists(platform, to) || AnyExists(platform, path)) return true;
+      if (!platform.Rename(to, path, &error)) {
+        *reason = platform.ErrorText(error);
+        return false;
+      }
+      ++result->restored;
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir) {
+  RollBackResult result;
+  TUpdateJournal journal(platform, install_dir);
+  if (!journal.Exists()) return result;
+  result.found = true;
+  std::vector<JournalEntry> entries = journal.Read();
+  for (size_t n = entries.size(); n >= 1; --n) {
+    const JournalEntry& e = entries[n - 1];
+    if (e.kind == 'S') result.services.push_back(e.path);
+    if (e.undone || e.kind == 'S' || e.kind == 0) continue;
+    std::string reason;
+    if (!UndoEntry(platform, install_dir, e, &result, &reason)) {
+      result.failures.push_back(e.path + ": " + reason);
+      continue;
+    }
+    try {
+      journal.MarkUndone(n);
+    } catch (const std::exception&) {
+      // The undo stands; a later roll-back finds nothing left to do for it.
+    }
+  }
+  if (!result.failures.empty()) return result;
+  DeleteTree(platform, install_dir + "\\" + TUpdateJournal::kBackupName);
+  result.complete = journal.Remove();
+  return result;
+}
+
+}  // namespace velmor

@@ -1,0 +1,89 @@
+// TUpdateTransaction: the changes an update makes to the installation
+// folder, each paired with its undo, so that a failed, cancelled or killed
+// update leaves the previous version in place.
+//
+// Previous files are never deleted during the update: each file or folder
+// that is replaced is first renamed into "update.backup" in the
+// installation folder (the same volume, so a rename costs nothing), and
+// every change is written to the journal (uUpdateJournal) before it is
+// made. Commit deletes the journal and then the backup; RollBackUpdate
+// undoes the journal's entries from the last to the first, from the live
+// run or from the journal left by a killed one.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/uUpdateJournal.h"
+#include "platform/platform.h"
+
+namespace velmor {
+
+class TUpdateTransaction {
+ public:
+  TUpdateTransaction(Platform& platform, std::string install_dir);
+
+  // Creates the installation folder when missing, removes a backup folder
+  // left by an update whose commit was cut short, and starts the journal.
+  // The caller has rolled back any unfinished update first. Throws
+  // SetupError when the journal cannot be written.
+  void Begin();
+  // Records that the update stops a service, to be started after a roll-back.
+  void NoteStoppedService(const std::string& service);
+  // Creates a folder with its missing parents, recording each one created.
+  void CreateFolder(const std::string& dir);
+  // Copies src to dest. A file at dest is moved to the backup first; when
+  // the copy then fails it is put back at once, so a failed copy leaves dest
+  // as it was. Returns false with *error set on failure (a file in use
+  // cannot be moved aside); throws SetupError when the previous file cannot
+  // be put back, since a later commit would lose it.
+  bool ReplaceFile(const std::string& src, const std::string& dest, uint32_t* error);
+  // Moves the file or folder at path to the backup; true when nothing is
+  // there any more.
+  bool MoveToBackup(const std::string& path, uint32_t* error);
+  // Renames from to to within the installation folder (to must be free).
+  bool Move(const std::string& from, const std::string& to, uint32_t* error);
+  // Records a file that is about to be written where none was (a temporary
+  // one), so that a roll-back deletes it.
+  void NoteNewFile(const std::string& path);
+  // Renames a complete new file to dest, which must be free (moved to the
+  // backup or never there).
+  bool RenameNew(const std::string& temp, const std::string& dest, uint32_t* error);
+  // The update is complete: deletes the journal (from then on nothing is
+  // undone), then the backup. Throws SetupError when the journal stays.
+  void Commit();
+
+  // The path of the backup of a path in the installation folder.
+  std::string BackupPath(const std::string& path) const;
+
+ private:
+  std::string Relative(const std::string& path) const;
+  // Writes an entry unless the same one was written before in this run.
+  void Note(char kind, const std::string& rel, const std::string& to = "");
+  bool Noted(char kind, const std::string& rel) const;
+
+  Platform& platform_;
+  std::string install_dir_;
+  TUpdateJournal journal_;
+  std::set<std::string> noted_;
+};
+
+// What a roll-back did.
+struct RollBackResult {
+  bool found = false;      // there was a journal
+  int restored = 0;        // previous files and folders put back
+  int removed = 0;         // new files and folders deleted
+  std::vector<std::string> failures;  // "<path>: <reason>" for each undo that failed
+  std::vector<std::string> services;  // services the update had stopped
+  bool complete = false;   // all undone; journal and backup are gone
+};
+
+// Undoes the unfinished update recorded in the installation folder's
+// journal, if there is one. Entries already undone are skipped; an entry
+// whose undo fails stays in the journal, which is then kept (with the
+// backup) for the next attempt.
+RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir);
+
+}  // namespace velmor
