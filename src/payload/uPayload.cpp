@@ -12,6 +12,7 @@
 #include "payload/file_slice.h"
 #include "payload/payload_trailer.h"
 #include "payload/zip_unpack.h"
+#include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -22,6 +23,14 @@ constexpr size_t kCopyPiece = 1048576;
 constexpr uint32_t k7zTimeoutMs = 300000;
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+// A failure after which the temporary folder stays: 7-Zip was never found
+// (the whole archive is left for unpacking by hand), or it is still running
+// after its time-out and may still be writing there.
+class KeptFolderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Entries directly in the folder; 0 when it cannot be listed.
 size_t CountEntries(Platform& platform, const std::string& folder) {
@@ -63,16 +72,26 @@ std::string TPayloadExtractor::ExtractToTemp() {
   }
   std::string folder = TempFolderPath();
   platform_.CreateDirs(folder);
-  uint64_t payload_size = static_cast<uint64_t>(trailer.size);
-  uint64_t payload_at = trailer.end - 16 - payload_size;
-  if (zip) {
-    FileSlice payload(*file, payload_at, payload_size);
-    return UnpackZipSlice(payload, folder);
+  // A failed extraction removes its folder with whatever it holds, unless
+  // the failure says otherwise.
+  try {
+    uint64_t payload_size = static_cast<uint64_t>(trailer.size);
+    uint64_t payload_at = trailer.end - 16 - payload_size;
+    if (zip) {
+      FileSlice payload(*file, payload_at, payload_size);
+      return UnpackZipSlice(payload, folder);
+    }
+    std::string archive = folder + "\\payload.7z";
+    CopyPayload(*file, payload_at, payload_size, archive);
+    file.reset();
+    return Unpack7z(exe, folder, archive);
+  } catch (const KeptFolderError&) {
+    throw;
+  } catch (...) {
+    file.reset();
+    DeleteTree(platform_, folder);
+    throw;
   }
-  std::string archive = folder + "\\payload.7z";
-  CopyPayload(*file, payload_at, payload_size, archive);
-  file.reset();
-  return Unpack7z(exe, folder, archive);
 }
 
 // The user's temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss.
@@ -119,7 +138,7 @@ std::string TPayloadExtractor::Unpack7z(const std::string& exe, const std::strin
   std::string folder_of_exe = FolderPart(exe);
   if (folder_of_exe.empty() || folder_of_exe.back() != '\\') folder_of_exe += '\\';
   std::string unpacker = folder_of_exe + "7za.exe";
-  if (!platform_.FileExists(unpacker)) Fail("7za.exe bulunamadi: " + unpacker);
+  if (!platform_.FileExists(unpacker)) throw KeptFolderError("7za.exe bulunamadi: " + unpacker);
   std::string command = "\"" + unpacker + "\" x \"" + archive + "\" -o\"" + folder + "\" -y";
   uint32_t error = 0;
   std::unique_ptr<Process> process = platform_.StartProcess(command, folder, &error);
@@ -128,7 +147,9 @@ std::string TPayloadExtractor::Unpack7z(const std::string& exe, const std::strin
   uint32_t exit_code = process->ExitCode();
   process.reset();
   platform_.DeleteFile(archive);
-  if (exit_code != 0) Fail("7z arsiv acma basarisiz (cikis: " + std::to_string(exit_code) + ")");
+  std::string failed = "7z arsiv acma basarisiz (cikis: " + std::to_string(exit_code) + ")";
+  if (exit_code == kStillActive) throw KeptFolderError(failed);
+  if (exit_code != 0) Fail(failed);
   if (CountEntries(platform_, folder) == 0) Fail("7z arsiv acildi ancak hicbir dosya cikarilmadi!");
   return folder;
 }

@@ -1,7 +1,10 @@
 // The run as the window sees it: the question before an update, the options,
-// the archive moved aside in the update edition, the extraction thread, the
-// checks of the extracted tree, the engine's run with its queued log,
-// progress and outcome, the failure screen and the finish action.
+// the extraction thread (which first lets the engine finish an update that
+// was cut short), the checks of the extracted tree, the engine's run with its
+// queued log, progress and outcome, the failure screen and the finish action.
+// The update edition's archive is moved aside by the engine's update itself,
+// right before its copy, so that nothing before the run touches the
+// installation and the run's roll-back covers the move.
 //
 // The extraction thread and the engine's worker thread never touch a control
 // or a field: they queue records (lambdas owning copies of their values) that
@@ -30,9 +33,8 @@ constexpr TColor kGreen = 32768;
 
 }  // namespace
 
-// A. The settings page's Next button: confirm, hand over the options, move
-// the installed archive aside (update edition), switch to the install page
-// and start the extraction.
+// A. The settings page's Next button: confirm, hand over the options, switch
+// to the install page and start the extraction.
 void TfrmSetup::StartRun() {
   if (cbDrive->ItemIndex() < 0) {
     MessageBox(TMsgKind::kWarning, "Lütfen bir kurulum diski seçin!");
@@ -40,7 +42,6 @@ void TfrmSetup::StartRun() {
   }
   if (FEngine->IsUpdateInstall() && !ConfirmUpdate()) return;
   CopyOptionsToEngine();
-  if (FIsUpdateExe) MoveInstalledArchiveAside();
   ShowPage(2);
   FIsInstalling = true;
   memoLog->ClearLines();
@@ -66,34 +67,22 @@ void TfrmSetup::CopyOptionsToEngine() {
   FEngine->SetOptVelmorSync(chkVelmorSync->Checked());
 }
 
-// Clears left-overs of an earlier update, then renames app.asar and its
-// unpacked folder to old_*. Results are not looked at: a rename never
-// replaces, so an old_app.asar that could not be deleted keeps app.asar.
-void TfrmSetup::MoveInstalledArchiveAside() {
-  const std::string res = FEngine->InstallDir() + "\\resources\\";
-  uint32_t error = 0;
-  if (FPlatform.FileExists(res + "old_app.asar")) FPlatform.DeleteFile(res + "old_app.asar");
-  if (FPlatform.DirExists(res + "old_app.asar.unpacked")) {
-    TSetupEngine::DeleteDirRecursive(FPlatform, res + "old_app.asar.unpacked");
-  }
-  if (FPlatform.FileExists(res + "app.asar")) {
-    FPlatform.Rename(res + "app.asar", res + "old_app.asar", &error);
-  }
-  if (FPlatform.DirExists(res + "app.asar.unpacked")) {
-    FPlatform.Rename(res + "app.asar.unpacked", res + "old_app.asar.unpacked", &error);
-  }
-}
-
 // Adds a line at the end of the log and scrolls it into view.
 void TfrmSetup::AddLog(const std::string& line) {
   memoLog->AddLine(line);
   memoLog->ScrollToEnd();
 }
 
-// B. The extraction thread: queues the notice, extracts, queues the result.
+// B. The extraction thread: lets the engine finish an update that was cut
+// short (its lines come through the engine's queued log), queues the notice,
+// extracts, and queues the result. The folder is also kept in
+// FThreadExtractedDir, read only after the thread has been joined, so that
+// the window removes it even when the queued result never runs.
 void TfrmSetup::StartExtractionThread() {
   IPayloadSource* payload = FPayload.get();
-  FExtractThread = std::thread([this, payload] {
+  TSetupEngine* engine = FEngine.get();
+  FExtractThread = std::thread([this, payload, engine] {
+    engine->FinishInterruptedUpdate();
     Post([this] { ExtractionNotice(); });
     std::string dir, error;
     try {
@@ -102,6 +91,7 @@ void TfrmSetup::StartExtractionThread() {
       error = e.what();
       dir.clear();
     }
+    FThreadExtractedDir = dir;
     Post([this, dir, error] { ExtractionResult(dir, error); });
   });
 }
@@ -119,6 +109,9 @@ void TfrmSetup::ExtractionResult(const std::string& dir, const std::string& erro
   pbProgress->SetStyle(TProgressStyle::kNormal);
   pbProgress->SetPosition(0);
   if (FClosing) {
+    // The engine does not start; the folder is recorded so that the window
+    // removes it as it closes.
+    FExtractedDir = dir;
     FIsInstalling = false;
     Close();
     return;

@@ -79,19 +79,23 @@ void TfrmSetup::ApplyUpdateEditionTexts() {
   }
 }
 
-// Removes the extracted folder, then waits for the extraction thread and
-// destroys the extractor and the engine (which waits for its worker).
+// Waits for the extraction thread, destroys the engine (which waits for its
+// worker, and with it any roll-back that still reads the extracted tree),
+// removes the extracted folder, and destroys the extractor. The folder is
+// the recorded one, or the one the extraction made when its queued result
+// never ran.
 void TfrmSetup::FormDestroy() {
-  if (!FExtractedDir.empty() && FPlatform.DirExists(FExtractedDir)) {
+  if (FExtractThread.joinable()) FExtractThread.join();
+  FEngine.reset();
+  std::string dir = FExtractedDir.empty() ? FThreadExtractedDir : FExtractedDir;
+  if (!dir.empty() && FPlatform.DirExists(dir)) {
     try {
-      TSetupEngine::DeleteDirRecursive(FPlatform, FExtractedDir);
+      TSetupEngine::DeleteDirRecursive(FPlatform, dir);
     } catch (...) {
       // What could not be deleted stays in the temporary folder.
     }
   }
-  if (FExtractThread.joinable()) FExtractThread.join();
   FPayload.reset();
-  FEngine.reset();
 }
 
 // Closing is free unless a run is under way; then the user is asked, and a

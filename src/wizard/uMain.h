@@ -105,7 +105,6 @@ class TfrmSetup : public ui::TForm {
   void StartRun();
   bool ConfirmUpdate();
   void CopyOptionsToEngine();
-  void MoveInstalledArchiveAside();
   void AddLog(const std::string& line);
   void StartExtractionThread();
   void ExtractionNotice();
@@ -132,6 +131,9 @@ class TfrmSetup : public ui::TForm {
   std::string FVersionStr;
   // The extraction thread of the run; joined when the window is destroyed.
   std::thread FExtractThread;
+  // The folder the extraction thread produced; written by that thread and
+  // read only after it has been joined.
+  std::string FThreadExtractedDir;
 };
 
 }  // namespace velmor

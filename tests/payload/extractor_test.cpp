@@ -99,16 +99,18 @@ TEST(PayloadZip, EmptyFoldersCountButAnArchiveWithoutEntriesFails) {
   PayloadHarness empty;
   empty.SetInstaller(Installer(BuildZip({})));
   EXPECT_EQ(empty.Failure(), "Arsiv acildi ancak hicbir dosya cikarilmadi! Temp: " + empty.folder);
+  // The failed extraction removed its folder.
   EXPECT_EQ(empty.EverythingWritten(), (Paths{"C:\\Users\\kasa\\AppData", "C:\\Users\\kasa\\AppData\\Local",
-                                              "C:\\Users\\kasa\\AppData\\Local\\Temp", empty.folder}));
+                                              "C:\\Users\\kasa\\AppData\\Local\\Temp"}));
 }
 
-TEST(PayloadZip, ReaderFailureWritesNoArchiveCopyAndCarriesThePrefix) {
+TEST(PayloadZip, ReaderFailureRemovesItsFolderAndCarriesThePrefix) {
   PayloadHarness h;
-  std::string zip = BuildZip({{.name = "a.txt", .data = "abc", .crc = 1}});
+  std::string zip = BuildZip({{.name = "ok.txt", .data = "fine"}, {.name = "a.txt", .data = "abc", .crc = 1}});
   h.SetInstaller(Installer(zip));
   EXPECT_EQ(h.Failure(), "ZIP arsiv acma basarisiz: CRC hatasi: a.txt");
-  EXPECT_FALSE(h.fake.Exists(h.folder + "\\payload.zip"));
+  // Neither payload.zip nor what was unpacked before the failure stays.
+  EXPECT_FALSE(h.fake.Exists(h.folder));
 }
 
 TEST(PayloadZip, ExtractionsInTheSameSecondShareTheFolder) {
@@ -154,17 +156,19 @@ TEST(Payload7z, UnpackerOfAnInstallerAtADriveRoot) {
 }
 
 TEST(Payload7z, RunsTheUnpackerAndJudgesItsOutcome) {
+  // The folder stays only while 7za.exe may still be writing into it.
   struct Case {
     FakeOutcome outcome;
     bool writes;
     const char* result;
+    bool folder_stays;
   } cases[] = {
-      {{true, 0, 0}, true, ""},
-      {{true, 0, 2}, true, "7z arsiv acma basarisiz (cikis: 2)"},
-      {{true, 0, kStillActive}, false, "7z arsiv acma basarisiz (cikis: 259)"},
-      {{true, 0, 0xFFFFFFFF}, false, "7z arsiv acma basarisiz (cikis: 4294967295)"},
-      {{true, 0, 0}, false, "7z arsiv acildi ancak hicbir dosya cikarilmadi!"},
-      {{false, 193, 0}, false, "7za.exe calistirilamadi: Sistem hatası 193"},
+      {{true, 0, 0}, true, "", true},
+      {{true, 0, 2}, true, "7z arsiv acma basarisiz (cikis: 2)", false},
+      {{true, 0, kStillActive}, false, "7z arsiv acma basarisiz (cikis: 259)", true},
+      {{true, 0, 0xFFFFFFFF}, false, "7z arsiv acma basarisiz (cikis: 4294967295)", false},
+      {{true, 0, 0}, false, "7z arsiv acildi ancak hicbir dosya cikarilmadi!", false},
+      {{false, 193, 0}, false, "7za.exe calistirilamadi: Sistem hatası 193", false},
   };
   for (const Case& c : cases) {
     PayloadHarness h;
@@ -184,8 +188,10 @@ TEST(Payload7z, RunsTheUnpackerAndJudgesItsOutcome) {
     if (c.outcome.starts) journal.push_back("wait 300000");
     EXPECT_EQ(h.fake.Journal(), journal) << c.result;
     EXPECT_EQ(seen, "7z-bytes");
-    // The archive is deleted whatever the exit code, once the process ran.
-    EXPECT_EQ(h.fake.Exists(h.folder + "\\payload.7z"), !c.outcome.starts) << c.result;
+    // The archive is deleted whatever the exit code, and with the folder
+    // when 7za.exe could not start.
+    EXPECT_FALSE(h.fake.Exists(h.folder + "\\payload.7z")) << c.result;
+    EXPECT_EQ(h.fake.Exists(h.folder), c.folder_stays) << c.result;
   }
 }
 

@@ -116,9 +116,11 @@ TEST(ZipReader, UnsafeNamesAndLinksAreRefusedBeforeAnythingIsWritten) {
       continue;
     }
     EXPECT_EQ(failure, "ZIP arsiv acma basarisiz: " + std::string(c.reason) + c.name);
+    // Nothing was written outside the folder, and the failed extraction
+    // removed the folder itself.
     EXPECT_EQ(h.EverythingWritten(),
               (Paths{"C:\\Users\\kasa\\AppData", "C:\\Users\\kasa\\AppData\\Local",
-                     "C:\\Users\\kasa\\AppData\\Local\\Temp", h.folder}))
+                     "C:\\Users\\kasa\\AppData\\Local\\Temp"}))
         << c.name;
   }
   PayloadHarness h;

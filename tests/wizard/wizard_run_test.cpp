@@ -1,6 +1,8 @@
 // The run from the settings page's Next button: the questions, the options,
-// the archive moved aside, the extraction's outcomes and checks, the failure
+// nothing moved before the run, the extraction's outcomes and checks, the failure
 // screen, the close request during a run and the finish action.
+#include <functional>
+
 #include "wizard_harness.h"
 
 namespace velmor {
@@ -87,53 +89,73 @@ TEST(WizardRunStart, OptionsReachTheEngineAsCheckedHiddenOrNot) {
   EXPECT_TRUE(h.WaitRunEnd());
 }
 
-// The update edition's moves under C:\VelmorPay\resources.
-TEST(WizardRunStart, UpdateEditionMovesTheArchiveAsideFirst) {
+// The update edition moves nothing before the run: a failed extraction or a
+// failed check leaves the installed archive (and any left-over) where it was,
+// however often it is tried; the update itself moves it aside (see the
+// engine's update tests and WizardEngineRun).
+TEST(WizardRunStart, UpdateEditionTouchesTheInstallationOnlyInTheRun) {
+  const std::string res = "C:\\VelmorPay\\resources\\";
+  for (const char* exe : {"VelmorPayDosyaUpdate.exe", "VelmorPayUpdate.exe"}) {
+    SCOPED_TRACE(exe);
+    WizardHarness h;
+    h.fake.AddFile(res + "app.asar", "current");
+    h.fake.AddFile(res + "app.asar.unpacked\\a.node", "n");
+    h.fake.AddFile(res + "old_app.asar", "older");
+    std::vector<std::string> before = h.fake.Tree("C:\\VelmorPay");
+    h.payload->error = "ZIP arsiv acma basarisiz: bozuk";
+    TfrmSetup& f = h.Create(exe);
+    h.ui.answers = {TMsgResult::kYes};
+    h.StartRun();
+    ASSERT_TRUE(h.WaitRunEnd());
+    EXPECT_EQ(f.lblCurrentStep->Text(), "HATA: Dosyalar çıkartılamadı");
+    EXPECT_EQ(h.fake.Tree("C:\\VelmorPay"), before);
+    EXPECT_EQ(h.fake.ReadFile(res + "app.asar"), "current");
+    EXPECT_EQ(h.fake.ReadFile(res + "old_app.asar"), "older");
+  }
+}
+
+// What an earlier update left unfinished is put right before the extraction,
+// so that even a run that fails to extract ("Kapat" starts the application)
+// leaves a working installation.
+TEST(WizardRunStart, AnUnfinishedUpdateIsFinishedBeforeTheExtraction) {
   const std::string res = "C:\\VelmorPay\\resources\\";
   struct Case {
     const char* name;
     std::function<void(FakePlatform&)> setup;
-    std::string old_asar;  // content of old_app.asar afterwards ("" when missing)
-    bool asar_left, unpacked_moved, old_unpacked_file_left;
+    std::string first_line;
   } cases[] = {
-      {"fresh",
+      {"killed update",
        [&](FakePlatform& p) {
-         p.AddFile(res + "app.asar", "current");
-         p.AddFile(res + "app.asar.unpacked\\a.node", "n");
+         p.AddFile("C:\\VelmorPay\\update.backup\\resources\\app.asar", "current");
+         p.AddFile(res + "app.asar", "half written");
+         p.AddFile("C:\\VelmorPay\\update.journal",
+                   "VELMORPAY-UPDATE 1\r\nR resources\\app.asar\r\n");
        },
-       "current", false, true, false},
-      {"left-overs",
-       [&](FakePlatform& p) {
-         p.AddFile(res + "app.asar", "current");
-         p.AddFile(res + "app.asar.unpacked\\a.node", "n");
-         p.AddFile(res + "old_app.asar", "older");
-         p.AddFile(res + "old_app.asar.unpacked\\stale.node", "s");
-       },
-       "current", false, true, false},
-      {"undeletable old archive",
-       [&](FakePlatform& p) {
-         p.AddFile(res + "app.asar", "current");
-         p.AddFile(res + "old_app.asar", "older");
-         p.SetReadOnly(res + "old_app.asar");
-       },
-       "older", true, false, false},
-      {"nothing installed", [&](FakePlatform&) {}, "", false, false, false},
+       "[GERİ ALMA] Yarım kalmış güncelleme bulundu, geri alınıyor..."},
+      {"archive left as old_app.asar",
+       [&](FakePlatform& p) { p.AddFile(res + "old_app.asar", "current"); },
+       "[GERİ ALMA] Önceki güncelleme tamamlanmamış: app.asar geri yükleniyor..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WizardHarness h;
+    h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+    h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "app");
     c.setup(h.fake);
-    h.payload->hold = true;
-    h.Create("VelmorPayDosyaUpdate.exe");
+    h.payload->error = "ZIP arsiv acma basarisiz: bozuk";
+    TfrmSetup& f = h.Create("VelmorPayDosyaUpdate.exe");
     h.ui.answers = {TMsgResult::kYes};
     h.StartRun();
-    EXPECT_EQ(h.fake.ReadFile(res + "old_app.asar"), c.old_asar);
-    EXPECT_EQ(h.fake.Exists(res + "app.asar"), c.asar_left);
-    EXPECT_EQ(h.fake.Exists(res + "old_app.asar.unpacked\\a.node"), c.unpacked_moved);
-    EXPECT_FALSE(h.fake.Exists(res + "old_app.asar.unpacked\\stale.node"));
-    EXPECT_FALSE(h.fake.Exists(res + "app.asar.unpacked"));
-    h.payload->Release();
-    EXPECT_TRUE(h.WaitRunEnd());
+    ASSERT_TRUE(h.WaitRunEnd());
+    ASSERT_FALSE(h.Log().empty());
+    EXPECT_EQ(h.Log()[0], c.first_line);
+    EXPECT_EQ(h.Log()[h.Log().size() - 2], "Payload çıkartılıyor...");
+    EXPECT_EQ(h.fake.ReadFile(res + "app.asar"), "current");
+    EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
+    EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.backup"));
+    // "Kapat" starts the application that is there again.
+    f.btnNext->Click();
+    EXPECT_EQ(h.fake.Journal().back(), "shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay");
   }
 }
 
@@ -300,12 +322,12 @@ TEST(WizardClose, DuringTheExtractionAYesClosesOnlyWhenItHasEnded) {
   ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
   EXPECT_EQ(h.ui.close_count, 1);
   EXPECT_FALSE(f.IsInstalling());
-  EXPECT_EQ(f.ExtractedDir(), "");  // the result was dropped
+  EXPECT_EQ(f.ExtractedDir(), h.payload->dir);  // recorded, so that it goes with the window
   EXPECT_EQ(f.Engine()->SourceDir(), "");
   EXPECT_EQ(h.Log(), std::vector<std::string>{"Payload çıkartılıyor..."});
   EXPECT_TRUE(h.fake.Commands().empty());  // the engine never ran
   h.form.reset();
-  EXPECT_TRUE(h.fake.Exists(h.payload->dir));  // not recorded, so not deleted
+  EXPECT_FALSE(h.fake.Exists(h.payload->dir));
 }
 
 TEST(WizardClose, NoQuestionWhenNoRunIsUnderWay) {
