@@ -183,8 +183,9 @@ TEST(ZipReader, NamesWindowsCannotStoreAreRefusedBeforeAnythingIsWritten) {
       continue;
     }
     EXPECT_EQ(failure, "ZIP arsiv acma basarisiz: " + c.reason + c.name);
+    // The failed extraction removed its folder, which held nothing.
     EXPECT_EQ(h.EverythingWritten(), (Paths{"C:\\Users\\kasa\\AppData", "C:\\Users\\kasa\\AppData\\Local",
-                                          "C:\\Users\\kasa\\AppData\\Local\\Temp", h.folder}))
+                                          "C:\\Users\\kasa\\AppData\\Local\\Temp"}))
         << c.name;
   }
 }
