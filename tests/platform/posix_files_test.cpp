@@ -219,6 +219,18 @@ TEST_F(PosixFiles, WritesAndReadsFiles) {
   EXPECT_EQ(ReadHost(OnC("data.bin")), "short");
 }
 
+// The journal of an update: appended line by line, created by the first.
+TEST_F(PosixFiles, AppendDurablyCreatesThenAppends) {
+  PosixPlatform p = Platform();
+  uint32_t error = 1;
+  ASSERT_TRUE(p.AppendDurably("C:\\journal.txt", "one\r\n", &error));
+  EXPECT_EQ(error, 0u);
+  ASSERT_TRUE(p.AppendDurably("C:\\journal.txt", "two\r\n", &error));
+  EXPECT_EQ(ReadHost(OnC("journal.txt")), "one\r\ntwo\r\n");
+  EXPECT_FALSE(p.AppendDurably("C:\\no-folder\\journal.txt", "x", &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
+}
+
 TEST_F(PosixFiles, FileAccessFailuresThrowWithTheSystemsReason) {
   PosixPlatform p = Platform();
   WriteHost(OnC("readonly.txt"), "keep");

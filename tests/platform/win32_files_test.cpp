@@ -55,6 +55,17 @@ TEST_F(Win32Files, CreatesFoldersWithTheirParentsAndTellsFilesFromFolders) {
   EXPECT_TRUE(p_.DirExists("C:\\"));
 }
 
+// The journal of an update: appended line by line, created by the first.
+TEST_F(Win32Files, AppendDurablyCreatesThenAppends) {
+  uint32_t error = 1;
+  ASSERT_TRUE(p_.AppendDurably(In("journal.txt"), "one\r\n", &error));
+  EXPECT_EQ(error, 0u);
+  ASSERT_TRUE(p_.AppendDurably(In("journal.txt"), "two\r\n", &error));
+  EXPECT_EQ(ReadText(In("journal.txt")), "one\r\ntwo\r\n");
+  EXPECT_FALSE(p_.AppendDurably(In("no-folder\\journal.txt"), "x", &error));
+  EXPECT_EQ(error, 3u);  // ERROR_PATH_NOT_FOUND
+}
+
 TEST_F(Win32Files, CopyReplacesTheDestinationAndReportsFailures) {
   WriteText(In("src.txt"), "new");
   WriteText(In("dest.txt"), "an older and longer content");
