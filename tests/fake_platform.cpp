@@ -463,4 +463,19 @@ bool FakePlatform::ShellOpen(const std::string& path, const std::string& work_di
   return true;
 }
 
+// Held while the returned object lives; refused while another installer
+// runs or the lock is held already.
+std::unique_ptr<InstallerLock> FakePlatform::TryLockInstaller() {
+  class Lock : public InstallerLock {
+   public:
+    explicit Lock(bool* held) : held_(held) { *held_ = true; }
+    ~Lock() override { *held_ = false; }
+
+   private:
+    bool* held_;
+  };
+  if (other_installer_running || lock_held_) return nullptr;
+  return std::make_unique<Lock>(&lock_held_);
+}
+
 }  // namespace velmor

@@ -68,6 +68,13 @@ class FakePlatform : public Platform {
   std::string timestamp = "20261214103000";
   std::map<ShellFolder, std::string> shell_folders;
   bool admin = true;
+  // The installer's own process: its command line, whether another
+  // installer holds the lock, whether it runs as LocalSystem, and what it
+  // printed to its console.
+  std::string command_line = "\"C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe\"";
+  bool other_installer_running = false;
+  bool local_system = false;
+  std::string console;
   struct Drive {
     DriveType type;
     std::optional<uint64_t> free;
@@ -121,6 +128,10 @@ class FakePlatform : public Platform {
   std::optional<uint64_t> GetDiskFreeBytes(char letter) override;
   bool IsUserAdmin() override { return admin; }
   bool ShellOpen(const std::string& path, const std::string& work_dir) override;
+  std::string CommandLine() override { return command_line; }
+  std::unique_ptr<InstallerLock> TryLockInstaller() override;
+  bool IsLocalSystem() override { return local_system; }
+  void PrintToConsole(const std::string& text) override { console += text; }
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);
@@ -153,6 +164,7 @@ class FakePlatform : public Platform {
 
   std::map<std::string, Node> nodes_;
   std::vector<std::string> journal_;
+  bool lock_held_ = false;
 };
 
 }  // namespace velmor

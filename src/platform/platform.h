@@ -95,6 +95,13 @@ enum class ShellFolder {
   kAppData,        // CSIDL_APPDATA
 };
 
+// The machine-wide lock that one installer holds while it runs; released
+// when the object goes.
+class InstallerLock {
+ public:
+  virtual ~InstallerLock() = default;
+};
+
 enum class DriveType { kUnknown, kNoRoot, kRemovable, kFixed, kRemote, kCdRom, kRamDisk };
 
 class Platform {
@@ -166,6 +173,18 @@ class Platform {
   virtual bool IsUserAdmin() = 0;
   // Opens a program with the shell (verb "open", shown normally).
   virtual bool ShellOpen(const std::string& path, const std::string& work_dir) = 0;
+
+  // --- The installer's own process -------------------------------------
+  // The process's command line as the system gives it, program name first.
+  virtual std::string CommandLine() = 0;
+  // Takes the machine-wide installer lock; null when another process holds
+  // it (or it cannot be had).
+  virtual std::unique_ptr<InstallerLock> TryLockInstaller() = 0;
+  // The process runs as the LocalSystem account (as fleet tools start it).
+  virtual bool IsLocalSystem() = 0;
+  // Writes text to the console or standard output the program was started
+  // from; nothing when it has none.
+  virtual void PrintToConsole(const std::string& text) = 0;
 };
 
 // The platform of this build: Win32 on Windows, POSIX elsewhere.

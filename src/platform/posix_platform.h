@@ -74,6 +74,11 @@ class PosixPlatform : public Platform {
   bool IsUserAdmin() override;
   bool ShellOpen(const std::string& path, const std::string& work_dir) override;
 
+  std::string CommandLine() override;
+  std::unique_ptr<InstallerLock> TryLockInstaller() override;
+  bool IsLocalSystem() override;
+  void PrintToConsole(const std::string& text) override;
+
   // The host path of a Windows path, or nothing when it lies on no mapped
   // drive.
   std::optional<std::string> HostPath(const std::string& win_path) const;

@@ -45,6 +45,11 @@ class Win32Platform : public Platform {
   std::optional<uint64_t> GetDiskFreeBytes(char letter) override;
   bool IsUserAdmin() override;
   bool ShellOpen(const std::string& path, const std::string& work_dir) override;
+
+  std::string CommandLine() override;
+  std::unique_ptr<InstallerLock> TryLockInstaller() override;
+  bool IsLocalSystem() override;
+  void PrintToConsole(const std::string& text) override;
 };
 
 // FormatMessageW's text for a system error code, trimmed; a fallback with

@@ -29,6 +29,7 @@ inline constexpr ControlIdEntry kControlIds[] = {
     {"chkFirewall", 1059}, {"chkRemoteAccess", 1060}, {"chkVelmorSync", 1061},
     {"lblInstallTitle", 1070}, {"lblCurrentStep", 1071}, {"memoLog", 1072},
     {"lblFinishTitle", 1080}, {"lblFinishDesc", 1081}, {"chkRunApp", 1082},
+    {"pnlSilent", 1090}, {"lblSilentStep", 1091}, {"pbSilent", 1092},
 };
 
 // The identifier of the named control, or 0 for an unknown name.

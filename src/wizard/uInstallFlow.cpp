@@ -69,6 +69,7 @@ void TfrmSetup::CopyOptionsToEngine() {
 
 // Adds a line at the end of the log and scrolls it into view.
 void TfrmSetup::AddLog(const std::string& line) {
+  WriteLogFile(line);
   memoLog->AddLine(line);
   memoLog->ScrollToEnd();
 }
@@ -176,6 +177,7 @@ void TfrmSetup::OnEngineFinished(bool success, const std::string& error_msg) {
 // page or the failure screen.
 void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
   FIsInstalling = false;
+  FExitCode = ok ? kExitSuccess : (FClosing ? kExitCancelled : kExitFailed);
   if (FClosing) {
     Close();
     return;
@@ -186,6 +188,7 @@ void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
   }
   ShowPage(3);
   ShowSuccessTexts();
+  if (FSwitches.Unattended()) FinishAction();
 }
 
 // The finish texts of the edition and the mode.
@@ -223,6 +226,8 @@ void TfrmSetup::ShowRunFailure(const std::string& step_text, const std::string& 
   btnCancel->SetVisible(false);
   FCurrentPage = 3;
   UpdateStepIndicator();
+  FExitCode = kExitFailed;
+  if (FSwitches.Unattended()) EndUnattendedFailure(step_text, title);
 }
 
 // G. "Bitir" or "Kapat": start the installed application when chosen and

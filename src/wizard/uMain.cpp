@@ -29,8 +29,12 @@ constexpr StepLook kStepToCome = {12303291, 13684944, false};   // #BBBBBB, #D0D
 
 }  // namespace
 
-TfrmSetup::TfrmSetup(Platform& platform, UiBackend& backend, TPayloadFactory make_payload)
-    : TForm(backend, "frmSetup"), FPlatform(platform), FMakePayload(std::move(make_payload)) {
+TfrmSetup::TfrmSetup(Platform& platform, UiBackend& backend, TPayloadFactory make_payload,
+                     TSetupSwitches switches)
+    : TForm(backend, "frmSetup"),
+      FPlatform(platform),
+      FMakePayload(std::move(make_payload)),
+      FSwitches(std::move(switches)) {
   SetAppTitle(kAppTitle);
   CreateControls();
   FormCreate();
@@ -42,9 +46,10 @@ void TfrmSetup::FormCreate() {
   FCurrentPage = 0;
   FIsInstalling = false;
   FClosing = false;
+  if (!PassStartChecks()) return;
   if (!IsRunningAsAdmin()) {
     MessageBox(TMsgKind::kError, kNotAdminText);
-    Terminate();
+    EndAtStart(kExitFailed);
     return;
   }
   FEngine = std::make_unique<TSetupEngine>(FPlatform);
@@ -60,6 +65,7 @@ void TfrmSetup::FormCreate() {
   // The page area has no tabs: its pages are switched by ShowPage only.
   FillDriveList();
   ShowPage(0);
+  ApplySwitches();
 }
 
 // The captions of the update edition.
@@ -85,6 +91,7 @@ void TfrmSetup::ApplyUpdateEditionTexts() {
 // the recorded one, or the one the extraction made when its queued result
 // never ran.
 void TfrmSetup::FormDestroy() {
+  WriteLogFile("Çıkış kodu: " + std::to_string(FExitCode));
   if (FExtractThread.joinable()) FExtractThread.join();
   FEngine.reset();
   std::string dir = FExtractedDir.empty() ? FThreadExtractedDir : FExtractedDir;
@@ -96,6 +103,7 @@ void TfrmSetup::FormDestroy() {
     }
   }
   FPayload.reset();
+  FLock.reset();
 }
 
 // Closing is free unless a run is under way; then the user is asked, and a

@@ -10,7 +10,9 @@
 //
 // The members are split by concern: uMain (creation, pages, buttons, close
 // and clean-up), uMainLayout (the controls and their looks), uSettingsPage
-// (drive list and mode options) and uInstallFlow (the run and its outcome).
+// (drive list and mode options), uInstallFlow (the run and its outcome) and
+// uUnattended (switches, log file, exit code, the one-installer guard, and
+// the runs without pages that go through the same flow).
 #pragma once
 
 #include <memory>
@@ -19,7 +21,9 @@
 
 #include "engine/uSetupEngine.h"
 #include "platform/platform.h"
+#include "wizard/uLogFile.h"
 #include "wizard/uPayloadSource.h"
+#include "wizard/uSwitches.h"
 #include "wizard/ui/ui_form.h"
 
 namespace velmor {
@@ -29,8 +33,10 @@ inline constexpr char kAppTitle[] = "VelmorPay Kurulum Sihirbazi";
 
 class TfrmSetup : public ui::TForm {
  public:
-  // Builds the window and runs FormCreate.
-  TfrmSetup(Platform& platform, ui::UiBackend& backend, TPayloadFactory make_payload);
+  // Builds the window and runs FormCreate. With switches that ask for an
+  // unattended run the run starts at once, without pages.
+  TfrmSetup(Platform& platform, ui::UiBackend& backend, TPayloadFactory make_payload,
+            TSetupSwitches switches = {});
   // Runs FormDestroy.
   ~TfrmSetup() override;
 
@@ -42,6 +48,10 @@ class TfrmSetup : public ui::TForm {
   bool IsUpdateExe() const { return FIsUpdateExe; }
   const std::string& VersionStr() const { return FVersionStr; }
   TSetupEngine* Engine() const { return FEngine.get(); }
+  // The process's exit code as things stand: 0, 1602, 1603, 1618 or 87.
+  int ExitCode() const { return FExitCode; }
+  // The log file, or null when none could be made.
+  const TLogFile* LogFile() const { return FLog.get(); }
 
   // Frame.
   ui::TPanel* pnlSidebar;
@@ -69,6 +79,10 @@ class TfrmSetup : public ui::TForm {
   // Finish page.
   ui::TLabel *lblFinishTitle, *lblFinishDesc;
   ui::TCheckBox* chkRunApp;
+  // The small progress window of /SILENT (made only then).
+  ui::TPanel* pnlSilent = nullptr;
+  ui::TLabel* lblSilentStep = nullptr;
+  ui::TProgressBar* pbSilent = nullptr;
 
  protected:
   bool CloseQuery() override { return FormCloseQuery(); }
@@ -118,6 +132,23 @@ class TfrmSetup : public ui::TForm {
   void ShowRunFailure(const std::string& step_text, const std::string& title);
   void FinishAction();
 
+  // uUnattended. MessageBox and Post hide the form's own: every box of the
+  // window answers to the switches and is logged, and under /SILENT every
+  // piece of queued work refreshes the progress window.
+  ui::TMsgResult MessageBox(ui::TMsgKind kind, const std::string& text);
+  void Post(std::function<void()> work);
+  bool PassStartChecks();
+  void OpenLogFile();
+  void WriteLogFile(const std::string& line);
+  bool EndAtStart(int exit_code);
+  void ApplySwitches();
+  void CreateProgressWindow();
+  void SyncProgressWindow();
+  void StartUnattendedRun();
+  bool ChooseSwitchFolder();
+  void ApplyOptionSwitches();
+  void EndUnattendedFailure(const std::string& step_text, const std::string& title);
+
   Platform& FPlatform;
   TPayloadFactory FMakePayload;
 
@@ -134,6 +165,12 @@ class TfrmSetup : public ui::TForm {
   // The folder the extraction thread produced; written by that thread and
   // read only after it has been joined.
   std::string FThreadExtractedDir;
+  const TSetupSwitches FSwitches;
+  std::unique_ptr<TLogFile> FLog;
+  // Held from the start checks until the window is destroyed.
+  std::unique_ptr<InstallerLock> FLock;
+  // Nothing done yet counts as cancelled by the user.
+  int FExitCode = kExitCancelled;
 };
 
 }  // namespace velmor

@@ -61,13 +61,16 @@ struct WizardHarness {
   ui::HeadlessBackend ui;
   std::shared_ptr<PayloadScript> payload = std::make_shared<PayloadScript>();
   std::unique_ptr<TfrmSetup> form;
+  // The command line's arguments (the switches).
+  std::string args;
 
   // Creates the window as if the installer had the given file name.
   TfrmSetup& Create(const std::string& exe_name = "VelmorPaySetup.exe") {
     fake.exe_path = "C:\\Users\\kasa\\Downloads\\" + exe_name;
     auto script = payload;
     form = std::make_unique<TfrmSetup>(
-        fake, ui, [script] { return std::make_unique<ScriptedPayload>(script); });
+        fake, ui, [script] { return std::make_unique<ScriptedPayload>(script); },
+        ParseSwitches(args));
     return *form;
   }
 

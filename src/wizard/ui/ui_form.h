@@ -10,7 +10,7 @@
 
 namespace velmor::ui {
 
-enum class TMsgKind { kError, kWarning, kConfirmation };
+enum class TMsgKind { kError, kWarning, kConfirmation, kInformation };
 enum class TMsgResult { kOk, kYes, kNo };
 
 class TForm;
@@ -22,8 +22,8 @@ class UiBackend {
   virtual ~UiBackend() = default;
   // Called once for every control right after it was created, parents first.
   virtual std::unique_ptr<ControlPeer> CreatePeer(TControl& control) = 0;
-  // A modal message box: OK for errors and warnings, Yes and No for a
-  // confirmation. Returns the button pressed.
+  // A modal message box: OK for errors, warnings and information, Yes and
+  // No for a confirmation. Returns the button pressed.
   virtual TMsgResult MessageBox(TForm& owner, TMsgKind kind, const std::string& text) = 0;
   // Queues work for the UI thread. Any thread may call it; it never waits.
   // Queued work runs later inside the UI loop, one at a time, in order.

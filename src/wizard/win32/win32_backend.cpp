@@ -132,9 +132,10 @@ std::unique_ptr<ControlPeer> Win32Backend::CreatePeer(TControl& control) {
 // A modal box owned by the window (when it is on screen), titled with the
 // application's title.
 TMsgResult Win32Backend::MessageBox(TForm& owner, TMsgKind kind, const std::string& text) {
-  UINT flags = kind == TMsgKind::kError     ? MB_OK | MB_ICONERROR
-               : kind == TMsgKind::kWarning ? MB_OK | MB_ICONWARNING
-                                            : MB_YESNO | MB_ICONQUESTION;
+  UINT flags = kind == TMsgKind::kError         ? MB_OK | MB_ICONERROR
+               : kind == TMsgKind::kWarning     ? MB_OK | MB_ICONWARNING
+               : kind == TMsgKind::kInformation ? MB_OK | MB_ICONINFORMATION
+                                                : MB_YESNO | MB_ICONQUESTION;
   HWND parent = form_hwnd_ && IsWindowVisible(form_hwnd_) ? form_hwnd_ : nullptr;
   int answer = MessageBoxW(parent, Wide(text).c_str(), Wide(owner.AppTitle()).c_str(), flags);
   if (answer == IDYES) return TMsgResult::kYes;

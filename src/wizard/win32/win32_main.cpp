@@ -1,20 +1,29 @@
-// The installer's entry point: the Win32 back end, the wizard window on the
-// system's platform, and the message loop until the window has closed or the
-// application was told to end.
+// The installer's entry point: the switches from the command line, the
+// Win32 back end, the wizard window on the system's platform, the message
+// loop until the window has closed or the application was told to end, and
+// the run's exit code. /VERYSILENT never shows the window: the loop runs
+// all the same, for the work that the extraction and the engine queue.
 #include "platform/platform.h"
 #include "win32_backend.h"
 #include "wizard/uMain.h"
+#include "wizard/uSwitches.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   velmor::ui::Win32Backend backend(instance);
   velmor::Platform& platform = velmor::SystemPlatform();
+  velmor::TSetupSwitches switches =
+      velmor::ParseSwitches(velmor::ArgumentsOf(platform.CommandLine()));
+  bool show = !switches.very_silent;
+  int exit_code;
   {
     velmor::TfrmSetup form(platform, backend,
-                           [&platform] { return velmor::CreateProductPayload(platform); });
-    if (!backend.Terminated()) {
-      backend.Show(form);
+                           [&platform] { return velmor::CreateProductPayload(platform); },
+                           switches);
+    if (!backend.Terminated() && !form.Closed()) {
+      if (show) backend.Show(form);
       backend.RunLoop();
     }
+    exit_code = form.ExitCode();
   }
-  return 0;
+  return exit_code;
 }

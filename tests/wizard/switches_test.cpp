@@ -1,0 +1,160 @@
+// The switch parser as one table: every switch, quoting, case, unknown
+// switches and bad values; and the program name cut off a command line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "wizard/uSwitches.h"
+
+namespace velmor {
+namespace {
+
+// The parsed switches in one line, so that a table row states all of them.
+std::string Summary(const TSetupSwitches& s) {
+  std::string out;
+  auto flag = [&](bool on, const char* name) {
+    if (on) out += std::string(out.empty() ? "" : " ") + name;
+  };
+  flag(s.silent, "silent");
+  flag(s.very_silent, "verysilent");
+  flag(s.suppress_boxes, "suppress");
+  flag(s.help, "help");
+  flag(s.no_restart, "norestart");
+  flag(s.no_demo, "nodemo");
+  flag(s.no_shortcut, "noshortcut");
+  flag(s.no_firewall, "nofirewall");
+  flag(s.no_remote, "noremote");
+  flag(s.no_sync, "nosync");
+  if (!s.dir.empty()) out += (out.empty() ? "" : " ") + std::string("dir=") + s.dir;
+  if (!s.log.empty()) out += (out.empty() ? "" : " ") + std::string("log=") + s.log;
+  return out;
+}
+
+TEST(Switches, Table) {
+  struct Row {
+    const char* args;
+    const char* parsed;  // Summary() of the result
+    const char* error;   // empty: accepted
+  } rows[] = {
+      {"", "", ""},
+      {"   ", "", ""},
+      // Every switch, in any case.
+      {"/SILENT", "silent", ""},
+      {"/silent", "silent", ""},
+      {"/VerySilent", "verysilent", ""},
+      {"/SILENT /VERYSILENT", "silent verysilent", ""},
+      {"/SUPPRESSMSGBOXES", "suppress", ""},
+      {"/NORESTART", "norestart", ""},
+      {"/NODEMO /noshortcut /NoFirewall /NOREMOTE /nosync",
+       "nodemo noshortcut nofirewall noremote nosync", ""},
+      {"/?", "help", ""},
+      {"/help", "help", ""},
+      {"\t/VERYSILENT\t/SUPPRESSMSGBOXES  ", "verysilent suppress", ""},
+      // /DIR: quoting, trailing backslashes, the drive letter in upper case.
+      {"/DIR=D:\\VelmorPay", "dir=D:\\VelmorPay", ""},
+      {"/dir=\"d:\\VelmorPay\"", "dir=D:\\VelmorPay", ""},
+      {"/DIR=\"C:\\Program Files\\VelmorPay\\\"", "dir=C:\\Program Files\\VelmorPay", ""},
+      {"\"/DIR=C:\\Kasa Bir\\VelmorPay\" /NODEMO", "nodemo dir=C:\\Kasa Bir\\VelmorPay", ""},
+      {"/DIR=D:\\Velmor\"\"Pay", "dir=D:\\VelmorPay", ""},
+      {"/DIR=\"D:\\Velmor\"\"Pay\"", "", "Geçersiz kurulum klasörü: D:\\Velmor\"Pay (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:\\Apps\\VelmorPay\\\\", "dir=D:\\Apps\\VelmorPay", ""},
+      // /LOG: drive or network paths; alone it means the default place.
+      {"/LOG=\"C:\\Logs\\velmor kurulum.log\"", "log=C:\\Logs\\velmor kurulum.log", ""},
+      {"/LOG=\\\\server\\share\\velmor.log", "log=\\\\server\\share\\velmor.log", ""},
+      {"/LOG", "", ""},
+      // Unknown switches and words.
+      {"/S", "", "Bilinmeyen anahtar: /S"},
+      {"/SILENTX", "", "Bilinmeyen anahtar: /SILENTX"},
+      {"-SILENT", "", "Bilinmeyen anahtar: -SILENT"},
+      {"SILENT", "", "Bilinmeyen anahtar: SILENT"},
+      {"/", "", "Bilinmeyen anahtar: /"},
+      {"/VERYSILENT /FOO /SUPPRESSMSGBOXES", "verysilent suppress", "Bilinmeyen anahtar: /FOO"},
+      {"/D=C:\\x", "", "Bilinmeyen anahtar: /D=C:\\x"},
+      // Values where none belongs, and none where one must be.
+      {"/SILENT=1", "", "Bu anahtar değer almaz: /SILENT=1"},
+      {"/NODEMO=", "", "Bu anahtar değer almaz: /NODEMO="},
+      {"/DIR", "", "Bu anahtar bir değer ister: /DIR"},
+      {"/DIR=", "", "Bu anahtar bir değer ister: /DIR="},
+      {"/DIR=\"\"", "", "Bu anahtar bir değer ister: /DIR="},
+      {"/LOG=", "", "Bu anahtar bir değer ister: /LOG="},
+      // Bad folders.
+      {"/DIR=VelmorPay", "", "Geçersiz kurulum klasörü: VelmorPay (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:VelmorPay", "", "Geçersiz kurulum klasörü: D:VelmorPay (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:\\", "", "Geçersiz kurulum klasörü: D:\\ (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=\\\\server\\share\\VelmorPay", "",
+       "Geçersiz kurulum klasörü: \\\\server\\share\\VelmorPay (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:/VelmorPay", "", "Geçersiz kurulum klasörü: D:/VelmorPay (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:\\Velmor*Pay", "", "Geçersiz kurulum klasörü: D:\\Velmor*Pay (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:\\a\\..\\VelmorPay", "", "Geçersiz kurulum klasörü: D:\\a\\..\\VelmorPay (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:\\a\\\\b", "", "Geçersiz kurulum klasörü: D:\\a\\\\b (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=\"D:\\VelmorPay \"", "", "Geçersiz kurulum klasörü: D:\\VelmorPay  (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      {"/DIR=D:\\x:y", "", "Geçersiz kurulum klasörü: D:\\x:y (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      // Bad log files.
+      {"/LOG=velmor.log", "", "Geçersiz günlük dosyası: velmor.log (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)"},
+      {"/LOG=C:\\Logs\\", "", "Geçersiz günlük dosyası: C:\\Logs\\ (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)"},
+      {"/LOG=\\\\server", "", "Geçersiz günlük dosyası: \\\\server (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)"},
+      // Repeated value switches; repeated flags are harmless.
+      {"/DIR=C:\\a /DIR=D:\\b", "dir=C:\\a", "Anahtar birden fazla verildi: /DIR"},
+      {"/LOG=C:\\a.log /log=C:\\a.log", "log=C:\\a.log", "Anahtar birden fazla verildi: /LOG"},
+      {"/SILENT /silent", "silent", ""},
+      // Quotes left open; the first refusal is the one reported.
+      {"/SILENT /DIR=\"C:\\Velmor Pay", "silent", "Kapanmamış tırnak işareti: /DIR=C:\\Velmor Pay"},
+      {"/X /Y", "", "Bilinmeyen anahtar: /X"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    TSetupSwitches s = ParseSwitches(row.args);
+    EXPECT_EQ(Summary(s), row.parsed);
+    EXPECT_EQ(s.error, row.error);
+    EXPECT_EQ(s.given, row.args);
+  }
+}
+
+TEST(Switches, FolderLengthIsLimited) {
+  std::string ok = "D:\\" + std::string(117, 'a');  // 120 characters
+  EXPECT_EQ(ParseSwitches("/DIR=" + ok).dir, ok);
+  EXPECT_NE(ParseSwitches("/DIR=" + ok + "a").error, "");
+}
+
+TEST(Switches, ModesFollowTheSwitches) {
+  struct Row {
+    const char* args;
+    bool unattended, progress_window, boxes;
+  } rows[] = {
+      {"", false, false, true},
+      {"/SUPPRESSMSGBOXES", false, false, false},
+      {"/SILENT", true, true, true},
+      {"/SILENT /SUPPRESSMSGBOXES", true, true, false},
+      {"/VERYSILENT", true, false, false},
+      {"/SILENT /VERYSILENT", true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    TSetupSwitches s = ParseSwitches(row.args);
+    EXPECT_EQ(s.Unattended(), row.unattended);
+    EXPECT_EQ(s.ShowsProgressWindow(), row.progress_window);
+    EXPECT_EQ(s.ShowsBoxes(), row.boxes);
+  }
+}
+
+TEST(Switches, ArgumentsFollowTheProgramName) {
+  struct Row {
+    const char* line;
+    const char* args;
+  } rows[] = {
+      {"\"C:\\Program Files\\x\\VelmorPaySetup.exe\" /VERYSILENT /DIR=\"D:\\a b\"",
+       "/VERYSILENT /DIR=\"D:\\a b\""},
+      {"C:\\dist\\VelmorPaySetup.exe   /SILENT  ", "/SILENT"},
+      {"VelmorPaySetup.exe", ""},
+      {"\"C:\\dist\\VelmorPaySetup.exe\"", ""},
+      {"\"C:\\dist\\Velmor\"Pay.exe /SILENT", "/SILENT"},
+      {"  VelmorPaySetup.exe\t/?", "/?"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(ArgumentsOf(row.line), row.args);
+  }
+}
+
+}  // namespace
+}  // namespace velmor
