@@ -32,6 +32,11 @@
 //                               left top width height
 //   stopwatch LABEL             prints LABEL and the milliseconds since the
 //                               previous stopwatch (the first prints 0)
+//   start-process CMDLINE       starts a program (one quoted word) and
+//                               watches every window it shows
+//   expect-exit CODE MS [windows]  the started program ends within MS with
+//                               exit code CODE (all 32 bits) and showed no
+//                               window unless "windows" is given
 #include "verbs.h"
 
 #include <map>
@@ -71,6 +76,8 @@ const std::map<std::string, Verb>& Verbs() {
       {"expect-position", {3, ExpectPosition}},
       {"stopwatch", {2, Stopwatch}},
       {"rect", {2, Rect}},
+      {"start-process", {2, StartProcess}},
+      {"expect-exit", {3, ExpectExit}},
   };
   return verbs;
 }

@@ -42,4 +42,8 @@ void Drives(const Words& w);
 void ExpectRunning(const Words& w);
 void Stopwatch(const Words& w);
 
+// Installers started by the driver (verbs_unattended.cpp).
+void StartProcess(const Words& w);
+void ExpectExit(const Words& w);
+
 }  // namespace driver
