@@ -16,8 +16,16 @@ constexpr char kSyncService[] = "VelmorService";
 // service it is about to stop (when its program is installed), so that a
 // roll-back starts it again.
 void TSetupEngine::BeginUpdate(bool stops_sync_service) {
-  FUpdate = std::make_unique<TUpdateTransaction>(FPlatform, FInstallDir);
-  FUpdate->Begin();
+  // A journal that the start of the run could not finish keeps the only
+  // copy of some previous files: no new update may begin over it.
+  TUpdateJournal unfinished(FPlatform, FInstallDir);
+  if (unfinished.Exists()) {
+    throw SetupError("Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: " +
+                     unfinished.Path());
+  }
+  auto update = std::make_unique<TUpdateTransaction>(FPlatform, FInstallDir);
+  update->Begin();
+  FUpdate = std::move(update);
   if (stops_sync_service && FPlatform.FileExists(FInstallDir + "\\VelmorServis\\VelmorServer.exe")) {
     FUpdate->NoteStoppedService(kSyncService);
   }

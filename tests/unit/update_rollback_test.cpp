@@ -317,6 +317,22 @@ TEST(UpdateRollBack, AnUndoThatFailsIsTriedAgainNextTime) {
   EXPECT_TRUE(Contains(
       lines, "  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek"));
   EXPECT_TRUE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
+  // Another update does not begin over it while it stays unfinished.
+  {
+    EngineHarness again;
+    again.fake.on_rename = h.fake.on_rename;
+    Prepare(again, kModes[0]);
+    again.fake.AddFile("C:\\VelmorPay\\update.journal", h.fake.ReadFile("C:\\VelmorPay\\update.journal"));
+    again.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "old dll");
+    again.fake.DeleteFile("C:\\VelmorPay\\ffmpeg.dll");
+    again.Run();
+    EXPECT_EQ(again.error,
+              "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
+              "C:\\VelmorPay\\update.journal");
+    EXPECT_EQ(again.fake.ReadFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll"), "old dll");
+    // Only the sync service was started again; nothing was stopped.
+    EXPECT_EQ(again.fake.Commands(), (Lines{"cmd.exe /C \"net start VelmorService\""}));
+  }
   blocked = false;
   h.engine.FinishInterruptedUpdate();
   EXPECT_EQ(Snapshot(h.fake, kInstall), before);
