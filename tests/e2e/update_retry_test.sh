@@ -17,7 +17,7 @@ printf 'installed\r\n' > "$installed/db-config.json"
 # No folder of the installer's in any temporary folder of the prefix.
 expect_clean_temp() {
   local left
-  left=$(find "$C/users" -maxdepth 4 -name 'VelmorPaySetup_*' 2>/dev/null || true)
+  left=$(find "$C/users" -name 'VelmorPaySetup_*' 2>/dev/null || true)
   [ -z "$left" ] || fail "left in the temporary folder after $1: $left"
 }
 
@@ -109,11 +109,14 @@ EOF
 memo_text > "$WORK/memo.txt"
 expect_no_line_matching "$WORK/memo.txt" 'GERİ ALMA|^!!! '
 expect_application v321 v310
+extracted=$(sed -n 's/^Payload OK: C:\\//p' "$WORK/memo.txt" | tr '\\' /)
+[ -n "$extracted" ] && [ -d "$C/$extracted" ] || fail "no extracted folder while the window is open: $extracted"
 drive <<'EOF'
 click btnNext
 wait-closed 30000
 EOF
 wait_installer_exit 60
 wait_journal_starts VelmorPay.exe $((starts + 1))
+expect_no_path "$C/$extracted"
 expect_clean_temp "the good update"
 log "passed"
