@@ -131,6 +131,10 @@ class FakePlatform : public Platform {
   std::string CommandLine() override { return command_line; }
   std::unique_ptr<InstallerLock> TryLockInstaller() override;
   bool IsLocalSystem() override { return local_system; }
+  bool LocalMachineKeyExists32(const std::string& path) override {
+    std::lock_guard<std::recursive_mutex> lock(mu);
+    return registry.count(path) > 0;
+  }
   void PrintToConsole(const std::string& text) override { console += text; }
 
   // Helpers for on_run hooks, which are called with the lock held.

@@ -44,6 +44,7 @@ void TSetupEngine::RunInstall() {
     if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
     else if (FIsUpdate) RunFileUpdate();
     else RunNewInstall();
+    if (FIsUpdate) RecordUpdatedVersion();
 
     Progress(100, last_step);
     Log("");

@@ -156,7 +156,7 @@ void TSetupEngine::WriteUninstallKey(const std::string& uninstaller) {
   }
   const std::string app = FInstallDir + "\\VelmorPay.exe";
   key->SetString("DisplayName", "VelmorPay");
-  key->SetString("DisplayVersion", "3.2.0");
+  key->SetString("DisplayVersion", FProductVersion);
   key->SetString("Publisher", "VelmorPay");
   key->SetString("InstallLocation", FInstallDir);
   key->SetString("UninstallString", "\"" + uninstaller + "\"");

@@ -78,6 +78,13 @@ class TSetupEngine {
   const std::string& DbRootPassword() const { return FDbRootPassword; }
   void SetDbRootPassword(const std::string& pw) { FDbRootPassword = pw; }
 
+  // The version that the uninstall entry's DisplayVersion names (default
+  // "3.2.0"); the wizard sets the one of its file name. A new installation
+  // writes it with the entry, an update that ends well into an existing
+  // entry, so that fleet tools detect the version installed.
+  const std::string& ProductVersion() const { return FProductVersion; }
+  void SetProductVersion(const std::string& version) { FProductVersion = version; }
+
   // Sets the mode from the running executable's file name first ("DosyaUpdate":
   // file update, "Update": full update) and from the target folder second (an
   // existing Data\zuvevuvi: file update).
@@ -181,6 +188,7 @@ class TSetupEngine {
   void StepShortcuts();
   void PlaceShortcut(const std::string& name, const std::string& desktop);
   void StepUninstallEntry();
+  void RecordUpdatedVersion();
   void WriteUninstallKey(const std::string& uninstaller);
 
   Platform& FPlatform;
@@ -203,6 +211,7 @@ class TSetupEngine {
   TProgressEvent FOnProgress;
   TFinishedEvent FOnFinished;
   std::string FDbRootPassword = kDefaultPassword;
+  std::string FProductVersion = "3.2.0";
 };
 
 }  // namespace velmor

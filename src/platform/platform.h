@@ -167,6 +167,8 @@ class Platform {
   // 32-bit view. Returns null (and sets *error) when it cannot.
   virtual std::unique_ptr<RegistryKey> CreateLocalMachineKey32(const std::string& path,
                                                                uint32_t* error) = 0;
+  // The key exists under HKEY_LOCAL_MACHINE in the 32-bit view.
+  virtual bool LocalMachineKeyExists32(const std::string& path) = 0;
   virtual DriveType GetDriveType(char letter) = 0;
   // Total free bytes of the drive's volume; nothing when the query fails.
   virtual std::optional<uint64_t> GetDiskFreeBytes(char letter) = 0;

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/posix_platform.h"
+#include "platform/shell_impl.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -59,6 +60,10 @@ std::unique_ptr<InstallerLock> PosixPlatform::TryLockInstaller() {
 }
 
 bool PosixPlatform::IsLocalSystem() { return false; }
+
+bool PosixPlatform::LocalMachineKeyExists32(const std::string& path) {
+  return velmor::LocalMachineKeyExists32(path);
+}
 
 void PosixPlatform::PrintToConsole(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

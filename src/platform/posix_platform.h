@@ -77,6 +77,7 @@ class PosixPlatform : public Platform {
   std::string CommandLine() override;
   std::unique_ptr<InstallerLock> TryLockInstaller() override;
   bool IsLocalSystem() override;
+  bool LocalMachineKeyExists32(const std::string& path) override;
   void PrintToConsole(const std::string& text) override;
 
   // The host path of a Windows path, or nothing when it lies on no mapped

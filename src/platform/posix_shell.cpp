@@ -216,4 +216,11 @@ std::unique_ptr<RegistryKey> OpenLocalMachineKey32(const std::string& path, uint
   return key;
 }
 
+// The key's file exists.
+bool LocalMachineKeyExists32(const std::string& path) {
+  const char* folder = std::getenv("VELMOR_REGISTRY");
+  if (!folder || !*folder) return false;
+  return access(FindKeyFile(folder, path).c_str(), F_OK) == 0;
+}
+
 }  // namespace velmor

@@ -17,5 +17,7 @@ void ComUninit();
 std::unique_ptr<ShellLink> NewShellLink();
 // Null (with *error set) when the key cannot be opened or created.
 std::unique_ptr<RegistryKey> OpenLocalMachineKey32(const std::string& path, uint32_t* error);
+// The key exists (and may be read).
+bool LocalMachineKeyExists32(const std::string& path);
 
 }  // namespace velmor

@@ -1,6 +1,7 @@
 // The Win32 platform's calls about the installer's own process: its command
 // line, the machine-wide installer lock, the LocalSystem test and the
 // console it was started from.
+#include "platform/shell_impl.h"
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
@@ -24,6 +25,10 @@ class Win32InstallerLock : public InstallerLock {
 };
 
 }  // namespace
+
+bool Win32Platform::LocalMachineKeyExists32(const std::string& path) {
+  return velmor::LocalMachineKeyExists32(path);
+}
 
 std::string Win32Platform::CommandLine() { return Utf8(GetCommandLineW()); }
 

@@ -49,6 +49,7 @@ class Win32Platform : public Platform {
   std::string CommandLine() override;
   std::unique_ptr<InstallerLock> TryLockInstaller() override;
   bool IsLocalSystem() override;
+  bool LocalMachineKeyExists32(const std::string& path) override;
   void PrintToConsole(const std::string& text) override;
 };
 

@@ -123,4 +123,15 @@ std::unique_ptr<RegistryKey> OpenLocalMachineKey32(const std::string& path, uint
   return std::make_unique<Win32RegistryKey>(key);
 }
 
+// Opened for reading in the 32-bit view, and closed at once.
+bool LocalMachineKeyExists32(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
 }  // namespace velmor

@@ -60,6 +60,7 @@ void TfrmSetup::FormCreate() {
   FIsUpdateExe = FileNamePart(FPlatform.ExePath()).find("Update") != std::string::npos;
   FEngine->DetectExistingInstall();
   FVersionStr = GetVersionFromExeName();
+  if (!FVersionStr.empty()) FEngine->SetProductVersion(FVersionStr);
   if (FIsUpdateExe) ApplyUpdateEditionTexts();
   if (!FVersionStr.empty()) lblVersion->SetText("v" + FVersionStr);
   // The page area has no tabs: its pages are switched by ShowPage only.

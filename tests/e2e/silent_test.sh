@@ -105,8 +105,12 @@ expect_no_path "$C/$temp_dir"
 entry='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\VelmorPay'
 win reg query "$entry" /v InstallLocation /reg:32 | tr -d '\r' | grep -Eq 'InstallLocation +REG_SZ +C:\\Kasa\\VelmorPay$' \
   || fail "the uninstall entry does not name C:\\Kasa\\VelmorPay"
-win reg query "$entry" /v DisplayVersion /reg:32 | tr -d '\r' | grep -Eq 'DisplayVersion +REG_SZ +3\.2\.0$' \
-  || fail "the uninstall entry's DisplayVersion in the 32-bit view is not 3.2.0"
+# What the fleet tools' detection rules read: DisplayVersion in the 32-bit view.
+expect_display_version() {
+  win reg query "$entry" /v DisplayVersion /reg:32 | tr -d '\r' | grep -Eq "^ +DisplayVersion +REG_SZ +${1//./\\.}\$" \
+    || fail "the uninstall entry's DisplayVersion in the 32-bit view is not $1"
+}
+expect_display_version 3.2.0
 [ "$(journal_starts VelmorPay.exe)" = 0 ] || fail "a silent run started VelmorPay.exe"
 grep -q '^exe: VelmorServer.exe' "$C/velmor-journal.log" 2>/dev/null && fail "/NOSYNC did not keep the sync service away"
 
@@ -127,6 +131,8 @@ expect_lines_in_order "$update_log" <<'EOF'
 Payload çıkartılıyor...
 Hedef: C:\Kasa\VelmorPay
 Mod: TAM GÜNCELLEME
+[TAM GÜNCELLEME] Program Ekle/Kaldır sürümü: 3.2.1
+  OK
 TAM GÜNCELLEME BAŞARIYLA TAMAMLANDI
 Çıkış kodu: 0
 EOF
@@ -135,6 +141,7 @@ update_temp=$(log_lines "$update_log" | sed -n 's/^Payload OK: C:\\//p' | tr '\\
 expect_no_path "$C/$update_temp"
 for file in version.txt resources/app.asar; do expect_same "$WORK/v321/$file" "$C/Kasa/VelmorPay/$file"; done
 [ "$(journal_starts VelmorPay.exe)" = 0 ] || fail "a silent update started VelmorPay.exe"
+expect_display_version 3.2.1
 
 log "/SILENT: only the small progress window"
 "$(dirname "$0")/lay_out_tree.sh" "$WORK/v322" v322
@@ -151,10 +158,12 @@ expect-exit 0 300000 windows
 EOF
 expect_lines_in_order "$logs/file-update.log" <<'EOF'
 Mod: DOSYA GÜNCELLEME (sadece app.asar)
+[DOSYA GÜNCELLEME] Program Ekle/Kaldır sürümü: 3.2.2
 DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI
 Çıkış kodu: 0
 EOF
 expect_same "$WORK/v322/resources/app.asar" "$C/Kasa/VelmorPay/resources/app.asar"
+expect_display_version 3.2.2
 
 log "damaged payload"
 pack_installer "$WORK/v320" VelmorPaySetup.exe

@@ -1,0 +1,33 @@
+// The installed version in the uninstall entry after an update. Fleet tools
+// (Intune, Configuration Manager, winget) detect the installed version by
+// the entry's DisplayVersion; an update that ended well writes its own
+// version there. An installation without an entry gets none: the entry is
+// the new installation's to make.
+#include "engine/uSetupEngine.h"
+
+namespace velmor {
+
+namespace {
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
+}  // namespace
+
+// Runs after the update's last step; a registry problem is a warning only.
+void TSetupEngine::RecordUpdatedVersion() {
+  if (!FPlatform.LocalMachineKeyExists32(kUninstallKey)) return;
+  Log(std::string(FIsFullUpdate ? "[TAM GÜNCELLEME] " : "[DOSYA GÜNCELLEME] ") +
+      "Program Ekle/Kaldır sürümü: " + FProductVersion);
+  uint32_t error = 0;
+  std::unique_ptr<RegistryKey> key = FPlatform.CreateLocalMachineKey32(kUninstallKey, &error);
+  if (!key) {
+    Log("  ! Registry anahtarı açılamadı");
+    return;
+  }
+  try {
+    key->SetString("DisplayVersion", FProductVersion);
+    Log("  OK");
+  } catch (const std::exception& e) {
+    Log(std::string("  ! Registry hatası: ") + e.what());
+  }
+}
+
+}  // namespace velmor
