@@ -12,7 +12,7 @@ PACKAGES=(
   cmake make g++ file pkg-config
   zlib1g-dev libgtest-dev googletest libzip-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
-  wine wine64 xvfb xauth x11-utils imagemagick
+  wine wine64 wine32:i386 qemu-user-static binfmt-support xvfb xauth x11-utils imagemagick
   mariadb-server mariadb-client
   p7zip-full zip unzip libarchive-tools python3 binutils iproute2
   clang libclang-rt-14-dev osslsigncode openssl time
@@ -27,7 +27,8 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  # Wine's 32-bit half needs the i386 architecture where the kernel can run it.
+  # wine32:i386 (Wine's 32-bit loader, which runs the 32-bit installer in
+  # the tests) comes from the i386 architecture.
   dpkg --add-architecture i386
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -48,12 +49,16 @@ build_all() {
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan -j "$JOBS" --target engine_unit_tests
   configure_and_build native -DVELMOR_WINE_BUILD_DIR="$ROOT/build/win64" \
-    -DVELMOR_TSAN_BUILD_DIR="$ROOT/build/tsan"
+    -DVELMOR_WIN32_BUILD_DIR="$ROOT/build/win32" -DVELMOR_TSAN_BUILD_DIR="$ROOT/build/tsan"
 }
 
 run_tests() {
   install_packages
   build_all
+  # The 32-bit build's tests need Wine's 32-bit loader: natively, or under
+  # qemu's user emulation where the kernel refuses 32-bit programs. Set up
+  # once before the tests start, and said in one line.
+  tests/wine/wine32_ready.sh || true
   # ctest's summary line is the last thing printed. Every test passes the
   # first time: one that fails sometimes is a fault to find, not to repeat.
   ctest --test-dir build/native --output-on-failure -j "$JOBS" --timeout 1800

@@ -10,6 +10,8 @@
 # usual build folders):
 #   E2E_WIN_BUILD  the 64-bit Windows build folder (VelmorPaySetup.exe,
 #                  VelmorServer.exe, the stand-ins and the UI driver)
+#   E2E_WIN32_BUILD  the 32-bit Windows build folder (the installer that
+#                  ships), for the tests of the 32-bit installer
 #   E2E_PACK       the native velmor-pack
 #   E2E_SOURCE     the source tree
 #   E2E_ARTIFACTS  where failures leave their evidence
@@ -30,9 +32,16 @@ E2E_PACK=${E2E_PACK:-$E2E_SOURCE/build/native/tools/velmor-pack/velmor-pack}
 E2E_ARTIFACTS=${E2E_ARTIFACTS:-${TMPDIR:-/tmp}/velmor-e2e-artifacts}
 export E2E_SOURCE E2E_WIN_BUILD E2E_PACK
 
+# Programs are started through the loader of their own width, never
+# through Debian's "wine" launcher, which prefers the 32-bit loader when
+# wine32 is installed. The prefix is always a 64-bit one, made by the 64-bit
+# loader; a test of the 32-bit installer sets SETUP_EXE and SETUP_WINE.
 WINE=${WINE:-/usr/lib/wine/wine64}
+WINE32=/usr/lib/wine/wine
 WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
+E2E_WIN32_BUILD=${E2E_WIN32_BUILD:-$E2E_SOURCE/build/win32}
 SETUP_EXE=$E2E_WIN_BUILD/src/wizard/VelmorPaySetup.exe
+SETUP_WINE=$WINE
 DRIVER_EXE=$E2E_WIN_BUILD/tests/e2e/e2e-ui-driver.exe
 PASSWORD=hguqjz639
 
@@ -154,7 +163,7 @@ pack_installer() {
 
 # Starts C:\dist\NAME as a person would, in the background.
 start_installer() {
-  (cd "$C/dist" && exec "$WINE" "C:\\dist\\$1") >"$WORK/installer.out" 2>&1 &
+  (cd "$C/dist" && exec "$SETUP_WINE" "C:\\dist\\$1") >"$WORK/installer.out" 2>&1 &
   INSTALLER_PID=$!
 }
 

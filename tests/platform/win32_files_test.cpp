@@ -190,6 +190,39 @@ TEST_F(Win32Files, WritesAndReadsFiles) {
   EXPECT_EQ(ReadText(In("data.bin")), "short");
 }
 
+// Offsets and sizes past 2 GiB and 4 GiB reach the system whole, also in
+// the 32-bit build (where size_t and the address space stop at 4 GiB): a
+// write across the 2 GiB line and one past 4 GiB read back in place. The
+// file system leaves the parts never written as holes (under Wine).
+TEST_F(Win32Files, ReadsAndWritesAtOffsetsPastTwoAndFourGiB) {
+  const uint64_t two_gib = 1ULL << 31, four_gib = 1ULL << 32;
+  std::unique_ptr<File> out = p_.CreateWrite(In("big.bin"));
+  out->Seek(two_gib - 2);
+  out->Write("ACROSS", 6);
+  out->Seek(four_gib + 5);
+  out->Write("tail", 4);
+  out->Close();
+
+  std::unique_ptr<File> in = p_.OpenRead(In("big.bin"));
+  EXPECT_EQ(in->Size(), four_gib + 9);
+  char buf[8] = {};
+  ASSERT_EQ(in->ReadAt(two_gib - 2, buf, 6), 6u);
+  EXPECT_EQ(std::string(buf, 6), "ACROSS");
+  ASSERT_EQ(in->ReadAt(four_gib + 5, buf, 8), 4u);
+  EXPECT_EQ(std::string(buf, 4), "tail");
+  ASSERT_EQ(in->ReadAt(four_gib, buf, 2), 2u);
+  EXPECT_EQ(std::string(buf, 2), std::string(2, '\0'));
+  in->Seek(four_gib + 6);
+  ASSERT_EQ(in->Read(buf, 2), 2u);
+  EXPECT_EQ(std::string(buf, 2), "ai");
+  in->Close();
+
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(p_.ListDir(dir_, &entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size, four_gib + 9);
+}
+
 TEST_F(Win32Files, FileAccessFailuresThrowWithTheSystemsReason) {
   auto code_of = [](auto&& action) -> uint32_t {
     try {

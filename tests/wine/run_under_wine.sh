@@ -2,13 +2,21 @@
 # Runs a Windows console program under Wine in a fresh, temporary prefix and
 # returns the program's exit code.
 #
-#   run_under_wine.sh PROGRAM.exe [ARGS...]
+#   run_under_wine.sh [--32] PROGRAM.exe [ARGS...]
 #
-# The prefix is made with wineboot first, needs no display, and is removed
-# at the end together with its wineserver, also when the program fails or
-# this script is interrupted. The 64-bit loader is preferred: this machine
-# cannot run Wine's 32-bit one. WINE may name the loader to use.
+# The prefix is a 64-bit one, made with wineboot by the 64-bit loader
+# first; it needs no display and is removed at the end together with its
+# wineserver, also when the program fails or this script is interrupted.
+# A 64-bit program runs through the 64-bit loader (WINE or VELMOR_WINE may
+# name another); with --32 a 32-bit program runs in that prefix through the
+# 32-bit loader, natively or under emulation (wine32_ready.sh says which).
 set -u
+
+bits=64
+if [ "${1:-}" = --32 ]; then
+  bits=32
+  shift
+fi
 
 if [ $# -lt 1 ]; then
   echo "usage: $0 PROGRAM.exe [ARGS...]" >&2
@@ -26,6 +34,9 @@ VELMOR_WINE=${VELMOR_WINE:-${WINE:-}}
 wine_bin=$wine
 wineserver_bin=$wineserver
 unset DISPLAY WAYLAND_DISPLAY
+if [ "$bits" = 32 ]; then
+  "$(dirname "$0")/wine32_ready.sh" || exit 2
+fi
 
 if ! "$wine_bin" wineboot.exe --init >"$prefix.boot.log" 2>&1; then
   echo "$0: wineboot failed:" >&2
@@ -36,6 +47,10 @@ fi
 rm -f "$prefix.boot.log"
 "$wineserver_bin" -w >/dev/null 2>&1
 
-"$wine_bin" "$program" "$@"
+if [ "$bits" = 32 ]; then
+  "$wine32" "$program" "$@"
+else
+  "$wine_bin" "$program" "$@"
+fi
 status=$?
 exit $status

@@ -1,21 +1,22 @@
 # Sourced (sh or bash) by the test scripts that run Windows programs under
-# Wine. Finds the loader and its wineserver ($wine, $wineserver: the 64-bit
-# loader first, since these machines cannot run Wine's 32-bit one;
-# VELMOR_WINE names another), makes a fresh prefix inside a new temporary
-# folder ($wine_work, with the prefix in $prefix), exports the settings of a
-# quiet prefix that never asks for Mono or Gecko, and, when the script ends
-# in any way, stops the prefix's wineserver and removes the folder.
+# Wine. Finds the 64-bit loader and its wineserver ($wine, $wineserver;
+# VELMOR_WINE names another loader), makes a fresh prefix inside a new
+# temporary folder ($wine_work, with the prefix in $prefix), exports the
+# settings of a quiet prefix that never asks for Mono or Gecko, and, when the
+# script ends in any way, stops the prefix's wineserver and removes the
+# folder. The prefix is always a 64-bit one; 32-bit programs run in it
+# through the 32-bit loader $wine32 (see wine32_ready.sh).
 #   . wine_prefix.sh
 #   "$wine" wineboot -i; "$wineserver" -w; "$wine" program.exe ...
+#
+# The loader is named directly, never through Debian's "wine" launcher:
+# with wine32 installed that launcher prefers the 32-bit loader, which
+# cannot start 64-bit programs ("could not load kernel32.dll").
 
-wine=${VELMOR_WINE:-}
-if [ -z "$wine" ]; then
-  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)" "$(command -v wine 2>/dev/null)"; do
-    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine=$candidate; break; fi
-  done
-fi
-if [ -z "$wine" ]; then
-  echo "Wine is not installed" >&2
+wine=${VELMOR_WINE:-/usr/lib/wine/wine64}
+wine32=/usr/lib/wine/wine
+if [ ! -x "$wine" ]; then
+  echo "Wine's 64-bit loader is not installed: $wine" >&2
   exit 2
 fi
 wineserver=$(dirname "$wine")/wineserver

@@ -1,23 +1,25 @@
 #!/bin/sh
 # Runs the 64-bit installer under Wine on a virtual screen, walks through its
-# pages with wizard_driver.exe and keeps a screenshot of each page:
+# pages with the end-to-end UI driver (e2e-ui-driver.exe, tests/e2e/driver)
+# and keeps a screenshot of each page:
 #   1 welcome, 2 settings, 3 install page after a run without payload (the
-#   failure screen), then, as the file-update edition with a small ZIP
-#   payload, 4 welcome, 5 settings, 6 finish page.
+#   failure screen), then, as the file-update edition with a small payload
+#   packed by velmor-pack, 4 welcome, 5 settings, 6 finish page.
 # Makes its own Wine prefix and X display and stops both in every case.
-#   run_screenshots.sh VelmorPaySetup.exe wizard_driver.exe OUTPUT_DIR
+#   run_screenshots.sh VelmorPaySetup.exe e2e-ui-driver.exe velmor-pack OUTPUT_DIR
 set -u
 
 exe=$1
 driver=$2
-out=$3
+pack=$3
+out=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${VELMOR_SCREENSHOT_INNER:-}" ]; then
   # Start again inside a fresh X server of its own.
   mkdir -p "$out"
   export VELMOR_SCREENSHOT_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$here/run_screenshots.sh" "$exe" "$driver" "$out"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$here/run_screenshots.sh" "$exe" "$driver" "$pack" "$out"
 fi
 
 . "$here/../../wine/wine_prefix.sh"
@@ -28,7 +30,9 @@ fail() {
   exit 1
 }
 
-drive() { "$wine" "$driver" "$@"; }
+# Runs the driver's script from standard input; its first failed step
+# fails the test with the driver's own message.
+drive() { "$wine" "$driver" - || fail "$1"; }
 
 shot() {
   sleep 1
@@ -44,46 +48,54 @@ shot() {
 # The ordinary installer without a payload.
 cp "$exe" "$work/VelmorPaySetup.exe"
 "$wine" "$work/VelmorPaySetup.exe" &
-drive wait 60 || fail "the window did not appear"
-[ "$(drive text btnNext | tr -d '\r')" = "İleri >" ] || fail "welcome page: btnNext is not 'İleri >'"
-[ "$(drive text frmSetup | tr -d '\r')" = "VelmorPay Kurulum" ] || fail "wrong window caption"
+drive "the welcome page" <<'SCRIPT'
+wait-window 60000
+expect-text btnNext "İleri >"
+expect-text frmSetup "VelmorPay Kurulum"
+SCRIPT
 shot 01-welcome
-drive click btnNext
-drive wait-text btnNext "Kur!" 10 || fail "the settings page did not come"
+drive "the settings page" <<'SCRIPT'
+click btnNext
+wait-text btnNext "Kur!" 10000
+SCRIPT
 shot 02-settings
-drive click btnNext
-drive wait-text btnNext "Kapat" 60 || fail "the run without payload did not end on 'Kapat'"
-[ "$(drive text lblInstallTitle | tr -d '\r')" = "Kurulum Basarisiz!" ] || fail "wrong failure title"
+drive "the run without payload" <<'SCRIPT'
+click btnNext
+wait-text btnNext "Kapat" 60000
+expect-text lblInstallTitle "Kurulum Basarisiz!"
+SCRIPT
 shot 03-install-failed
-drive click btnNext
-drive wait-gone 20 || fail "'Kapat' did not close the window"
+drive "'Kapat'" <<'SCRIPT'
+click btnNext
+wait-closed 20000
+SCRIPT
 "$wineserver" -w
 
 # The file-update edition with a payload that holds a new app.asar.
+mkdir -p "$work/tree/resources"
+head -c 16384 /dev/urandom > "$work/tree/resources/app.asar"
+printf 'MZ' > "$work/tree/VelmorPay.exe"
 update="$work/VelmorPayDosyaUpdate-3.2.1.exe"
-python3 - "$exe" "$update" <<'PY' || fail "cannot build the update edition"
-import io, struct, sys, zipfile
-buf = io.BytesIO()
-with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("resources/app.asar", b"asar" * 4096)
-    z.writestr("VelmorPay.exe", b"MZ")
-payload = buf.getvalue()
-with open(sys.argv[1], "rb") as f:
-    image = f.read()
-with open(sys.argv[2], "wb") as f:
-    f.write(image + payload + struct.pack("<q", len(payload)) + b"VMPAYZIP")
-PY
+"$pack" build --stub "$exe" --dir "$work/tree" -o "$update" >/dev/null || fail "cannot build the update edition"
 "$wine" "$update" &
-drive wait 60 || fail "the update window did not appear"
-[ "$(drive text frmSetup | tr -d '\r')" = "VelmorPay Güncelleme" ] || fail "wrong update caption"
+drive "the update's welcome page" <<'SCRIPT'
+wait-window 60000
+expect-text frmSetup "VelmorPay Güncelleme"
+SCRIPT
 shot 04-update-welcome
-drive click btnNext
-drive wait-text btnNext "Güncelle!" 10 || fail "the update settings page did not come"
+drive "the update's settings page" <<'SCRIPT'
+click btnNext
+wait-text btnNext "Güncelle!" 10000
+SCRIPT
 shot 05-update-settings
-drive click btnNext
-drive answer yes 20 >/dev/null || fail "no update question"
-drive wait-text btnNext "Bitir" 120 || fail "the update did not reach the finish page"
+drive "the update" <<'SCRIPT'
+click btnNext
+answer-box yes "GÜNCELLEME YAPILACAK\r\n\r\nSadece uygulama dosyaları güncellenecek.\r\nVeritabanınız ve ayarlarınz korunacaktır.\r\n\r\nDevam edilsin mi?" 20000
+wait-text btnNext "Bitir" 120000
+SCRIPT
 shot 06-finish
-drive click btnNext
-drive wait-gone 20 || fail "'Bitir' did not close the window"
+drive "'Bitir'" <<'SCRIPT'
+click btnNext
+wait-closed 20000
+SCRIPT
 echo "PASS: six pages shown and saved in $out"

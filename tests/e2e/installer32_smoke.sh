@@ -1,0 +1,79 @@
+#!/bin/bash
+# The installer that ships, the 32-bit VelmorPaySetup.exe, started as a
+# shop's 64-bit Windows starts it: in a 64-bit prefix, through Wine's 32-bit
+# loader (natively, or under qemu's user emulation where the kernel refuses
+# 32-bit programs; then each Windows process takes about a minute to
+# start). Packed with a small payload: the window comes up, the welcome and
+# settings pages are read back, "Kur!" extracts the payload inside the
+# installer's own process (the extracted tree is compared with the packed
+# one), then the close request cancels the run and the window closes, taking
+# the extracted folder with it. Screenshots of each page are kept in
+# $E2E_ARTIFACTS/installer32. The UI driver is the 64-bit one: Wine shows
+# it the 32-bit window like any other.
+source "$(dirname "$0")/lib.sh"
+"$E2E_SOURCE/tests/wine/wine32_ready.sh" || exit 1
+SETUP_EXE=$E2E_WIN32_BUILD/src/wizard/VelmorPaySetup.exe
+SETUP_WINE=$WINE32
+[ -f "$SETUP_EXE" ] || { echo "missing: $SETUP_EXE (build the win32 preset)" >&2; exit 1; }
+file -b "$SETUP_EXE" | grep -q '^PE32 executable (GUI) Intel 80386' \
+  || { echo "not a 32-bit GUI program: $SETUP_EXE: $(file -b "$SETUP_EXE")" >&2; exit 1; }
+e2e_begin installer32
+started=$SECONDS
+took() { log "$1 after $((SECONDS - started)) s"; }
+
+"$(dirname "$0")/lay_out_tree.sh" "$WORK/tree" v320
+pack_installer "$WORK/tree" VelmorPaySetup.exe
+start_installer VelmorPaySetup.exe
+
+drive <<'EOF_DRIVE'
+wait-window 900000
+wait btnNext enabled 120000
+expect-text frmSetup "VelmorPay Kurulum"
+expect-text lblWelcomeTitle "VelmorPay Satis Sistemine\r\nHos Geldiniz!"
+expect-text lblWelcomeWarn "ÖNEMLİ: Devam etmeden önce açık VelmorPay uygulamalarını kapatınız. Yedek Almayı Unutmayınız.!"
+expect-text lblVersion "v3.2.0"
+expect-text btnNext "İleri >"
+expect btnBack hidden
+EOF_DRIVE
+took "welcome page"
+screenshot 1-welcome
+
+drive <<'EOF_DRIVE'
+click btnNext
+wait cbDrive visible 120000
+wait btnNext enabled 120000
+expect-text lblSettingsTitle "Kurulum Ayarları"
+expect-text lblDriveInfo "C:\VelmorPay"
+expect-text btnNext "Kur!"
+expect chkDemoData checked enabled visible
+expect chkDesktopShortcut checked visible
+expect chkFirewall checked visible
+expect chkRemoteAccess checked visible
+expect chkVelmorSync checked visible
+EOF_DRIVE
+items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r')
+grep -Eq '^\* C:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" || fail "drive C is not listed and chosen: $items"
+took "settings page"
+screenshot 2-settings
+
+drive <<'EOF_DRIVE'
+click btnNext
+wait-contains memoLog "Payload OK: " 900000
+EOF_DRIVE
+took "payload extracted"
+screenshot 3-install
+temp_dir=$(memo_text | sed -n 's/^Payload OK: //p')
+[[ $temp_dir =~ ^C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}$ ]] || fail "odd extraction folder: $temp_dir"
+temp_host=$C/$(printf '%s' "${temp_dir#C:\\}" | tr '\\' '/')
+diff -r "$WORK/tree" "$temp_host" >&2 || fail "the extracted tree differs from the packed one"
+
+# The engine has begun its first step; the close request cancels the run
+# after it and closes the window.
+drive <<'EOF_DRIVE'
+close
+answer-box yes "Kurulum devam ediyor! İptal edilsin mi?" 120000
+wait-closed 900000
+EOF_DRIVE
+wait_installer_exit 600
+expect_no_path "$temp_host"
+took "closed"
