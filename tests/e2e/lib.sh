@@ -70,6 +70,14 @@ e2e_begin() {
   mkdir -p "$HOME"
   start_xvfb
   "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+  # Wine's service manager gives a service's program 10 s to start and
+  # connect to it (Windows gives 30 s); past that "net start" fails with
+  # "Service request timeout" and the service stays stopped. On a busy
+  # two-core machine a Windows program now and then takes longer than 10 s
+  # to start, so the wait is made a minute. Wine reads the value only as a
+  # string (REG_SZ), and when its manager starts next, after the boot.
+  "$WINE" reg add 'HKLM\System\CurrentControlSet\Control' /v ServicesPipeTimeout \
+    /t REG_SZ /d 60000 /f >/dev/null 2>&1 || fail "cannot set the service start time-out"
   # The boot's own wineserver ends first: a persistent one started while it
   # runs leaves two service managers, and services cannot be started.
   "$WINESERVER" -w

@@ -213,13 +213,19 @@ EOF
 }
 
 # A service is registered with this command line, starts automatically and
-# runs now.
+# runs now. One that is still starting (START_PENDING: "net start" returns
+# before the service's program reports) is given up to 30 s, as long as the
+# installer's own check waits; a stopped one fails at once.
 expect_service() {
-  local name=$1 image=$2 out
+  local name=$1 image=$2 out i
   out=$(win reg query "HKLM\\System\\CurrentControlSet\\Services\\$name" | tr -d '\r')
   grep -Fxq "    ImagePath    REG_SZ    $image" <<<"$out" || fail "service $name: $out"
   grep -Fxq "    Start    REG_DWORD    0x2" <<<"$out" || fail "service $name does not start automatically"
-  out=$(win sc query "$name" | tr -d '\r')
+  for i in $(seq 30); do
+    out=$(win sc query "$name" | tr -d '\r')
+    grep -Eq 'STATE +: 2 +START_PENDING' <<<"$out" || break
+    sleep 1
+  done
   grep -Eq 'STATE +: 4 +RUNNING' <<<"$out" || fail "service $name is not running: $out"
 }
 

@@ -25,9 +25,10 @@ port_open && fail "port 3001 is in use"
 # The prefix is made first and left to settle: services started while
 # wineboot still runs race with its own. A busy machine can take longer to
 # start a program than the service manager's default wait, so that wait is
-# made a minute; the manager reads it when it next starts.
+# made a minute; the manager reads it when it next starts, and only as a
+# string (REG_SZ): Wine passes over a REG_DWORD there.
 "$wine" wineboot -i >/dev/null 2>&1
-"$wine" reg add 'HKLM\System\CurrentControlSet\Control' /v ServicesPipeTimeout /t REG_DWORD \
+"$wine" reg add 'HKLM\System\CurrentControlSet\Control' /v ServicesPipeTimeout /t REG_SZ \
   /d 60000 /f >/dev/null || fail "cannot set the service start time-out"
 "$wineserver" -w
 "$wineserver" -p
