@@ -55,10 +55,10 @@ build_all() {
 run_tests() {
   install_packages
   build_all
-  # The 32-bit build's tests need Wine's 32-bit loader: natively, or under
-  # qemu's user emulation where the kernel refuses 32-bit programs. Set up
-  # once before the tests start, and said in one line.
-  tests/wine/wine32_ready.sh || true
+  # The 32-bit build's tests run Wine's 32-bit loader natively, or under
+  # qemu's user emulation where the kernel refuses 32-bit programs (each
+  # such test sets it up for itself); said in one line.
+  tests/wine/wine32_ready.sh --probe
   # ctest's summary line is the last thing printed. Every test passes the
   # first time: one that fails sometimes is a fault to find, not to repeat.
   ctest --test-dir build/native --output-on-failure -j "$JOBS" --timeout 1800

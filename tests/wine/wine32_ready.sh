@@ -1,6 +1,8 @@
 #!/bin/bash
 # Makes Wine's 32-bit loader runnable and says in one line how 32-bit
 # programs run on this machine; exit code 1 when they cannot run at all.
+#   wine32_ready.sh            make ready (needs root where it registers)
+#   wine32_ready.sh --probe    only say which way it would go
 #
 # The loader (/usr/lib/wine/wine, from wine32:i386) is a 32-bit Linux
 # program. Where the kernel runs those, it runs natively. Where it refuses
@@ -8,9 +10,12 @@
 # mounted if it is not, and i386 ELF programs are registered to
 # qemu-i386-static with the F flag (the interpreter is opened once, at
 # registration) unless a handler for them is registered already. Under
-# emulation each Windows process takes about a minute to start. Needs root
-# for the mount and the registration; safe to run again and at the same
-# time as another run.
+# emulation each Windows process takes about a minute to start. The 32-bit
+# tests run this inside wine32_isolated.sh, which gives them a binfmt_misc
+# of their own, so the registration does not reach other tests. Safe to
+# run again and at the same time as another run. VELMOR_WINE32_EMULATE=1
+# takes the emulation road even where the kernel runs 32-bit programs (to
+# try on such a machine what a machine that refuses them does).
 set -u
 
 loader=/usr/lib/wine/wine
@@ -48,9 +53,22 @@ if [ ! -x "$loader" ]; then
   echo "32-bit Wine: not installed ($loader; install wine32:i386)" >&2
   exit 1
 fi
-if runs; then
-  say_how
+emulate=${VELMOR_WINE32_EMULATE:-}
+if [ "${1:-}" = --probe ]; then
+  if [ -z "$emulate" ] && runs; then
+    say_how
+  elif [ -x "$qemu" ]; then
+    echo "32-bit Wine: under user emulation ($qemu), in each 32-bit test's own binfmt_misc"
+  else
+    echo "32-bit Wine: cannot run (the kernel refuses 32-bit programs and $qemu is missing)"
+  fi
   exit 0
+fi
+if [ -z "$emulate" ] || i386_handler >/dev/null; then
+  if runs; then
+    say_how
+    exit 0
+  fi
 fi
 
 [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null

@@ -3,6 +3,10 @@
 // from a second thread, to the reference window, and times how long each
 // takes to answer. A stall of the whole system (the wineserver, the
 // machine) shows in both times; one of the wizard's UI thread only in its.
+// Both times run from the same instant, taken before the second thread is
+// woken: on a busy machine that thread may get the processor only after a
+// while, and a time begun only when it sends would leave out of the
+// reference what the wizard's time holds.
 #include "driver.h"
 
 namespace driver {
@@ -22,6 +26,8 @@ HANDLE g_thread = nullptr;
 bool g_thread_stop = false;
 double g_reference_ms = 0;
 double g_started_ms = 0;
+// The instant the current probe began, for both answer times.
+double g_probe_start_ms = 0;
 
 double NowMs() {
   LARGE_INTEGER now, freq;
@@ -30,11 +36,10 @@ double NowMs() {
   return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
-// The time a window takes to answer WM_NULL; one that does not answer in
-// 10 s counts with the time waited.
-double AnswerTime(HWND hwnd) {
+// The time from START until a window has answered WM_NULL; one that does
+// not answer in 10 s counts with the time waited.
+double AnswerTime(HWND hwnd, double start) {
   DWORD_PTR result = 0;
-  double start = NowMs();
   SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
   return NowMs() - start;
 }
@@ -55,7 +60,7 @@ DWORD WINAPI ReferenceLoop(void*) {
   for (;;) {
     WaitForSingleObject(g_go, INFINITE);
     if (g_thread_stop) return 0;
-    g_reference_ms = AnswerTime(g_reference);
+    g_reference_ms = AnswerTime(g_reference, g_probe_start_ms);
     SetEvent(g_done);
   }
 }
@@ -91,8 +96,9 @@ void NoteSlow(double excess) {
 void Probe() {
   HWND wizard = FindWizard();
   if (!wizard || !IsWindowVisible(wizard)) return;
+  g_probe_start_ms = NowMs();
   SetEvent(g_go);
-  double waited = AnswerTime(wizard);
+  double waited = AnswerTime(wizard, g_probe_start_ms);
   WaitForSingleObject(g_done, INFINITE);
   double reference = g_reference_ms;
   ++g_figures.count;
