@@ -14,10 +14,10 @@ set -u
 
 if [ -z "${VELMOR_WINE32_ISOLATED:-}" ] &&
    { [ -n "${VELMOR_WINE32_EMULATE:-}" ] || ! /usr/lib/wine/wine --version >/dev/null 2>&1; }; then
-  export VELMOR_WINE32_ISOLATED=1
   own_binfmt='mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc'
   if unshare --user --map-root-user --mount sh -c "$own_binfmt" 2>/dev/null; then
-    exec unshare --user --map-root-user --mount sh -c "$own_binfmt && exec \"\$@\"" sh "$@"
+    exec env VELMOR_WINE32_ISOLATED=1 \
+      unshare --user --map-root-user --mount sh -c "$own_binfmt && exec \"\$@\"" sh "$@"
   fi
   echo "32-bit Wine: no binfmt_misc of this test's own here; i386 programs are registered for the whole machine" >&2
 fi

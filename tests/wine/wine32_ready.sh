@@ -70,6 +70,12 @@ if [ -z "$emulate" ] || i386_handler >/dev/null; then
     exit 0
   fi
 fi
+# Emulation where the kernel runs 32-bit programs is a trial: it must not
+# reach the rest of the machine.
+if [ -n "$emulate" ] && [ -z "${VELMOR_WINE32_ISOLATED:-}" ]; then
+  echo "32-bit Wine: VELMOR_WINE32_EMULATE is for runs inside wine32_isolated.sh" >&2
+  exit 1
+fi
 
 [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null
 if [ ! -e "$binfmt/register" ]; then
