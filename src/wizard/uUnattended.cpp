@@ -122,10 +122,13 @@ bool TfrmSetup::EndAtStart(int exit_code) {
   return false;
 }
 
-// After the window has been made: LocalSystem never starts the application
-// (nobody would see it, and it would run as LocalSystem); an unattended
-// run starts at once.
+// After the window has been made: the folder and option switches preset the
+// settings page (the wizard's too); LocalSystem never starts the
+// application (nobody would see it, and it would run as LocalSystem); an
+// unattended run starts at once.
 void TfrmSetup::ApplySwitches() {
+  if (!FSwitches.dir.empty() && !ChooseSwitchFolder()) return;
+  ApplyOptionSwitches();
   if (FSwitches.Unattended() || FPlatform.IsLocalSystem()) {
     chkRunApp->SetChecked(false);
     chkRunApp->SetVisible(false);
@@ -163,12 +166,9 @@ void TfrmSetup::SyncProgressWindow() {
   if (pbSilent->Position() != pbProgress->Position()) pbSilent->SetPosition(pbProgress->Position());
 }
 
-// The folder of /DIR= (else the drive list's default), the option switches,
-// then the settings page's Next button. A run that does not start ends the
-// program with 1603.
+// The settings page's Next button, with the folder and options as the
+// switches left them. A run that does not start ends the program with 1603.
 void TfrmSetup::StartUnattendedRun() {
-  if (!FSwitches.dir.empty() && !ChooseSwitchFolder()) return;
-  ApplyOptionSwitches();
   StartRun();
   if (!FIsInstalling) EndAtStart(kExitFailed);
 }

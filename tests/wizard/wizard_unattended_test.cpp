@@ -125,6 +125,24 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   u.payload->Release();
 }
 
+TEST(WizardUnattended, FolderAndOptionSwitchesPresetTheWizardToo) {
+  WizardHarness h;
+  h.fake.drives['C'] = {DriveType::kFixed, 1ull << 30};
+  h.fake.drives['D'] = {DriveType::kFixed, 1ull << 30};
+  h.args = "/DIR=C:\\Kasa\\VelmorPay /NOSYNC";
+  TfrmSetup& f = h.Create();
+  EXPECT_EQ(f.CurrentPage(), 0);
+  EXPECT_FALSE(f.IsInstalling());
+  EXPECT_EQ(f.Engine()->InstallDir(), "C:\\Kasa\\VelmorPay");
+  EXPECT_EQ(f.lblDriveInfo->Text(), "C:\\Kasa\\VelmorPay");
+  EXPECT_EQ(f.cbDrive->ItemIndex(), 0);
+  EXPECT_FALSE(f.chkVelmorSync->Checked());
+  EXPECT_TRUE(f.chkDemoData->Checked());
+  EXPECT_TRUE(f.chkRunApp->Checked());
+  h.StartRun();
+  EXPECT_FALSE(f.Engine()->OptVelmorSync());
+}
+
 TEST(WizardUnattended, RefusalsAtStartEndWithTheirExitCodes) {
   const std::string bad_box =
       "Komut satırı anahtarları hatalı!\r\n\r\nBilinmeyen anahtar: /FOO\r\n\r\n"
