@@ -190,10 +190,10 @@ TEST_F(Win32Files, WritesAndReadsFiles) {
   EXPECT_EQ(ReadText(In("data.bin")), "short");
 }
 
-// Offsets and sizes past 2 GiB and 4 GiB reach the system whole, also in
-// the 32-bit build (where size_t and the address space stop at 4 GiB): a
-// write across the 2 GiB line and one past 4 GiB read back in place. The
-// file system leaves the parts never written as holes (under Wine).
+// Offsets and sizes past 2 GiB and 4 GiB reach the system whole (in the
+// 32-bit build size_t and the address space stop at 4 GiB): a write across
+// the 2 GiB line and one past 4 GiB read back in place. The file system
+// leaves the parts never written as holes (under Wine).
 TEST_F(Win32Files, ReadsAndWritesAtOffsetsPastTwoAndFourGiB) {
   const uint64_t two_gib = 1ULL << 31, four_gib = 1ULL << 32;
   std::unique_ptr<File> out = p_.CreateWrite(In("big.bin"));
