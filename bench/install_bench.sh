@@ -114,6 +114,9 @@ measure "peer copy" cp -r "$work/c/Temp/peer" "$work/d/VelmorPay"
 rm -rf "$work/c/Temp"/* "$work/d/VelmorPay"
 
 echo
+echo "The engine's run ended (new road):"
+grep -v '^ *$' "$work/new.log" | tail -n 3
+echo
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), scale $scale:" \
   "$unpacked bytes unpacked, payload $new_size bytes; old road = $old_rev"
 python3 - "$work/results.txt" "$unpacked" "$zip_size" "$old_size" "$new_size" <<'PY'
