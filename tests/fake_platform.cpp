@@ -245,12 +245,24 @@ std::vector<uint32_t> FakePlatform::Sleeps() {
   return out;
 }
 
+std::vector<std::string> FakePlatform::Programs() {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  return programs_;
+}
+
 std::unique_ptr<Process> FakePlatform::StartProcess(const std::string& command_line,
+                                                    const std::string& cur_dir, uint32_t* error) {
+  return StartProgram("", command_line, cur_dir, error);
+}
+
+std::unique_ptr<Process> FakePlatform::StartProgram(const std::string& program,
+                                                    const std::string& command_line,
                                                     const std::string& cur_dir, uint32_t* error) {
   FakeOutcome outcome;
   {
     std::lock_guard<std::recursive_mutex> lock(mu);
     journal_.push_back("run " + command_line + " | " + cur_dir);
+    programs_.push_back(program);
     Node* dir = Find(cur_dir);
     if (!dir || !dir->is_dir) {
       outcome.starts = false;
@@ -327,6 +339,7 @@ bool FakePlatform::DeleteFile(const std::string& path) {
   Node* n = Find(path);
   if (!n || (n->is_dir && !n->is_link) || n->read_only) return false;
   if (n->is_link && n->is_dir) return false;  // a folder link goes with RemoveDir
+  if (on_delete && !on_delete(path)) return false;
   nodes_.erase(Key(path));
   return true;
 }
@@ -476,6 +489,21 @@ std::unique_ptr<InstallerLock> FakePlatform::TryLockInstaller() {
   };
   if (other_installer_running || lock_held_) return nullptr;
   return std::make_unique<Lock>(&lock_held_);
+}
+
+bool FakePlatform::ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) {
+  if (!desktop_shell) return false;
+  Record("desktop shell open " + path + " | " + work_dir);
+  return true;
+}
+
+ServiceState FakePlatform::QueryServiceState(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  int asked = service_queries[name]++;
+  auto it = service_states.find(name);
+  if (it == service_states.end() || it->second.empty()) return ServiceState::kRunning;
+  const std::vector<ServiceState>& states = it->second;
+  return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
 }
 
 }  // namespace velmor

@@ -62,6 +62,19 @@ class FakePlatform : public Platform {
   // Called for each rename; returns 0 to let it happen or an error code
   // (a file held open by another program).
   std::function<uint32_t(const std::string& from, const std::string& to)> on_rename;
+  // Called before a file is deleted; false refuses the deletion, as
+  // Windows does for a file another process holds open.
+  std::function<bool(const std::string& path)> on_delete;
+
+  // The answers of the service control manager: each query of a service
+  // takes the next state of its list, the last one repeating. A service
+  // without a list runs.
+  std::map<std::string, std::vector<ServiceState>> service_states;
+  // How often each service was queried.
+  std::map<std::string, int> service_queries;
+  // Whether a desktop shell answers ShellOpenAsDesktopUser.
+  bool desktop_shell = false;
+  std::string system_dir = "C:\\Windows\\system32";
 
   std::string exe_path = "C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe";
   std::string temp_dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\";
@@ -89,19 +102,25 @@ class FakePlatform : public Platform {
 
   // --- What happened ---
   // "run <cmd line> | <cur dir>", "wait <ms>", "sleep <ms>", "com init",
-  // "com uninit", "shell open <path> | <dir>", in order.
+  // "com uninit", "shell open <path> | <dir>", "desktop shell open <path> |
+  // <dir>", in order.
   std::vector<std::string> Journal();
   std::vector<std::string> Commands();  // the command lines of "run" entries
   // "<cmd line> @<timeout>" for each started process ("<cmd line>" alone
   // when it failed to start).
   std::vector<std::string> CommandsWithTimeouts();
   std::vector<uint32_t> Sleeps();
+  // The program of each process start: the application name StartProgram
+  // was given, or "" for StartProcess.
+  std::vector<std::string> Programs();
   std::map<std::string, FakeShortcut> shortcuts;  // by link path
   std::map<std::string, std::vector<FakeRegValue>> registry;  // by key path
 
   // --- Platform ---
   std::unique_ptr<Process> StartProcess(const std::string& command_line, const std::string& cur_dir,
                                         uint32_t* error) override;
+  std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
+                                        const std::string& cur_dir, uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
   void Sleep(uint32_t ms) override;
   bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
@@ -119,6 +138,7 @@ class FakePlatform : public Platform {
   std::string TempDir() override { return temp_dir; }
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override { return timestamp; }
+  std::string SystemDir() override { return system_dir; }
   void ComInitialize() override;
   void ComUninitialize() override;
   std::unique_ptr<ShellLink> CreateShellLink() override;
@@ -136,6 +156,8 @@ class FakePlatform : public Platform {
     return registry.count(path) > 0;
   }
   void PrintToConsole(const std::string& text) override { console += text; }
+  bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
+  ServiceState QueryServiceState(const std::string& name) override;
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);
@@ -169,6 +191,7 @@ class FakePlatform : public Platform {
   std::map<std::string, Node> nodes_;
   std::vector<std::string> journal_;
   bool lock_held_ = false;
+  std::vector<std::string> programs_;
 };
 
 }  // namespace velmor

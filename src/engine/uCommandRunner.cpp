@@ -11,10 +11,14 @@
 
 namespace velmor {
 
-// Hands a command line to the command interpreter, in InstallDir.
+// Hands a command line to the command interpreter, in InstallDir. The
+// interpreter is the system folder's cmd.exe, named by its full path, so
+// that a cmd.exe beside the installer (in a Downloads folder, say) is never
+// the one that runs; the command line itself keeps its usual form.
 int32_t TSetupEngine::RunCmd(const std::string& cmd_line, uint32_t timeout_ms) {
   Log("  > " + cmd_line);
-  return RunProcess("cmd.exe /C \"" + cmd_line + "\"", FInstallDir, timeout_ms);
+  return RunProcess(FPlatform.SystemDir() + "\\cmd.exe", "cmd.exe /C \"" + cmd_line + "\"",
+                    FInstallDir, timeout_ms);
 }
 
 // Starts one program by its full path, in the program's own folder. The
@@ -23,13 +27,14 @@ int32_t TSetupEngine::RunExe(const std::string& exe_path, const std::string& par
                              uint32_t timeout_ms) {
   std::string shown = FDbRootPassword.empty() ? params : ReplaceAll(params, FDbRootPassword, "***");
   Log("  > " + FileNamePart(exe_path) + " " + shown);
-  return RunProcess("\"" + exe_path + "\" " + params, FolderPart(exe_path), timeout_ms);
+  return RunProcess(exe_path, "\"" + exe_path + "\" " + params, FolderPart(exe_path), timeout_ms);
 }
 
-int32_t TSetupEngine::RunProcess(const std::string& command_line, const std::string& cur_dir,
-                                 uint32_t timeout_ms) {
+// Starts `program` (a full path) with the command line and waits for it.
+int32_t TSetupEngine::RunProcess(const std::string& program, const std::string& command_line,
+                                 const std::string& cur_dir, uint32_t timeout_ms) {
   uint32_t error = 0;
-  std::unique_ptr<Process> process = FPlatform.StartProcess(command_line, cur_dir, &error);
+  std::unique_ptr<Process> process = FPlatform.StartProgram(program, command_line, cur_dir, &error);
   if (!process) {
     Log("  ! Çalıştırılamadı: " + FPlatform.ErrorText(error));
     return -1;

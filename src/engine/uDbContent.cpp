@@ -22,17 +22,39 @@ const char* const kSchemaNames[] = {"init-database.sql", "migration_v2.sql", "sc
 // A path as the client's SOURCE command takes it: forward slashes.
 std::string SourcePath(const std::string& path) { return ReplaceAll(path, "\\", "/"); }
 
+// How often a script the client has read is tried to be deleted, and the
+// pause between two tries.
+constexpr int kDeleteTries = 5;
+constexpr uint32_t kDeleteRetryMs = 1000;
+
+// The exit code as the runner logs it: unsigned.
+std::string CodeText(int32_t code) { return std::to_string(static_cast<uint32_t>(code)); }
+
 }  // namespace
 
-// Runs the client against the local server as root; the exit code is not
-// examined by any caller.
-void TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) {
-  RunExe(MariaBin("mariadb.exe"),
-         "-h 127.0.0.1 -u root -P 3307 -p" + FDbRootPassword + " " + params, timeout_ms);
+// Runs the client against the local server as root and returns its exit
+// code.
+int32_t TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) {
+  return RunExe(MariaBin("mariadb.exe"),
+                "-h 127.0.0.1 -u root -P 3307 -p" + FDbRootPassword + " " + params, timeout_ms);
+}
+
+// Deletes a script the client has run. A client that outlived its time-out
+// may still hold the file open, which makes Windows refuse the deletion, so
+// it is tried a few times; a script left behind is reported, as it may hold
+// the database password.
+void TSetupEngine::DeleteScript(const std::string& path) {
+  for (int attempt = 1;; ++attempt) {
+    if (FPlatform.DeleteFile(path) || !FPlatform.FileExists(path)) return;
+    if (attempt == kDeleteTries) break;
+    Pause(kDeleteRetryMs);
+  }
+  Log("  ! UYARI: Betik dosyası silinemedi, elle silinmeli: " + path);
 }
 
 // Creates the database and runs the schema script, unless the users table
-// is on disk already.
+// is on disk already. A client that fails at either ends the run: the
+// application cannot work without its database.
 void TSetupEngine::StepCreateDatabase() {
   Log("[9/14] Veritabanı...");
   if (!FPlatform.FileExists(MariaBin("mariadb.exe"))) throw SetupError("mariadb.exe bulunamadı!");
@@ -41,17 +63,27 @@ void TSetupEngine::StepCreateDatabase() {
     Log("  Tablolar zaten mevcut - atlanıyor");
     return;
   }
-  RunClient(std::string("-e \"CREATE DATABASE IF NOT EXISTS ") + kDatabase +
-                " CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;\"",
-            10000);
+  int32_t code = RunClient(std::string("-e \"CREATE DATABASE IF NOT EXISTS ") + kDatabase +
+                               " CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;\"",
+                           10000);
+  if (code != 0) {
+    throw SetupError(std::string("Veritabanı ") + kDatabase +
+                     " oluşturulamadı (mariadb.exe çıkış kodu: " + CodeText(code) + ")");
+  }
   Pause(3000);
   std::string schema = FindSchemaSql();
   if (schema.empty()) {
     Log("  ! SQL dosyası bulunamadı - tablolar elle oluşturulmalı");
   } else {
     Log("  Tablolar oluşturuluyor...");
-    RunClient(std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(schema) + "\"",
-              60000);
+    code = RunClient(std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(schema) +
+                         "\"",
+                     60000);
+    if (code != 0) {
+      throw SetupError(std::string("Veritabanı ") + kDatabase +
+                       " tabloları oluşturulamadı (mariadb.exe çıkış kodu: " + CodeText(code) +
+                       "): " + schema);
+    }
     Pause(5000);
   }
   Log("  OK");
@@ -88,7 +120,8 @@ void TSetupEngine::ListDirForLog(const std::string& folder) {
 }
 
 // Copies the active rows of the stock archive into the product table; a
-// product whose unique keys exist already is left alone.
+// product whose unique keys exist already is left alone. A failure is a
+// warning: the shop can enter its products itself.
 void TSetupEngine::StepDemoData() {
   Log("[10/14] Demo urunler...");
   std::string script = FInstallDir + "\\scripts\\transfer-demo.sql";
@@ -115,11 +148,11 @@ void TSetupEngine::StepDemoData() {
                     "  'normal', 'Normal'",
                     "FROM stok_arsiv sa WHERE sa.aktif_mi = 1;",
                 });
-  RunClient(std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(script) + "\"",
-            15000);
+  int32_t code = RunClient(
+      std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(script) + "\"", 15000);
   Pause(3000);
-  FPlatform.DeleteFile(script);
-  Log("  OK");
+  DeleteScript(script);
+  Log(code == 0 ? "  OK" : "  ! UYARI: Demo ürünler yüklenemedi");
 }
 
 // Opens the root account to any host and to the private address ranges.
@@ -136,10 +169,10 @@ void TSetupEngine::StepRemoteAccess() {
   }
   lines.push_back("FLUSH PRIVILEGES;");
   SaveTextLines(script, lines);
-  RunClient("-e \"SOURCE " + SourcePath(script) + "\"", 10000);
+  int32_t code = RunClient("-e \"SOURCE " + SourcePath(script) + "\"", 10000);
   Pause(2000);
-  FPlatform.DeleteFile(script);
-  Log("  OK");
+  DeleteScript(script);
+  Log(code == 0 ? "  OK" : "  ! UYARI: Uzak erişim ayarlanamadı");
 }
 
 }  // namespace velmor

@@ -110,7 +110,8 @@ void TSetupEngine::ReportMissingInitTool() {
 }
 
 // Makes ZuvevuVI a fresh, automatically starting service, starts it and
-// checks that it runs. Only a missing server program ends the run.
+// checks that it runs. A missing server program or a server that does not
+// run ends the run.
 void TSetupEngine::StepInstallDbService() {
   Log("[7/14] ZuvevuVI servisi...");
   std::string server = MariaBin("mariadbd.exe");
@@ -127,11 +128,16 @@ void TSetupEngine::StepInstallDbService() {
   RunCmd("net start ZuvevuVI", 15000);
   Log("  8sn bekleniyor...");
   Pause(8000);
-  if (RunCmd("sc query ZuvevuVI", 5000) == 0) {
-    Log("  OK - ZuvevuVI çalışıyor");
-  } else {
-    Log("  ! UYARI: Servis durumu doğrulanamadı");
+  // The query shows in the log; whether the server runs is the service
+  // control manager's answer, since the query's exit code is 0 for any
+  // service that exists. Nothing after this step works without the server.
+  RunCmd("sc query ZuvevuVI", 5000);
+  ServiceState state = ServiceState::kUnknown;
+  if (!ServiceReachesRunning("ZuvevuVI", "  ! UYARI: Servis durumu doğrulanamadı", &state)) {
+    throw SetupError("MariaDB servisi ZuvevuVI çalışmıyor (durum: " + ServiceStateText(state) +
+                     ")");
   }
+  Log("  OK - ZuvevuVI çalışıyor");
 }
 
 // Replaces the inbound rule for TCP port 3307; the results only show in
@@ -146,13 +152,30 @@ void TSetupEngine::StepFirewall() {
 }
 
 // Writes a text file anew in one go, every line ended by CR LF, without a
-// byte-order mark. A file that cannot be created or written throws.
+// byte-order mark. A file that cannot be created or written ends the run
+// with a message naming it.
 void TSetupEngine::SaveTextLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
+  try {
+    WriteTextFile(path, text);
+  } catch (const OsError& e) {
+    throw SetupError("Dosya yazılamadı: " + path + " (" + e.what() + ")");
+  }
+}
+
+// Creates the file and writes the text. A file left half written is
+// removed, since several of them hold the database password.
+void TSetupEngine::WriteTextFile(const std::string& path, const std::string& text) {
   std::unique_ptr<File> file = FPlatform.CreateWrite(path);
-  file->Write(text.data(), text.size());
-  file->Close();
+  try {
+    file->Write(text.data(), text.size());
+    file->Close();
+  } catch (const OsError&) {
+    file.reset();
+    FPlatform.DeleteFile(path);
+    throw;
+  }
 }
 
 }  // namespace velmor

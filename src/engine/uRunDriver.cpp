@@ -134,7 +134,9 @@ void TSetupEngine::RunFullUpdate() {
     Pause(3000);
     RunCmd("net start VelmorService", 10000);
     Pause(2000);
-    Log("  OK");
+    if (ServiceReachesRunning("VelmorService", "  ! UYARI: VelmorSync durumu doğrulanamadı")) {
+      Log("  OK");
+    }
   }
   if (FOptDesktopShortcut) {
     Progress(85, "Kısayollar güncelleniyor...");

@@ -76,11 +76,12 @@ void TSetupEngine::StepSyncService() {
          "protocol=tcp localport=3001",
          5000);
 
-  // Only the exit code of the query counts; its output is not read.
-  if (RunCmd("sc query VelmorService", 5000) == 0) {
+  // The query shows in the log; whether the service runs is the service
+  // control manager's answer. A sync service that does not run is a
+  // warning: the application works without it.
+  RunCmd("sc query VelmorService", 5000);
+  if (ServiceReachesRunning("VelmorService", "  ! UYARI: VelmorSync durumu doğrulanamadı")) {
     Log("  OK - VelmorSync çalışıyor, Port 3001");
-  } else {
-    Log("  ! UYARI: VelmorSync durumu doğrulanamadı");
   }
 }
 

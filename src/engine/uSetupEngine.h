@@ -132,8 +132,8 @@ class TSetupEngine {
   // Command runner.
   int32_t RunCmd(const std::string& cmd_line, uint32_t timeout_ms);
   int32_t RunExe(const std::string& exe_path, const std::string& params, uint32_t timeout_ms);
-  int32_t RunProcess(const std::string& command_line, const std::string& cur_dir,
-                     uint32_t timeout_ms);
+  int32_t RunProcess(const std::string& program, const std::string& command_line,
+                     const std::string& cur_dir, uint32_t timeout_ms);
   void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
 
   // Run driver.
@@ -172,14 +172,21 @@ class TSetupEngine {
   void StepInstallDbService();
   void StepFirewall();
   void SaveTextLines(const std::string& path, const std::vector<std::string>& lines);
+  void WriteTextFile(const std::string& path, const std::string& text);
 
   // Database content.
   void StepCreateDatabase();
-  void RunClient(const std::string& params, uint32_t timeout_ms);
+  int32_t RunClient(const std::string& params, uint32_t timeout_ms);
+  void DeleteScript(const std::string& path);
   std::string FindSchemaSql();
   void ListDirForLog(const std::string& folder);
   void StepDemoData();
   void StepRemoteAccess();
+
+  // Service checks.
+  bool ServiceReachesRunning(const std::string& service, const std::string& warning,
+                             ServiceState* last = nullptr);
+  static std::string ServiceStateText(ServiceState state);
 
   // Sync service, shortcuts, uninstall entry.
   void StepSyncService();

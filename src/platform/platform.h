@@ -104,6 +104,21 @@ class InstallerLock {
 
 enum class DriveType { kUnknown, kNoRoot, kRemovable, kFixed, kRemote, kCdRom, kRamDisk };
 
+// The state of a Windows service as the service control manager gives it
+// (SERVICE_STOPPED to SERVICE_PAUSED), plus two answers of our own: no
+// service of that name, and a manager that could not be asked.
+enum class ServiceState {
+  kNotInstalled,
+  kStopped,
+  kStartPending,
+  kStopPending,
+  kRunning,
+  kContinuePending,
+  kPausePending,
+  kPaused,
+  kUnknown,
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -114,6 +129,13 @@ class Platform {
   // no handles, in the folder cur_dir. On failure returns null and sets
   // *error to the system's error code.
   virtual std::unique_ptr<Process> StartProcess(const std::string& command_line,
+                                                const std::string& cur_dir,
+                                                uint32_t* error) = 0;
+  // The same, but the program is the file `program` names by its full path
+  // (the application name); the command line is passed on unchanged and
+  // its first word is not used to find the program.
+  virtual std::unique_ptr<Process> StartProgram(const std::string& program,
+                                                const std::string& command_line,
                                                 const std::string& cur_dir,
                                                 uint32_t* error) = 0;
   // The system's message for an error code, without trailing blanks,
@@ -156,6 +178,8 @@ class Platform {
   virtual std::optional<std::string> GetShellFolder(ShellFolder which) = 0;
   // The local time as yyyymmddhhnnss.
   virtual std::string LocalTimestamp() = 0;
+  // The system folder (GetSystemDirectoryW), without a trailing backslash.
+  virtual std::string SystemDir() = 0;
 
   // --- Shell, registry, drives ---------------------------------------
   virtual void ComInitialize() = 0;
@@ -175,6 +199,10 @@ class Platform {
   virtual bool IsUserAdmin() = 0;
   // Opens a program with the shell (verb "open", shown normally).
   virtual bool ShellOpen(const std::string& path, const std::string& work_dir) = 0;
+  // Asks the shell of the signed-in user's desktop to open a program, so
+  // that it runs as that user and not with this process's rights. False
+  // when no desktop shell answers (nothing was started then).
+  virtual bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) = 0;
 
   // --- The installer's own process -------------------------------------
   // The process's command line as the system gives it, program name first.
@@ -187,6 +215,10 @@ class Platform {
   // Writes text to the console or standard output the program was started
   // from; nothing when it has none.
   virtual void PrintToConsole(const std::string& text) = 0;
+
+  // --- Services ------------------------------------------------------
+  // The service's current state through the service control manager.
+  virtual ServiceState QueryServiceState(const std::string& name) = 0;
 };
 
 // The platform of this build: Win32 on Windows, POSIX elsewhere.

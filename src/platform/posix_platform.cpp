@@ -67,6 +67,8 @@ PosixSettings SettingsFromEnvironment() {
   s.search_path = SplitColons(EnvText("VELMOR_PATH"));
   s.child_output = EnvText("VELMOR_CHILD_OUTPUT");
   s.admin = EnvText("VELMOR_ADMIN") != "0";
+  if (auto dir = EnvOptional("VELMOR_SYSTEM_DIR")) s.system_dir = *dir;
+  s.state_dir = EnvText("VELMOR_STATE");
   return s;
 }
 
@@ -158,6 +160,14 @@ std::string PosixPlatform::LocalTimestamp() {
   char text[32];
   strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
   return text;
+}
+
+// The Windows system folder the settings name, without a trailing
+// backslash.
+std::string PosixPlatform::SystemDir() {
+  std::string dir = Settings().system_dir;
+  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  return dir;
 }
 
 // COM, shell links and the registry are posix_shell.cpp's.

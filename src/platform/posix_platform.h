@@ -26,6 +26,12 @@ struct PosixSettings {
   std::vector<std::string> search_path;       // VELMOR_PATH: host folders
   std::string child_output;  // VELMOR_CHILD_OUTPUT: host file for children's output
   bool admin = true;         // VELMOR_ADMIN=0 makes the user no administrator
+  // VELMOR_SYSTEM_DIR: the Windows system folder; its programs not found
+  // through the drive map are taken from VELMOR_PATH.
+  std::string system_dir = "C:\\Windows\\System32";
+  // VELMOR_STATE: the host folder where the stand-ins of the Windows tools
+  // keep the services (services/<name>.service and <name>.pid).
+  std::string state_dir;
 };
 
 // The settings as the environment gives them now.
@@ -44,6 +50,8 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<Process> StartProcess(const std::string& command_line, const std::string& cur_dir,
                                         uint32_t* error) override;
+  std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
+                                        const std::string& cur_dir, uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
   void Sleep(uint32_t ms) override;
 
@@ -63,6 +71,7 @@ class PosixPlatform : public Platform {
   std::string TempDir() override;
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override;
+  std::string SystemDir() override;
 
   void ComInitialize() override;
   void ComUninitialize() override;
@@ -73,6 +82,8 @@ class PosixPlatform : public Platform {
   std::optional<uint64_t> GetDiskFreeBytes(char letter) override;
   bool IsUserAdmin() override;
   bool ShellOpen(const std::string& path, const std::string& work_dir) override;
+  bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
+  ServiceState QueryServiceState(const std::string& name) override;
 
   std::string CommandLine() override;
   std::unique_ptr<InstallerLock> TryLockInstaller() override;

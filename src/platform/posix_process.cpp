@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -163,13 +164,19 @@ int FindProgram(const PosixSettings& s, const std::string& word, std::string* ho
   return ENOENT;
 }
 
-// This process's environment with VELMOR_CMDLINE set to the command line.
+// This process's environment with VELMOR_CMDLINE set to the command line
+// and NoDefaultCurrentDirectoryInExePath set, as the Win32 platform gives
+// every child.
 std::vector<std::string> ChildEnvironment(const std::string& command_line) {
+  static const char kNoCurrentDir[] = "NoDefaultCurrentDirectoryInExePath=";
   std::vector<std::string> env;
   for (char** item = environ; item && *item; ++item) {
-    if (std::strncmp(*item, "VELMOR_CMDLINE=", 15) != 0) env.push_back(*item);
+    if (std::strncmp(*item, "VELMOR_CMDLINE=", 15) == 0) continue;
+    if (strncasecmp(*item, kNoCurrentDir, sizeof kNoCurrentDir - 1) == 0) continue;
+    env.push_back(*item);
   }
   env.push_back("VELMOR_CMDLINE=" + command_line);
+  env.push_back(std::string(kNoCurrentDir) + "1");
   return env;
 }
 
@@ -224,8 +231,10 @@ int Spawn(const ChildLaunch& launch, pid_t* pid) {
 // Fills in the program and the folder of a child from their Windows
 // forms; returns 0 or an errno.
 int ResolveChild(const PosixSettings& s, const std::string& program, const std::string& cur_dir,
-                 ChildLaunch* launch) {
-  if (int error = FindProgram(s, program, &launch->program)) return error;
+                 ChildLaunch* launch, bool resolved = false) {
+  if (!resolved) {
+    if (int error = FindProgram(s, program, &launch->program)) return error;
+  }
   if (!cur_dir.empty()) {
     std::optional<std::string> dir = WinToHost(s.drives, cur_dir, HostCurrentDir());
     if (!dir) return ENOENT;
@@ -235,14 +244,23 @@ int ResolveChild(const PosixSettings& s, const std::string& program, const std::
   return 0;
 }
 
-}  // namespace
+// The host file of a program given by its full Windows path: through the
+// drive map, or, for a program of the system folder that the map does not
+// hold, its file name in the search folders (where the stand-ins of the
+// system's programs are).
+int FindFullPathProgram(const PosixSettings& s, const std::string& program, std::string* host) {
+  if (auto mapped = WinToHost(s.drives, program, HostCurrentDir())) {
+    if (IsRunnableFile(*mapped)) {
+      *host = *mapped;
+      return 0;
+    }
+  }
+  if (!SameTextAscii(FolderPart(program), s.system_dir)) return ENOENT;
+  return FindProgram(s, FileNamePart(program), host);
+}
 
-std::unique_ptr<Process> PosixPlatform::StartProcess(const std::string& command_line,
-                                                     const std::string& cur_dir, uint32_t* error) {
-  ChildLaunch launch;
-  launch.argv = SplitCommandLine(command_line);
-  launch.command_line = command_line;
-  int code = launch.argv.empty() ? ENOENT : ResolveChild(Settings(), launch.argv[0], cur_dir, &launch);
+// Starts a resolved child; returns 0 or an errno.
+std::unique_ptr<Process> StartResolved(ChildLaunch& launch, int code, uint32_t* error) {
   pid_t pid = 0;
   if (code == 0) {
     launch.argv[0] = launch.program;
@@ -251,6 +269,33 @@ std::unique_ptr<Process> PosixPlatform::StartProcess(const std::string& command_
   if (error) *error = static_cast<uint32_t>(code);
   if (code != 0) return nullptr;
   return std::make_unique<PosixProcess>(pid);
+}
+
+}  // namespace
+
+std::unique_ptr<Process> PosixPlatform::StartProgram(const std::string& program,
+                                                     const std::string& command_line,
+                                                     const std::string& cur_dir, uint32_t* error) {
+  PosixSettings s = Settings();
+  ChildLaunch launch;
+  launch.argv = SplitCommandLine(command_line);
+  launch.command_line = command_line;
+  if (launch.argv.empty()) launch.argv.push_back(program);
+  int code = FindFullPathProgram(s, program, &launch.program);
+  if (code == 0) code = ResolveChild(s, launch.program, cur_dir, &launch, /*resolved=*/true);
+  return StartResolved(launch, code, error);
+}
+
+// The POSIX host has no desktop shell to ask.
+bool PosixPlatform::ShellOpenAsDesktopUser(const std::string&, const std::string&) { return false; }
+
+std::unique_ptr<Process> PosixPlatform::StartProcess(const std::string& command_line,
+                                                     const std::string& cur_dir, uint32_t* error) {
+  ChildLaunch launch;
+  launch.argv = SplitCommandLine(command_line);
+  launch.command_line = command_line;
+  int code = launch.argv.empty() ? ENOENT : ResolveChild(Settings(), launch.argv[0], cur_dir, &launch);
+  return StartResolved(launch, code, error);
 }
 
 // Starts the program in a session of its own and lets it go.

@@ -77,6 +77,17 @@ std::string Win32Platform::LocalTimestamp() {
   return text;
 }
 
+// GetSystemDirectoryW: System32 (which file system redirection shows a
+// 32-bit program on 64-bit Windows as SysWOW64, with its own cmd.exe).
+std::string Win32Platform::SystemDir() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  UINT len = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+  if (len == 0 || len > MAX_PATH) return "C:\\Windows\\System32";
+  std::string dir = Utf8(std::wstring(buffer, len));
+  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
 // COM, shell links and the registry are win32_shell.cpp's.
 void Win32Platform::ComInitialize() { ComInit(); }
 

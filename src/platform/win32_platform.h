@@ -16,6 +16,8 @@ class Win32Platform : public Platform {
  public:
   std::unique_ptr<Process> StartProcess(const std::string& command_line, const std::string& cur_dir,
                                         uint32_t* error) override;
+  std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
+                                        const std::string& cur_dir, uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
   void Sleep(uint32_t ms) override;
 
@@ -35,6 +37,7 @@ class Win32Platform : public Platform {
   std::string TempDir() override;
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override;
+  std::string SystemDir() override;
 
   void ComInitialize() override;
   void ComUninitialize() override;
@@ -51,6 +54,8 @@ class Win32Platform : public Platform {
   bool IsLocalSystem() override;
   bool LocalMachineKeyExists32(const std::string& path) override;
   void PrintToConsole(const std::string& text) override;
+  bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
+  ServiceState QueryServiceState(const std::string& name) override;
 };
 
 // FormatMessageW's text for a system error code, trimmed; a fallback with

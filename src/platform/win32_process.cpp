@@ -1,6 +1,12 @@
 // The Win32 platform's processes: CreateProcessW with the command line
-// alone (its first word names the program), hidden and without a console
-// window, inheriting no handles, with the installer's environment.
+// alone (its first word names the program) or with the program's full path
+// as the application name, hidden and without a console window, inheriting
+// no handles, with the installer's environment plus
+// NoDefaultCurrentDirectoryInExePath.
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
@@ -34,25 +40,78 @@ class Win32Process : public Process {
   HANDLE thread_;
 };
 
-}  // namespace
+// This process's environment with NoDefaultCurrentDirectoryInExePath set,
+// as a block for CreateProcessW: the variable keeps cmd.exe from taking a
+// program such as net.exe from its current folder (the installation
+// folder, which other users may be able to write to) before the system's
+// own. The names stay sorted without regard to case, as Windows keeps them.
+std::wstring ChildEnvironment() {
+  const wchar_t kName[] = L"NoDefaultCurrentDirectoryInExePath";
+  std::vector<std::wstring> vars;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) vars.emplace_back(p);
+    FreeEnvironmentStringsW(block);
+  }
+  auto name_of = [](const std::wstring& var) {
+    size_t eq = var.find(L'=', 1);  // a name may begin with "=" (=C:=C:\x)
+    return var.substr(0, eq);
+  };
+  auto less = [&](const std::wstring& a, const std::wstring& b) {
+    std::wstring na = name_of(a), nb = name_of(b);
+    return CompareStringOrdinal(na.c_str(), static_cast<int>(na.size()), nb.c_str(),
+                                static_cast<int>(nb.size()), TRUE) == CSTR_LESS_THAN;
+  };
+  vars.erase(std::remove_if(vars.begin(), vars.end(),
+                            [&](const std::wstring& v) {
+                              std::wstring n = name_of(v);
+                              return CompareStringOrdinal(n.c_str(), static_cast<int>(n.size()),
+                                                          kName, -1, TRUE) == CSTR_EQUAL;
+                            }),
+             vars.end());
+  vars.push_back(std::wstring(kName) + L"=1");
+  std::stable_sort(vars.begin(), vars.end(), less);
+  std::wstring env;
+  for (const std::wstring& var : vars) env += var + L'\0';
+  env += L'\0';
+  return env;
+}
 
-std::unique_ptr<Process> Win32Platform::StartProcess(const std::string& command_line,
-                                                     const std::string& cur_dir, uint32_t* error) {
+// CreateProcessW hidden, without a console window, inheriting no handles.
+// A null application makes the command line's first word name the program.
+std::unique_ptr<Process> Start(const std::wstring* application, const std::string& command_line,
+                               const std::string& cur_dir, uint32_t* error) {
   // CreateProcessW may write into the command line, so it gets a copy.
   std::wstring line = Wide(command_line);
   line.push_back(L'\0');
   std::wstring dir = Wide(cur_dir);
+  std::wstring env = ChildEnvironment();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
-  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                nullptr, cur_dir.empty() ? nullptr : dir.c_str(), &startup, &info);
+  BOOL started = CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr,
+                                nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                env.data(), cur_dir.empty() ? nullptr : dir.c_str(), &startup,
+                                &info);
   DWORD code = started ? 0 : GetLastError();
   if (error) *error = code;
   if (!started) return nullptr;
   return std::make_unique<Win32Process>(info.hProcess, info.hThread);
+}
+
+}  // namespace
+
+std::unique_ptr<Process> Win32Platform::StartProcess(const std::string& command_line,
+                                                     const std::string& cur_dir, uint32_t* error) {
+  return Start(nullptr, command_line, cur_dir, error);
+}
+
+std::unique_ptr<Process> Win32Platform::StartProgram(const std::string& program,
+                                                     const std::string& command_line,
+                                                     const std::string& cur_dir, uint32_t* error) {
+  std::wstring application = Wide(program);
+  return Start(&application, command_line, cur_dir, error);
 }
 
 }  // namespace velmor

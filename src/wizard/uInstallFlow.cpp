@@ -234,10 +234,17 @@ void TfrmSetup::ShowRunFailure(const std::string& step_text, const std::string& 
 // present, then close.
 void TfrmSetup::FinishAction() {
   const std::string exe = FEngine->InstallDir() + "\\VelmorPay.exe";
-  if (chkRunApp->Checked() && FPlatform.FileExists(exe)) {
-    FPlatform.ShellOpen(exe, FEngine->InstallDir());
-  }
+  if (chkRunApp->Checked() && FPlatform.FileExists(exe)) StartInstalledApp(exe);
   Close();
+}
+
+// Starts the application as the signed-in user through the desktop shell,
+// not with the installer's administrator rights; where no shell answers, it
+// is opened directly, and the log says so.
+void TfrmSetup::StartInstalledApp(const std::string& exe) {
+  if (FPlatform.ShellOpenAsDesktopUser(exe, FEngine->InstallDir())) return;
+  AddLog("! Masaüstü kabuğu yanıt vermedi, VelmorPay kurulum programının haklarıyla başlatılıyor");
+  FPlatform.ShellOpen(exe, FEngine->InstallDir());
 }
 
 }  // namespace velmor

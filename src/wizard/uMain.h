@@ -131,6 +131,7 @@ class TfrmSetup : public ui::TForm {
   void ShowSuccessTexts();
   void ShowRunFailure(const std::string& step_text, const std::string& title);
   void FinishAction();
+  void StartInstalledApp(const std::string& exe);
 
   // uUnattended. MessageBox and Post hide the form's own: every box of the
   // window answers to the switches and is logged, and under /SILENT every

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine_harness.h"
+#include "platform/winpath.h"
 
 namespace velmor {
 namespace {
@@ -76,7 +77,8 @@ TEST(DbContent, AMissingClientEndsTheRunButOnlyInStepNine) {
   EXPECT_EQ(h.Lines(), (Lines{"[9/14] Veritabanı..."}));
   EXPECT_TRUE(h.fake.Journal().empty());
 
-  // Steps 10 and 11 only log that the client could not be started.
+  // Steps 10 and 11 log that the client could not be started and what was
+  // not done, and go on.
   EngineHarness d;
   d.engine.SetInstallDir("D:\\VelmorPay");
   d.fake.AddDir("D:\\VelmorPay\\mariadb\\bin");
@@ -85,9 +87,9 @@ TEST(DbContent, AMissingClientEndsTheRunButOnlyInStepNine) {
   d.peer().StepRemoteAccess();
   Lines lines = d.Lines();
   EXPECT_EQ(lines[2], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
-  EXPECT_EQ(lines[3], "  OK");
+  EXPECT_EQ(lines[3], "  ! UYARI: Demo ürünler yüklenemedi");
   EXPECT_EQ(lines[6], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
-  EXPECT_EQ(lines[7], "  OK");
+  EXPECT_EQ(lines[7], "  ! UYARI: Uzak erişim ayarlanamadı");
   EXPECT_FALSE(d.fake.Exists("D:\\VelmorPay\\scripts\\transfer-demo.sql"));
   EXPECT_FALSE(d.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
 }
@@ -213,20 +215,112 @@ TEST(DbContent, RemoteAccessGrantsFourRootAccountsAndRemovesItsScript) {
                    "pw7 -e \"SOURCE D:/VelmorPay/mariadb/setup-remote.sql\" @10000"}));
   EXPECT_EQ(h.fake.Sleeps(), (Pauses{2000}));
   EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
-  // A failing client is only logged; the password never is.
+  // A failing client gives a warning instead of "  OK"; the password is
+  // never logged.
   EXPECT_EQ(h.Lines(), (Lines{"[11/14] Uzak erişim...",
                               "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"SOURCE "
                               "D:/VelmorPay/mariadb/setup-remote.sql\"",
-                              "    (çıkış: 1)", "  OK"}));
+                              "    (çıkış: 1)", "  ! UYARI: Uzak erişim ayarlanamadı"}));
 }
 
-TEST(DbContent, AScriptThatCannotBeWrittenEndsTheStep) {
+// The failure names the file as well as the system's reason.
+TEST(DbContent, AScriptThatCannotBeWrittenEndsTheStepNamingTheFile) {
   EngineHarness h;
   h.engine.SetInstallDir("D:\\VelmorPay");  // no mariadb folder
-  EXPECT_THROW(h.peer().StepRemoteAccess(), OsError);
+  try {
+    h.peer().StepRemoteAccess();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const SetupError& e) {
+    EXPECT_EQ(std::string(e.what()), "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\setup-remote.sql (" +
+                                         h.fake.ErrorText(3) + ")");
+  }
   h.fake.AddDir("D:\\VelmorPay\\scripts\\transfer-demo.sql");  // a folder in its place
-  EXPECT_THROW(h.peer().StepDemoData(), OsError);
+  try {
+    h.peer().StepDemoData();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const SetupError& e) {
+    EXPECT_EQ(std::string(e.what()), "Dosya yazılamadı: D:\\VelmorPay\\scripts\\transfer-demo.sql (" +
+                                         h.fake.ErrorText(5) + ")");
+  }
   EXPECT_TRUE(h.fake.Journal().empty());
+}
+
+// A client that fails at creating the database or its tables ends the run
+// with a message naming what failed; its exit code is shown unsigned, as
+// the runner logs it.
+TEST(DbContent, AClientThatCannotCreateTheDatabaseEndsTheRun) {
+  struct Case {
+    std::string failing;  // the client call that fails: a part of its parameters
+    FakeOutcome outcome;
+    std::string message;
+  };
+  const std::string schema = "D:\\VelmorPay\\scripts\\init-database.sql";
+  for (const Case& c : std::vector<Case>{
+           {"CREATE DATABASE", {true, 0, 1045},
+            "Veritabanı zuvevuvi oluşturulamadı (mariadb.exe çıkış kodu: 1045)"},
+           {"CREATE DATABASE", {true, 0, 259},
+            "Veritabanı zuvevuvi oluşturulamadı (mariadb.exe çıkış kodu: 259)"},
+           {"CREATE DATABASE", {false, 5, 0},
+            "Veritabanı zuvevuvi oluşturulamadı (mariadb.exe çıkış kodu: 4294967295)"},
+           {"SOURCE", {true, 0, 1},
+            "Veritabanı zuvevuvi tabloları oluşturulamadı (mariadb.exe çıkış kodu: 1): " + schema},
+       }) {
+    EngineHarness h;
+    PrepareInstall(h);
+    h.fake.AddFile(schema, "CREATE TABLE users (id INT);");
+    h.fake.on_run = [&](const std::string& cmd, const std::string&) {
+      return cmd.find(c.failing) != std::string::npos ? c.outcome : FakeOutcome{};
+    };
+    try {
+      h.peer().StepCreateDatabase();
+      ADD_FAILURE() << "no failure raised: " << c.message;
+    } catch (const SetupError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_NE(h.Lines().back(), "  OK") << c.message;
+  }
+}
+
+// The password script is deleted once the client has read it. A client that
+// outlives its time-out may hold the file open, which makes the deletion
+// fail: it is tried again, a second apart, and reported when it stays.
+TEST(DbContent, AScriptHeldOpenByTheClientIsDeletedWhenReleasedOrReported) {
+  const std::string script = "D:\\VelmorPay\\mariadb\\setup-remote.sql";
+  struct Case {
+    int refusals;  // deletions refused before the client lets go
+    Pauses pauses;
+    std::string last_line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, {2000}, "  ! UYARI: Uzak erişim ayarlanamadı"},
+           {2, {2000, 1000, 1000}, "  ! UYARI: Uzak erişim ayarlanamadı"},
+           {1000, {2000, 1000, 1000, 1000, 1000},
+            "  ! UYARI: Betik dosyası silinemedi, elle silinmeli: " + script},
+       }) {
+    EngineHarness h;
+    PrepareInstall(h);
+    h.fake.on_run = [](const std::string&, const std::string&) {
+      return FakeOutcome{true, 0, kStillActive};  // still running at the time-out
+    };
+    int refused = 0;
+    h.fake.on_delete = [&](const std::string& path) {
+      if (!SameTextAscii(path, script) || refused == c.refusals) return true;
+      ++refused;
+      return false;
+    };
+    h.peer().StepRemoteAccess();
+    EXPECT_EQ(h.fake.Sleeps(), c.pauses) << c.refusals;
+    EXPECT_EQ(h.fake.Exists(script), c.refusals > 4) << c.refusals;
+    Lines lines = h.Lines();
+    EXPECT_EQ(lines[2], "    (çıkış: 259)");
+    if (c.refusals > 4) {
+      EXPECT_EQ(lines[3], c.last_line);
+      EXPECT_EQ(lines[4], "  ! UYARI: Uzak erişim ayarlanamadı");
+    } else {
+      EXPECT_EQ(lines.back(), c.last_line);
+      EXPECT_EQ(lines.size(), 4u);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // service's commands, time-outs and pauses, and the firewall rule.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine_harness.h"
 
 namespace velmor {
@@ -82,13 +84,25 @@ TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
   EXPECT_EQ(h.Lines(), (Lines{"[5/14] db-config.json...", "  OK"}));
 }
 
-TEST(DbServer, AFileThatCannotBeCreatedEndsTheStepWithTheSystemsError) {
+// The failure names the file as well as the system's reason.
+TEST(DbServer, AFileThatCannotBeCreatedEndsTheStepNamingTheFile) {
   EngineHarness h;
   h.engine.SetInstallDir("D:\\VelmorPay");  // neither folder exists
-  EXPECT_THROW(h.peer().StepWriteMyIni(), OsError);
-  EXPECT_THROW(h.peer().StepWriteDbConfig(), OsError);
+  auto failure = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const SetupError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failure([&] { h.peer().StepWriteMyIni(); }),
+            "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\my.ini (" + h.fake.ErrorText(3) + ")");
+  EXPECT_EQ(failure([&] { h.peer().StepWriteDbConfig(); }),
+            "Dosya yazılamadı: D:\\VelmorPay\\db-config.json (" + h.fake.ErrorText(3) + ")");
   h.fake.AddDir("D:\\VelmorPay\\db-config.json");  // a folder in the file's place
-  EXPECT_THROW(h.peer().StepWriteDbConfig(), OsError);
+  EXPECT_EQ(failure([&] { h.peer().StepWriteDbConfig(); }),
+            "Dosya yazılamadı: D:\\VelmorPay\\db-config.json (" + h.fake.ErrorText(5) + ")");
   EXPECT_EQ(h.Lines(), (Lines{"[4/14] my.ini...", "[5/14] db-config.json...",
                               "[5/14] db-config.json..."}));
 }
@@ -202,29 +216,6 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
   EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop ZuvevuVI\" | D:\\VelmorPay");
   EXPECT_EQ(journal[6], "run " + kServiceCommands[2].substr(0, kServiceCommands[2].size() - 7) +
                             " | " + kBin);
-}
-
-TEST(DbServer, AServiceThatCannotBeConfirmedOnlyWarns) {
-  for (uint32_t code : {1060u, 259u}) {
-    EngineHarness h;
-    PrepareInstallDir(h);
-    h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
-    ExitCodes(h, {{"sc query", code}});
-    h.peer().StepInstallDbService();
-    Lines lines = h.Lines();
-    EXPECT_EQ(lines.back(), "  ! UYARI: Servis durumu doğrulanamadı") << code;
-    EXPECT_EQ(lines[lines.size() - 2], "    (çıkış: " + std::to_string(code) + ")");
-  }
-  // cmd.exe that cannot start at all (-1) gives the same warning.
-  EngineHarness h;
-  PrepareInstallDir(h);
-  h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
-  h.fake.on_run = [](const std::string& cmd, const std::string&) {
-    return FakeOutcome{cmd.rfind("cmd.exe", 0) != 0, 2, 0};
-  };
-  h.peer().StepInstallDbService();
-  EXPECT_EQ(h.Lines().back(), "  ! UYARI: Servis durumu doğrulanamadı");
-  EXPECT_EQ(h.fake.Sleeps(), (Pauses{1000, 2000, 1000, 8000}));
 }
 
 TEST(DbServer, ServiceStepNeedsTheServerProgram) {

@@ -96,6 +96,9 @@ TEST(CommandRunner, RunCmdWrapsTheLineForCmdAndRunsInTheInstallFolder) {
             (Lines{"run cmd.exe /C \"netsh advfirewall firewall delete rule name=\"ZuvevuVI\"\" | "
                    "C:\\VelmorPay",
                    "wait 3000"}));
+  // The interpreter is the system folder's, never one found beside the
+  // installer or in the installation folder.
+  EXPECT_EQ(h.fake.Programs(), (Lines{"C:\\Windows\\system32\\cmd.exe"}));
   EXPECT_EQ(h.Lines(), (Lines{"  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\""}));
 }
 

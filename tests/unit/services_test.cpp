@@ -103,32 +103,6 @@ TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
   EXPECT_EQ(h.Lines(), expected);
 }
 
-TEST(SyncService, OnlyExitCodeZeroOfTheQueryCountsAsRunning) {
-  struct Case {
-    int64_t code;
-    Lines tail;
-  } cases[] = {
-      {0, {"  > sc query VelmorService", "  OK - VelmorSync çalışıyor, Port 3001"}},
-      {1060,
-       {"  > sc query VelmorService", "    (çıkış: 1060)",
-        "  ! UYARI: VelmorSync durumu doğrulanamadı"}},
-      {259,
-       {"  > sc query VelmorService", "    (çıkış: 259)",
-        "  ! UYARI: VelmorSync durumu doğrulanamadı"}},
-      {-1,
-       {"  > sc query VelmorService", "  ! Çalıştırılamadı: Sistem hatası 2",
-        "  ! UYARI: VelmorSync durumu doğrulanamadı"}},
-  };
-  for (const Case& c : cases) {
-    EngineHarness h;
-    Prepare(h, {"VelmorServis\\VelmorServer.exe"}, c.code);
-    h.peer().StepSyncService();
-    Lines lines = h.Lines();
-    ASSERT_GE(lines.size(), c.tail.size());
-    EXPECT_EQ(Lines(lines.end() - c.tail.size(), lines.end()), c.tail) << c.code;
-  }
-}
-
 TEST(Shortcuts, BothProgramsGiveTwoLinksUnderCom) {
   EngineHarness h;
   Prepare(h, {"VelmorPay.exe", "Baskio.exe"});

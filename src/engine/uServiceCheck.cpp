@@ -1,0 +1,59 @@
+// Service checks: whether a service the installer has just started really
+// runs. The exit code of "sc query" only says that the service exists, so the
+// answer comes from the service control manager's state of the service.
+#include <string>
+
+#include "engine/uSetupEngine.h"
+
+namespace velmor {
+
+namespace {
+
+// How long a service that is still starting is waited for, and how often
+// its state is asked meanwhile.
+constexpr uint32_t kStartWaitMs = 30000;
+constexpr uint32_t kPollMs = 1000;
+
+// The state as the shop's log shows it.
+const char* StateText(ServiceState state) {
+  switch (state) {
+    case ServiceState::kNotInstalled: return "kurulu değil";
+    case ServiceState::kStopped: return "durdurulmuş";
+    case ServiceState::kStartPending: return "başlatılıyor";
+    case ServiceState::kStopPending: return "durduruluyor";
+    case ServiceState::kRunning: return "çalışıyor";
+    case ServiceState::kContinuePending: return "devam ettiriliyor";
+    case ServiceState::kPausePending: return "duraklatılıyor";
+    case ServiceState::kPaused: return "duraklatılmış";
+    case ServiceState::kUnknown: break;
+  }
+  return "sorgulanamadı";
+}
+
+bool IsStarting(ServiceState state) {
+  return state == ServiceState::kStartPending || state == ServiceState::kContinuePending;
+}
+
+}  // namespace
+
+std::string TSetupEngine::ServiceStateText(ServiceState state) { return StateText(state); }
+
+// Asks the service control manager for the service's state, waiting while
+// the service is still starting (up to 30 s, one question a second). True
+// when it runs. Otherwise logs `warning` and a line with the state it is
+// in, and leaves that state in *last.
+bool TSetupEngine::ServiceReachesRunning(const std::string& service, const std::string& warning,
+                                         ServiceState* last) {
+  ServiceState state = FPlatform.QueryServiceState(service);
+  for (uint32_t waited = 0; IsStarting(state) && waited < kStartWaitMs; waited += kPollMs) {
+    Pause(kPollMs);
+    state = FPlatform.QueryServiceState(service);
+  }
+  if (last) *last = state;
+  if (state == ServiceState::kRunning) return true;
+  Log(warning);
+  Log("  " + service + " durumu: " + StateText(state));
+  return false;
+}
+
+}  // namespace velmor

@@ -1,0 +1,43 @@
+// Service states from the service control manager.
+#include "platform/win32_platform.h"
+#include "platform/win32_text.h"
+#include "platform/win32_windows.h"
+
+namespace velmor {
+namespace {
+
+ServiceState FromCurrentState(DWORD state) {
+  switch (state) {
+    case SERVICE_STOPPED: return ServiceState::kStopped;
+    case SERVICE_START_PENDING: return ServiceState::kStartPending;
+    case SERVICE_STOP_PENDING: return ServiceState::kStopPending;
+    case SERVICE_RUNNING: return ServiceState::kRunning;
+    case SERVICE_CONTINUE_PENDING: return ServiceState::kContinuePending;
+    case SERVICE_PAUSE_PENDING: return ServiceState::kPausePending;
+    case SERVICE_PAUSED: return ServiceState::kPaused;
+    default: return ServiceState::kUnknown;
+  }
+}
+
+}  // namespace
+
+// OpenSCManagerW (connect only), OpenServiceW (query status only) and
+// QueryServiceStatus. A service that is not there reads as not installed;
+// any other failure as unknown.
+ServiceState Win32Platform::QueryServiceState(const std::string& name) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return ServiceState::kUnknown;
+  ServiceState state = ServiceState::kUnknown;
+  SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_QUERY_STATUS);
+  if (!service) {
+    if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) state = ServiceState::kNotInstalled;
+  } else {
+    SERVICE_STATUS status{};
+    if (QueryServiceStatus(service, &status)) state = FromCurrentState(status.dwCurrentState);
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return state;
+}
+
+}  // namespace velmor

@@ -1,0 +1,163 @@
+// The three service checks (the database server at step 7, the sync service
+// at step 12 and after the sync restart of a full update) on the fake
+// platform: whether a service runs is the service control manager's answer,
+// waited for while the service is starting; "sc query" still runs and shows
+// in the log, but its exit code decides nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_harness.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Pauses = std::vector<uint32_t>;
+using S = ServiceState;
+
+struct StateCase {
+  const char* what;
+  std::vector<ServiceState> answers;  // the manager's answers, the last repeating
+  uint32_t query_exit;                // what "sc query" exits with meanwhile
+  bool runs;
+  int polls;               // one-second pauses while the service starts
+  const char* state_text;  // the state line's text when it does not run
+};
+
+const StateCase kCases[] = {
+    {"running", {S::kRunning}, 1060, true, 0, ""},
+    {"stopped", {S::kStopped}, 0, false, 0, "durdurulmuş"},
+    {"start pending then running", {S::kStartPending, S::kStartPending, S::kRunning}, 0, true, 2, ""},
+    {"start pending forever", {S::kStartPending}, 0, false, 30, "başlatılıyor"},
+    {"service missing", {S::kNotInstalled}, 1060, false, 0, "kurulu değil"},
+    {"manager unreachable", {S::kUnknown}, 0, false, 0, "sorgulanamadı"},
+};
+
+// What a check ends with: the OK line, or the warning and the state line.
+Lines Tail(const StateCase& c, const std::string& service, const std::string& ok,
+           const std::string& warning) {
+  if (c.runs) return {ok};
+  return {warning, "  " + service + " durumu: " + c.state_text};
+}
+
+// The pauses the check adds after the given fixed ones.
+Pauses WithPolls(Pauses fixed, const StateCase& c) {
+  fixed.insert(fixed.end(), static_cast<size_t>(c.polls), 1000u);
+  return fixed;
+}
+
+// Everything succeeds except "sc query", which exits with the case's code.
+void ScriptQuery(EngineHarness& h, const StateCase& c, const std::string& service) {
+  h.fake.on_run = [&c](const std::string& cmd, const std::string&) {
+    return FakeOutcome{true, 0, cmd.find("sc query") != std::string::npos ? c.query_exit : 0u};
+  };
+  h.fake.service_states[service] = c.answers;
+}
+
+Lines LastLines(const Lines& lines, size_t n) {
+  return n > lines.size() ? lines : Lines(lines.end() - static_cast<long>(n), lines.end());
+}
+
+TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
+  for (const StateCase& c : kCases) {
+    EngineHarness h;
+    h.engine.SetInstallDir("D:\\VelmorPay");
+    h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
+    ScriptQuery(h, c, "ZuvevuVI");
+    std::string error;
+    try {
+      h.peer().StepInstallDbService();
+    } catch (const SetupError& e) {
+      error = e.what();
+    }
+    Lines tail = Tail(c, "ZuvevuVI", "  OK - ZuvevuVI çalışıyor",
+                      "  ! UYARI: Servis durumu doğrulanamadı");
+    Lines lines = h.Lines();
+    ASSERT_GE(lines.size(), tail.size() + 1) << c.what;
+    EXPECT_EQ(LastLines(lines, tail.size()), tail) << c.what;
+    // The query still runs and shows in the log, right before the verdict.
+    size_t query_at = lines.size() - tail.size() - (c.query_exit ? 2 : 1);
+    EXPECT_EQ(lines[query_at], "  > sc query ZuvevuVI") << c.what;
+    EXPECT_EQ(h.fake.Sleeps(), WithPolls({1000, 2000, 1000, 8000}, c)) << c.what;
+    EXPECT_EQ(error, c.runs ? std::string()
+                            : std::string("MariaDB servisi ZuvevuVI çalışmıyor (durum: ") +
+                                  c.state_text + ")")
+        << c.what;
+  }
+}
+
+TEST(ServiceCheck, SyncServiceAtStepTwelveOnlyWarns) {
+  for (const StateCase& c : kCases) {
+    EngineHarness h;
+    h.engine.SetInstallDir("C:\\VelmorPay");
+    h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe");
+    ScriptQuery(h, c, "VelmorService");
+    h.peer().StepSyncService();
+    Lines tail = Tail(c, "VelmorService", "  OK - VelmorSync çalışıyor, Port 3001",
+                      "  ! UYARI: VelmorSync durumu doğrulanamadı");
+    EXPECT_EQ(LastLines(h.Lines(), tail.size()), tail) << c.what;
+    EXPECT_EQ(h.fake.Sleeps(), WithPolls({2000, 2000, 2000, 3000, 3000, 3000}, c)) << c.what;
+    EXPECT_EQ(h.fake.Commands().back(), "cmd.exe /C \"sc query VelmorService\"") << c.what;
+  }
+}
+
+TEST(ServiceCheck, SyncRestartOfAFullUpdateOnlyWarns) {
+  for (const StateCase& c : kCases) {
+    EngineHarness h;
+    h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.2.1.exe";
+    h.engine.SetInstallDir("C:\\VelmorPay");
+    h.engine.SetSourceDir("C:\\Temp\\src\\");
+    h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
+    h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "old");
+    h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
+    h.engine.SetOptDesktopShortcut(false);
+    h.engine.DetectExistingInstall();
+    ScriptQuery(h, c, "VelmorService");
+    h.Run();
+    EXPECT_TRUE(h.success) << c.what << ": " << h.error;
+    Lines section = h.Section("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...");
+    section.erase(std::find(section.begin(), section.end(), ""), section.end());
+    Lines expected = {"[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...",
+                      "  > sc delete VelmorService", "  > VelmorServer.exe /install",
+                      "  > net start VelmorService"};
+    for (const std::string& line : Tail(c, "VelmorService", "  OK",
+                                        "  ! UYARI: VelmorSync durumu doğrulanamadı")) {
+      expected.push_back(line);
+    }
+    EXPECT_EQ(section, expected) << c.what;
+    // The restart waits only while the service starts.
+    Pauses sleeps = h.fake.Sleeps();
+    EXPECT_EQ(Pauses(sleeps.begin() + 3, sleeps.end()), WithPolls({2000, 3000, 2000}, c))
+        << c.what;
+  }
+}
+
+// A new installation whose database server does not run ends as a failed
+// run before any SQL is sent; nothing reports success.
+TEST(ServiceCheck, ANewInstallationWithAStoppedServerFailsAtStepSeven) {
+  EngineHarness h;
+  h.engine.SetInstallDir("C:\\VelmorPay");
+  h.engine.SetSourceDir("C:\\Temp\\src\\");
+  h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "app");
+  h.fake.AddFile("C:\\Temp\\src\\mariadb\\bin\\mariadbd.exe", "srv");
+  h.fake.AddFile("C:\\Temp\\src\\mariadb\\bin\\mariadb.exe", "client");
+  h.fake.service_states["ZuvevuVI"] = {S::kStopped};
+  h.Run();
+  EXPECT_FALSE(h.success);
+  EXPECT_EQ(h.error, "MariaDB servisi ZuvevuVI çalışmıyor (durum: durdurulmuş)");
+  Lines lines = h.Lines();
+  EXPECT_EQ(LastLines(lines, 4),
+            (Lines{"  ! UYARI: Servis durumu doğrulanamadı", "  ZuvevuVI durumu: durdurulmuş", "",
+                   "!!! HATA: MariaDB servisi ZuvevuVI çalışmıyor (durum: durdurulmuş)"}));
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("BAŞARIYLA"), std::string::npos);
+    EXPECT_EQ(line.find("[8/14]"), std::string::npos);
+  }
+  for (const std::string& cmd : h.fake.Commands()) {
+    EXPECT_EQ(cmd.find("mariadb.exe"), std::string::npos) << cmd;
+  }
+}
+
+}  // namespace
+}  // namespace velmor
