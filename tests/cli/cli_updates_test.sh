@@ -14,6 +14,13 @@ printf '%s\n' "$VELMOR_CMDLINE" >> "$VELMOR_TEST_JOURNAL"
 SH
 chmod +x "$WORK/bin/cmd.exe"
 export VELMOR_DRIVES="C=$C" VELMOR_PATH="$WORK/bin" VELMOR_TEST_JOURNAL="$WORK/journal"
+# The service manager's view (the state folder of the stand-ins): the sync
+# service is registered and runs, as this shell, so the full update's check
+# after its restart finds it running.
+mkdir -p "$WORK/state/services"
+: > "$WORK/state/services/VelmorService.service"
+echo "$$ $(sed 's/.*) //' "/proc/$$/stat" | cut -d' ' -f20)" > "$WORK/state/services/VelmorService.pid"
+export VELMOR_STATE="$WORK/state"
 fail=0
 
 # Compares a log with the expected text; prints the difference.
