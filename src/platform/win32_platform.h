@@ -58,6 +58,10 @@ class Win32Platform : public Platform {
   ServiceState QueryServiceState(const std::string& name) override;
 };
 
+// Limits the search for libraries loaded from now on to the system folder.
+// Called first thing at start, before anything else can load a library.
+void RestrictLibrarySearch();
+
 // FormatMessageW's text for a system error code, trimmed; a fallback with
 // the number when the system has no text for it.
 std::string SystemErrorText(uint32_t code);

@@ -186,6 +186,50 @@ TEST_F(PosixProcesses, StandInsAreFoundByTheirExactName) {
   EXPECT_EQ(Run("cmd /C x"), 7u);                     // ".exe" may be left out
 }
 
+// A program named by its full path runs whatever the command line's first
+// word says: the system folder's cmd.exe, not one in the current folder.
+// Every child gets NoDefaultCurrentDirectoryInExePath.
+TEST_F(PosixProcesses, StartProgramRunsTheNamedProgramAndChildrenSkipTheCurrentFolder) {
+  const std::string report =
+      "printf '%s|%s' \"$VELMOR_CMDLINE\" \"$NoDefaultCurrentDirectoryInExePath\" > ";
+  WriteScript(root_ + "/bin/cmd.exe", report + "ran-system.txt\n");
+  WriteScript(OnC("work/cmd.exe"), report + "planted.txt\n");
+  PosixPlatform p = Platform();
+  uint32_t error = 0;
+  std::unique_ptr<Process> child =
+      p.StartProgram(p.SystemDir() + "\\cmd.exe", "cmd.exe /C \"net stop x\"", "C:\\work", &error);
+  ASSERT_NE(child, nullptr) << error;
+  child->Wait(10000);
+  EXPECT_EQ(child->ExitCode(), 0u);
+  EXPECT_EQ(ReadHost(OnC("work/ran-system.txt")), "cmd.exe /C \"net stop x\"|1");
+  EXPECT_FALSE(fs::exists(OnC("work/planted.txt")));
+  // A full path outside the system folder must exist as it is named.
+  EXPECT_EQ(p.StartProgram("C:\\other\\cmd.exe", "cmd.exe /C x", "C:\\work", &error), nullptr);
+  EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
+}
+
+// The service states the stand-ins' state folder gives: registered or not,
+// and running while the recorded process (pid and start time) lives.
+TEST_F(PosixProcesses, ServiceStatesComeFromTheStandInsStateFolder) {
+  std::string services = root_ + "/state/services";
+  fs::create_directories(services);
+  PosixPlatform without = Platform();
+  EXPECT_EQ(without.QueryServiceState("A"), ServiceState::kUnknown);
+  settings_.state_dir = root_ + "/state";
+  PosixPlatform p = Platform();
+  EXPECT_EQ(p.QueryServiceState("A"), ServiceState::kNotInstalled);
+  WriteHost(services + "/A.service", "\"C:\\a.exe\"\n");
+  EXPECT_EQ(p.QueryServiceState("A"), ServiceState::kStopped);
+  std::string stat = ReadHost("/proc/self/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 20; ++i) fields >> field;  // fields 3 to 22
+  WriteHost(services + "/A.pid", std::to_string(getpid()) + " " + field + "\n");
+  EXPECT_EQ(p.QueryServiceState("A"), ServiceState::kRunning);
+  WriteHost(services + "/A.pid", std::to_string(getpid()) + " 1\n");  // a reused pid
+  EXPECT_EQ(p.QueryServiceState("A"), ServiceState::kStopped);
+}
+
 TEST_F(PosixProcesses, ChildOutputCanBeKeptInAFile) {
   settings_.child_output = root_ + "/child.log";
   EXPECT_EQ(Run(probe_ + " print first"), 0u);

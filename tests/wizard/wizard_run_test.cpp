@@ -264,30 +264,45 @@ TEST(WizardRunFailure, ALogLineAlwaysScrollsTheLogToItsEnd) {
 }
 
 // "Bitir"/"Kapat": start VelmorPay.exe when chosen and present, then close.
+// The desktop shell starts it as the signed-in user; where no shell
+// answers, the installer opens it itself and says so in the log.
 TEST(WizardFinish, FinishActionStartsTheApplicationOnlyWhenChosenAndPresent) {
+  const std::string fallback_line =
+      "! Masaüstü kabuğu yanıt vermedi, VelmorPay kurulum programının haklarıyla başlatılıyor";
   struct Case {
-    bool exe_present, run_checked;
-    bool started;
-  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    bool exe_present, run_checked, desktop_shell;
+    const char* opened;  // the journal's start line, or "" for none
+  } cases[] = {
+      {true, true, true, "desktop shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay"},
+      {true, true, false, "shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay"},
+      {true, false, true, ""},
+      {false, true, true, ""},
+      {false, true, false, ""},
+  };
   for (const Case& c : cases) {
     WizardHarness h;
     h.payload->dir = "";  // ends on the failure screen with "Kapat"
+    h.fake.desktop_shell = c.desktop_shell;
     if (c.exe_present) h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
     TfrmSetup& f = h.Create();
     h.StartRun();
     ASSERT_TRUE(h.WaitRunEnd());
     ASSERT_EQ(f.btnNext->Text(), "Kapat");
     f.chkRunApp->SetChecked(c.run_checked);
+    size_t log_before = h.Log().size();
     f.btnNext->Click();
     EXPECT_TRUE(f.Closed());
     std::vector<std::string> opened;
     for (auto& line : h.fake.Journal()) {
-      if (line.rfind("shell open ", 0) == 0) opened.push_back(line);
+      if (line.find("shell open ") != std::string::npos) opened.push_back(line);
     }
-    EXPECT_EQ(opened.size(), c.started ? 1u : 0u);
-    if (c.started) {
-      EXPECT_EQ(opened[0], "shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay");
-    }
+    std::vector<std::string> expected;
+    if (*c.opened) expected.push_back(c.opened);
+    EXPECT_EQ(opened, expected) << c.opened;
+    std::vector<std::string> log = h.Log();
+    std::vector<std::string> added(log.begin() + static_cast<long>(log_before), log.end());
+    bool fell_back = std::string(c.opened).rfind("shell open", 0) == 0;
+    EXPECT_EQ(added, fell_back ? std::vector<std::string>{fallback_line} : std::vector<std::string>{});
     EXPECT_TRUE(h.ui.boxes.empty());
   }
 }

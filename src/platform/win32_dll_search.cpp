@@ -1,0 +1,51 @@
+// The installer runs with administrator rights and usually from a Downloads
+// folder, where anybody's files may lie. A library that Windows loads later
+// by its bare name (uxtheme.dll for the controls, version.dll and the like
+// behind a shell call) would be searched for in the installer's folder and
+// the current folder first. This limits every later search to the system
+// folder. The imports of the executable itself are resolved before any code
+// runs; the manifest pins those that are not known system libraries.
+#include "platform/win32_platform.h"
+#include "platform/win32_windows.h"
+
+namespace velmor {
+namespace {
+
+#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
+#ifndef BASE_SEARCH_PATH_ENABLE_SAFE_SEARCHMODE
+#define BASE_SEARCH_PATH_ENABLE_SAFE_SEARCHMODE 0x00000001
+#endif
+#ifndef BASE_SEARCH_PATH_PERMANENT
+#define BASE_SEARCH_PATH_PERMANENT 0x00008000
+#endif
+
+using FlagsFunction = BOOL(WINAPI*)(DWORD);
+
+// A kernel32 function that takes one DWORD, or null where this Windows
+// lacks it (both appeared in updates of Windows 7 and Vista).
+FlagsFunction Kernel32Function(const char* name) {
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (!kernel) return nullptr;
+  return reinterpret_cast<FlagsFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+}
+
+}  // namespace
+
+// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) for every later
+// LoadLibrary; where it is missing, SetDllDirectoryW("") at least takes the
+// current folder out of the search. SetSearchPathMode makes SearchPath look
+// in the current folder last, for good. Both looked up at run time.
+void RestrictLibrarySearch() {
+  if (FlagsFunction set_default_dirs = Kernel32Function("SetDefaultDllDirectories")) {
+    set_default_dirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  } else {
+    SetDllDirectoryW(L"");
+  }
+  if (FlagsFunction set_search_mode = Kernel32Function("SetSearchPathMode")) {
+    set_search_mode(BASE_SEARCH_PATH_ENABLE_SAFE_SEARCHMODE | BASE_SEARCH_PATH_PERMANENT);
+  }
+}
+
+}  // namespace velmor
