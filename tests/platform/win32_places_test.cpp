@@ -59,5 +59,21 @@ TEST_F(Win32Places, ShellOpenStartsAProgramInItsFolder) {
   EXPECT_FALSE(p_.ShellOpen(In("missing.exe"), dir_));
 }
 
+// The desktop shell either answers and starts the program, or does not and
+// starts nothing (as under Wine, whose shell windows have no desktop view),
+// so that the caller's fallback never starts it twice.
+TEST_F(Win32Places, DesktopShellOpenStartsTheProgramExactlyWhenItAnswers) {
+  std::string probe = FolderPart(p_.ExePath()) + "\\platform_probe.exe";
+  bool answered = p_.ShellOpenAsDesktopUser(probe, dir_);
+  for (int i = 0; i < (answered ? 300 : 40) && !p_.FileExists(In("probe_started.txt")); ++i) {
+    p_.Sleep(50);
+  }
+  EXPECT_EQ(p_.FileExists(In("probe_started.txt")), answered);
+}
+
+TEST_F(Win32Places, AServiceThatIsNotThereReadsAsNotInstalled) {
+  EXPECT_EQ(p_.QueryServiceState("VelmorNoSuchService"), ServiceState::kNotInstalled);
+}
+
 }  // namespace
 }  // namespace velmor

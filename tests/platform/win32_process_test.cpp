@@ -64,6 +64,25 @@ TEST_F(Win32Processes, ChildSeesItsArgumentsFolderAndHiddenStart) {
   EXPECT_EQ(ReportValues(report, "show"), std::vector<std::string>{"0"});   // SW_HIDE
 }
 
+// StartProgram runs the program it names by its full path, whatever the
+// command line's first word says, and the child's environment holds
+// NoDefaultCurrentDirectoryInExePath (cmd.exe then leaves its current
+// folder out of the search for a command).
+TEST_F(Win32Processes, StartProgramRunsTheNamedProgramWithTheSafeSearchVariable) {
+  uint32_t error = 0;
+  std::unique_ptr<Process> child = p_.StartProgram(
+      p_.SystemDir() + "\\cmd.exe",
+      "not-a-program.exe /C \"echo %NoDefaultCurrentDirectoryInExePath%>env.txt\"", dir_, &error);
+  ASSERT_NE(child, nullptr) << error;
+  child->Wait(30000);
+  EXPECT_EQ(child->ExitCode(), 0u);
+  std::string text = ReadText(In("env.txt"));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  EXPECT_EQ(text, "1");
+  EXPECT_EQ(p_.StartProgram(In("missing.exe"), "cmd.exe /C exit 0", dir_, &error), nullptr);
+  EXPECT_EQ(error, 2u);  // ERROR_FILE_NOT_FOUND: no search by the first word
+}
+
 TEST_F(Win32Processes, ATimeOutGives259AndTheChildGoesOn) {
   uint32_t error = 0;
   std::unique_ptr<Process> child =

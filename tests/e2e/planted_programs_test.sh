@@ -1,0 +1,82 @@
+#!/bin/bash
+# Programs and libraries planted where Windows would look first must never
+# run: a cmd.exe and libraries beside the installer (a Downloads folder,
+# where anybody's files may lie), and a net.exe in the installation folder,
+# which other users may be able to write to. The run's own commands still
+# work: the installation ends successfully with both services running, and
+# "Bitir" starts the application.
+source "$(dirname "$0")/lib.sh"
+e2e_begin planted_programs
+
+program=$E2E_WIN_BUILD/tests/e2e/e2e-planted-program.exe
+library=$E2E_WIN_BUILD/tests/e2e/e2e-planted-library.dll
+[ -f "$program" ] && [ -f "$library" ] || fail "build the target e2e_windows_programs"
+
+"$(dirname "$0")/lay_out_tree.sh" "$WORK/tree" v320
+pack_installer "$WORK/tree" VelmorPaySetup.exe
+
+# Beside the installer: its command interpreter and libraries that Windows
+# (or a control, the shell or COM) may ask for by their bare names.
+cp "$program" "$C/dist/cmd.exe"
+planted_libraries=(version.dll uxtheme.dll dwmapi.dll cryptbase.dll propsys.dll profapi.dll
+                   wtsapi32.dll userenv.dll netapi32.dll)
+for name in "${planted_libraries[@]}"; do cp "$library" "$C/dist/$name"; done
+
+# In the installation folder: net.exe, which the commands of steps 1, 7
+# and 12 name without a folder. Windows' cmd.exe leaves its current folder
+# out of the search when NoDefaultCurrentDirectoryInExePath is set; Wine's
+# cmd.exe may not, and then that half cannot be shown here.
+mkdir -p "$C/cmdprobe"
+cp "$program" "$C/cmdprobe/net.exe"
+(cd "$C/cmdprobe" && NoDefaultCurrentDirectoryInExePath=1 "$WINE" cmd /C "net help" >/dev/null 2>&1) || true
+plant_net=1
+if [ -e "$C/cmdprobe/net.exe.ran" ]; then
+  plant_net=0
+  log "this Wine's cmd.exe takes net.exe from its current folder despite" \
+      "NoDefaultCurrentDirectoryInExePath: the net.exe in the installation folder is left out"
+fi
+if [ "$plant_net" = 1 ]; then
+  mkdir -p "$C/VelmorPay"
+  cp "$program" "$C/VelmorPay/net.exe"
+fi
+
+start_installer VelmorPaySetup.exe
+log "the run"
+drive <<'EOF2'
+wait-window 60000
+click btnNext
+wait cbDrive visible 10000
+wait btnNext enabled 10000
+click btnNext
+wait-contains memoLog "Payload çıkartılıyor..." 60000
+wait-contains memoLog "KURULUM BAŞARIYLA TAMAMLANDI" 600000
+wait btnNext visible 30000
+wait btnNext enabled 10000
+expect-text btnNext "Bitir"
+EOF2
+memo_text > "$WORK/memo.txt"
+expect_lines_in_order "$WORK/memo.txt" <<'EOF2'
+[7/14] ZuvevuVI servisi...
+  > net start ZuvevuVI
+  > sc query ZuvevuVI
+  OK - ZuvevuVI çalışıyor
+[12/14] VelmorSync...
+  > net start VelmorService
+  > sc query VelmorService
+  OK - VelmorSync çalışıyor, Port 3001
+KURULUM BAŞARIYLA TAMAMLANDI
+EOF2
+expect_no_line_matching "$WORK/memo.txt" '^  ! UYARI'
+
+log "Bitir"
+drive <<'EOF2'
+click btnNext
+wait-closed 30000
+EOF2
+wait_installer_exit 60
+wait_journal_starts VelmorPay.exe 1
+
+# Nothing planted ran or was loaded.
+expect_no_path "$C/dist/cmd.exe.ran"
+for name in "${planted_libraries[@]}"; do expect_no_path "$C/dist/$name.ran"; done
+if [ "$plant_net" = 1 ]; then expect_no_path "$C/VelmorPay/net.exe.ran"; fi
