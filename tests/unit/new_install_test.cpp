@@ -130,6 +130,24 @@ TEST(NewInstall, AFailureAtStepNineEndsTheRunThereAndKeepsProgressAt66) {
   EXPECT_EQ(Headers(lines).back(), "[9/14]");
 }
 
+// A database the client could not create ends the run at step 9 with a
+// message naming it, never with the success banner.
+TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtStepNine) {
+  EngineHarness h;
+  PrepareNewInstall(h);
+  h.fake.on_run = [](const std::string& cmd, const std::string&) {
+    return FakeOutcome{true, 0, cmd.find("CREATE DATABASE") != std::string::npos ? 1045u : 0u};
+  };
+  h.Run();
+  EXPECT_FALSE(h.success);
+  EXPECT_EQ(h.error, "Veritabanı zuvevuvi oluşturulamadı (mariadb.exe çıkış kodu: 1045)");
+  Lines lines = h.Lines();
+  EXPECT_EQ(lines.back(), "!!! HATA: " + h.error);
+  EXPECT_EQ(Headers(lines).back(), "[9/14]");
+  EXPECT_EQ(h.Points().back(), 66);
+  for (const std::string& line : lines) EXPECT_EQ(line.find("BAŞARIYLA"), std::string::npos);
+}
+
 TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsCannotStartButTheRunGoesOn) {
   EngineHarness h;
   PrepareNewInstall(h);
