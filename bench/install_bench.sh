@@ -15,7 +15,8 @@
 # The engine runs through velmor-setup-cli (a new installation with every
 # option) on real folders, with a cmd.exe stand-in that only records its
 # command lines. The payload has no mariadb folder (like the real build), so
-# the run stops at step [7/14] after copying the tree, folders and my.ini.
+# the run stops at step [6/14] (no initialisation tool) after copying the
+# tree and writing the folders, my.ini and db-config.json.
 # Then the packers on the same tree: Info-ZIP's zip -6 -r, velmor-pack build
 # of the old commit (libzip, one core) and of this tree (every core).
 #
