@@ -15,9 +15,16 @@ seconds=${2:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 mkdir -p "$work/corpus"
+# The platform's sources that belong to no operating system, as the build's
+# own list takes them: the fake platform stands in for the rest.
+common=""
+for f in "$root"/src/platform/*.cpp; do
+  case "${f##*/}" in posix_*|win32_*) ;; *) common="$common $f" ;; esac
+done
+# shellcheck disable=SC2086
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" -I"$root/tests" \
-  "$here/payload_fuzz.cpp" "$root"/src/payload/*.cpp "$root/src/platform/winpath.cpp" \
+  "$here/payload_fuzz.cpp" "$root"/src/payload/*.cpp $common \
   "$root/tests/fake_platform.cpp" -lz -o "$work/payload_fuzz"
 python3 "$here/make_seeds.py" "$work/seeds"
 cd "$work"
