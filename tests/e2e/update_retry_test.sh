@@ -14,10 +14,11 @@ rm -rf "$installed/Data"
 mkdir -p "$installed/Data/zuvevuvi"
 printf 'installed\r\n' > "$installed/db-config.json"
 
-# No folder of the installer's in any temporary folder of the prefix.
+# No folder or archive of the installer's in any temporary folder of the
+# prefix. Each run's log file stays there on purpose, for the support desk.
 expect_clean_temp() {
   local left
-  left=$(find "$C/users" -name 'VelmorPaySetup_*' 2>/dev/null || true)
+  left=$(find "$C/users" -name 'VelmorPaySetup_*' ! -name 'VelmorPaySetup_*.log' 2>/dev/null || true)
   [ -z "$left" ] || fail "left in the temporary folder after $1: $left"
 }
 
