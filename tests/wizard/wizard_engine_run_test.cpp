@@ -12,13 +12,9 @@ using ui::TMsgResult;
 
 const char kRule[] = "========================================";
 
-// An installation on C: and an extracted tree with a new app.asar.
+// The harness's update fixture, with the update question answered Yes.
 void PrepareUpdate(WizardHarness& h) {
-  h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
-  h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
-  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "exe");
-  h.AddExtracted("resources\\app.asar", std::string(4096, 'n'));
-  h.AddExtracted("VelmorPay.exe", "new exe");
+  h.PrepareUpdate();
   h.ui.answers = {TMsgResult::kYes};
 }
 

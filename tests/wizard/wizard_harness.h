@@ -79,6 +79,16 @@ struct WizardHarness {
     fake.AddFile(payload->dir + "\\" + relative, content);
   }
 
+  // An installation on C: with the application, and an extracted update
+  // tree with a new app.asar and VelmorPay.exe.
+  void PrepareUpdate() {
+    fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+    fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
+    fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "exe");
+    AddExtracted("resources\\app.asar", std::string(4096, 'n'));
+    AddExtracted("VelmorPay.exe", "new exe");
+  }
+
   void ToSettings() { form->btnNext->Click(); }
   // From the welcome page through "Kur!"/"Güncelle!".
   void StartRun() {

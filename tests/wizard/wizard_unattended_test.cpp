@@ -40,14 +40,7 @@ bool ShellOpened(WizardHarness& h) {
   return false;
 }
 
-// An installation on C: with the application, and an update payload.
-void PrepareUpdate(WizardHarness& h) {
-  h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
-  h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
-  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "exe");
-  h.AddExtracted("resources\\app.asar", std::string(4096, 'n'));
-  h.AddExtracted("VelmorPay.exe", "new exe");
-}
+void PrepareUpdate(WizardHarness& h) { h.PrepareUpdate(); }
 
 TEST(WizardUnattended, SilentUpdateTakesTheWizardsRoadWithoutABox) {
   for (const char* args : {"/VERYSILENT /SUPPRESSMSGBOXES", "/SILENT /SUPPRESSMSGBOXES", "/SILENT"}) {
