@@ -62,7 +62,15 @@ e2e_begin() {
   done
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmor-e2e-$E2E_NAME-XXXXXX")
   trap e2e_cleanup EXIT
-  trap 'exit 130' INT TERM
+  # A command that stops the test without a word of its own (set -e) or a
+  # signal says where the test was and saves the evidence.
+  set -E
+  # (Only where set -e is on: a failure it ignores, as in a command
+  # substitution, does not stop the test.)
+  trap 'e2e_failed_command $? "${BASH_SOURCE[0]##*/}:$LINENO" "$BASH_COMMAND"' ERR
+  trap 'e2e_stopped "stopped by SIGINT"; exit 130' INT
+  trap 'e2e_stopped "stopped by SIGTERM"; exit 143' TERM
+  trap 'e2e_stopped "stopped by SIGHUP"; exit 129' HUP
   export WINEPREFIX=$WORK/prefix HOME=$WORK/home WINEDEBUG=-all WINESERVER
   export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 LANG=C.UTF-8
   unset WAYLAND_DISPLAY
@@ -83,6 +91,7 @@ e2e_begin() {
   "$WINESERVER" -w
   # One wineserver for the rest of the test: each Wine program starts faster.
   "$WINESERVER" -p
+  start_desktop_keeper
   mkdir -p "$C/dist"
   log "prefix ready: $WINEPREFIX"
 }
@@ -110,6 +119,7 @@ start_xvfb() {
 e2e_cleanup() {
   local code=$?
   set +e
+  trap - ERR
   if [ -n "$WORK" ]; then
     "$WINESERVER" -k >/dev/null 2>&1
     "$WINESERVER" -w >/dev/null 2>&1
@@ -124,18 +134,42 @@ e2e_cleanup() {
   exit "$code"
 }
 
+e2e_failed_command() {
+  [[ $- == *e* ]] || return 0
+  e2e_stopped "command failed ($1) at $2: $3"
+}
+
+# Says once why the test stops when no fail() said it, and saves evidence.
+E2E_STOPPED=
+e2e_stopped() {
+  [ -n "$E2E_STOPPED" ] && return 0
+  E2E_STOPPED=1
+  echo "FAIL: $1" >&2
+  save_evidence
+}
+
 # A new wineserver for the prefix: settings read at its start (such as the
 # drive types) take effect.
 restart_wine() {
   "$WINESERVER" -k >/dev/null 2>&1 || true
   "$WINESERVER" -w
   "$WINESERVER" -p
+  start_desktop_keeper
+}
+
+# Wine closes the desktop a second after the last program with a window
+# has ended, and a program started in that second loses its windows with
+# it. A hidden window of the driver's holds the desktop open until the
+# prefix's programs are ended, as Windows keeps it for the whole session.
+start_desktop_keeper() {
+  "$WINE" "$DRIVER_EXE" keep-desktop >/dev/null 2>&1 &
 }
 
 log() { echo "[$E2E_NAME] $*"; }
 
 # Saves what a person would look at, then ends the test.
 fail() {
+  E2E_STOPPED=1
   echo "FAIL: $*" >&2
   save_evidence
   exit 1
@@ -148,7 +182,35 @@ save_evidence() {
   import -display "${DISPLAY:-}" -window root "$out/screen.png" 2>/dev/null || true
   "$WINE" "$DRIVER_EXE" text memoLog > "$out/memo.txt" 2>/dev/null || true
   cp "$C/velmor-journal.log" "$out/journal.log" 2>/dev/null || true
+  cp "$WORK/installer.out" "$out/installer.out" 2>/dev/null || true
+  cp "$C"/users/*/Temp/VelmorPaySetup_*.log "$out/" 2>/dev/null || true
+  save_backtraces "$out/backtraces.txt"
   echo "evidence saved in $out" >&2
+}
+
+# Where each thread of each Windows program in the prefix stands, the
+# installer's own frames named after the nearest function symbol before
+# them (the exe is not stripped).
+save_backtraces() {
+  local file=$1 nm=x86_64-w64-mingw32-nm
+  timeout 60 "$WINE" winedbg --command "bt all" 2>&1 | tr -d '\r' > "$file" || true
+  file -b "$SETUP_EXE" | grep -q 'PE32+' || nm=i686-w64-mingw32-nm
+  command -v "$nm" >/dev/null || return 0
+  "$nm" -C --defined-only -n "$SETUP_EXE" | python3 -c '
+import re, sys
+symbols = []
+for line in sys.stdin:
+    f = line.rstrip("\n").split(" ", 2)
+    if len(f) == 3 and f[1] in "tT" and not f[2].startswith("."): symbols.append((int(f[0], 16), f[2]))
+# The code begins right after the headers: the image base is the lowest
+# function address rounded down to 64 KiB.
+base = min(a for a, _ in symbols) & ~0xFFFF
+offsets = sorted(set(re.findall(r"in velmorpaysetup \(\+0x([0-9a-f]+)\)", open(sys.argv[1]).read())))
+for off in offsets:
+    at = base + int(off, 16)
+    name = max((s for s in symbols if s[0] <= at), default=(0, "?"))[1]
+    print(f"+0x{off} {name}")
+' "$file" > "$file.names" || true
 }
 
 # A screenshot of the whole screen as $E2E_ARTIFACTS/NAME/LABEL.png.

@@ -85,6 +85,12 @@ int RunReferenceWindow();
 HWND StartReferenceWindow();
 void StopReferenceWindow();
 
+// --- The desktop keeper (desktop_keeper.cpp) ---------------------------
+
+// The body of "e2e-ui-driver keep-desktop": holds a hidden window until
+// the prefix's programs are ended.
+int RunDesktopKeeper();
+
 // --- The script (verbs.cpp, script.cpp) ---------------------------------
 
 // Runs one verb with its arguments; throws Failure when it does not hold.

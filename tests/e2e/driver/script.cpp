@@ -102,6 +102,7 @@ int main() {
   }
   if (words.size() == 1 && words[0] == "-") return RunScript(ReadStdin());
   if (words.size() == 1 && words[0] == "reference-window") return RunReferenceWindow();
+  if (words.size() == 1 && words[0] == "keep-desktop") return RunDesktopKeeper();
   try {
     RunVerb(words);
   } catch (const std::exception& e) {

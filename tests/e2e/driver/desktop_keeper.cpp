@@ -1,0 +1,35 @@
+// The desktop keeper: a hidden window in a process of its own (this program
+// started with "keep-desktop") for the whole of a test. Wine closes a
+// desktop one second after the last program with a window on it has ended:
+// explorer.exe, which owns the desktop window, gets WM_CLOSE and quits. A
+// program started in that second joins the desktop on its way out, and its
+// windows go with it; the program then runs on with none on screen. On
+// Windows the desktop lasts as long as the session; with the keeper it
+// lasts as long as the test.
+#include "driver.h"
+
+namespace driver {
+
+namespace {
+
+constexpr wchar_t kKeeperClass[] = L"VelmorE2EDesktopKeeper";
+
+}  // namespace
+
+int RunDesktopKeeper() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kKeeperClass;
+  RegisterClassW(&wc);
+  // Never shown: it is on no screenshot and takes no focus.
+  if (!CreateWindowExW(0, kKeeperClass, L"desktop keeper", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                       nullptr, wc.hInstance, nullptr)) {
+    return 1;
+  }
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  return 0;
+}
+
+}  // namespace driver
