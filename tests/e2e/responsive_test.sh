@@ -4,11 +4,8 @@
 # driver asks the window every 20 ms for an answer (SendMessageTimeout with
 # WM_NULL), during the extraction and during the engine's run. A probe may
 # take no more than 100 ms beyond what an idle reference window in another
-# process takes in the same instant (the machine's own load). During the
-# run, when the engine starts its programs, Wine now and then holds the
-# window's thread for 100 to 400 ms once; two such probes are let pass if
-# none exceeds one second. E2E_STRICT_PROBE=1 applies 100 ms to every whole
-# answer time instead.
+# process takes in the same instant (the machine's own load).
+# E2E_STRICT_PROBE=1 applies 100 ms to every whole answer time instead.
 source "$(dirname "$0")/lib.sh"
 e2e_begin responsive
 
@@ -32,7 +29,7 @@ probe-report 100
 probe-start
 wait-contains memoLog "KURULUM BAŞARIYLA TAMAMLANDI" 900000
 stopwatch run
-probe-report 100 2 1000
+probe-report 100
 wait btnNext visible 30000
 expect-text btnNext "Bitir"
 EOF

@@ -2,24 +2,31 @@
 # Runs a Windows console program under Wine in a fresh, temporary prefix and
 # returns the program's exit code.
 #
-#   run_under_wine.sh [--32] PROGRAM.exe [ARGS...]
+#   run_under_wine.sh [--32] [--display] PROGRAM.exe [ARGS...]
 #
 # The prefix is a 64-bit one, made with wineboot by the 64-bit loader
 # first; it needs no display and is removed at the end together with its
 # wineserver, also when the program fails or this script is interrupted.
+# With --display the program gets a virtual screen of its own (Xvfb) for
+# its windows.
 # A 64-bit program runs through the 64-bit loader (WINE or VELMOR_WINE may
 # name another); with --32 a 32-bit program runs in that prefix through the
 # 32-bit loader, natively or under emulation (wine32_ready.sh says which).
 set -u
 
 bits=64
-if [ "${1:-}" = --32 ]; then
-  bits=32
+display=no
+while [ $# -gt 0 ]; do
+  case $1 in
+    --32) bits=32 ;;
+    --display) display=yes ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 
 if [ $# -lt 1 ]; then
-  echo "usage: $0 PROGRAM.exe [ARGS...]" >&2
+  echo "usage: $0 [--32] [--display] PROGRAM.exe [ARGS...]" >&2
   exit 2
 fi
 program=$1
@@ -34,6 +41,19 @@ VELMOR_WINE=${VELMOR_WINE:-${WINE:-}}
 wine_bin=$wine
 wineserver_bin=$wineserver
 unset DISPLAY WAYLAND_DISPLAY
+if [ "$display" = yes ]; then
+  # Xvfb picks a free display itself (-displayfd), so that tests running at
+  # the same time never share one; it ends with the script.
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$wine_work/display" 2>/dev/null &
+  xvfb_pid=$!
+  trap 'velmor_wine_cleanup; kill "$xvfb_pid" 2>/dev/null' EXIT
+  for _ in $(seq 300); do
+    [ -s "$wine_work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$wine_work/display" ] || { echo "$0: Xvfb did not start" >&2; exit 2; }
+  export DISPLAY=":$(head -n 1 "$wine_work/display")"
+fi
 if [ "$bits" = 32 ]; then
   "$(dirname "$0")/wine32_ready.sh" || exit 2
 fi

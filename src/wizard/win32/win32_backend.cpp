@@ -93,6 +93,11 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgDrainPosted:
       g_backend->DrainPosted();
       return 0;
+    case WM_TIMER:
+      if (wp != kDrainTimerId) break;
+      KillTimer(hwnd, kDrainTimerId);
+      g_backend->DrainPosted();
+      return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -143,29 +148,44 @@ TMsgResult Win32Backend::MessageBox(TForm& owner, TMsgKind kind, const std::stri
   return TMsgResult::kOk;
 }
 
-// Any thread: queue the work and wake the loop with the private message.
+// Any thread: queue the work and wake the loop with the private message,
+// unless a wake-up is already on its way (or the drain is under way).
 void Win32Backend::Post(std::function<void()> work) {
   HWND hwnd;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (dropping_) return;
     queue_.push_back(std::move(work));
     hwnd = form_hwnd_;
+    if (hwnd && !wake_pending_) wake = wake_pending_ = true;
   }
-  if (hwnd) PostMessageW(hwnd, kMsgDrainPosted, 0, 0);
+  if (wake) PostMessageW(hwnd, kMsgDrainPosted, 0, 0);
 }
 
-// Runs queued work one at a time in order. A drain started while another is
-// under way (inside a modal box) leaves the work to the outer one, so that
-// no piece of work overtakes an earlier one.
+// Runs queued work one at a time in order, for one slice of time. Work left
+// over waits for the drain timer: a timer message comes after the user's
+// input and the painting, and messages sent from other threads are served
+// by the loop in between, so the window answers however fast the engine
+// queues its lines. A drain started while another is under way (inside a
+// modal box) leaves the work to the outer one, so that no piece of work
+// overtakes an earlier one.
 void Win32Backend::DrainPosted() {
   if (draining_) return;
   draining_ = true;
+  auto slice_end = std::chrono::steady_clock::now() + kDrainSlice;
   for (;;) {
     std::function<void()> work;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (queue_.empty()) break;
+      if (queue_.empty()) {
+        wake_pending_ = false;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= slice_end && form_hwnd_) {
+        SetTimer(form_hwnd_, kDrainTimerId, USER_TIMER_MINIMUM, nullptr);
+        break;
+      }
       work = std::move(queue_.front());
       queue_.pop_front();
     }

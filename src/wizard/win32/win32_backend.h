@@ -3,6 +3,7 @@
 // work posted from other threads.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,7 +39,8 @@ class Win32Backend : public UiBackend {
   HBRUSH BrushFor(TColor color);
   // The form's window, where posted work wakes the loop.
   void SetFormWindow(HWND hwnd) { form_hwnd_ = hwnd; }
-  // Runs the queued work in order (on the form's private message).
+  // Runs the queued work in order (on the form's private message and the
+  // drain timer), a slice of time at a time.
   void DrainPosted();
 
  private:
@@ -50,6 +52,9 @@ class Win32Backend : public UiBackend {
   bool draining_ = false;
   std::mutex mu_;
   std::deque<std::function<void()>> queue_;
+  // A wake-up message or the drain timer is pending, or a drain runs: work
+  // queued now is run without another message.
+  bool wake_pending_ = false;
   bool dropping_ = false;
   std::map<std::tuple<std::string, int, bool>, HFONT> fonts_;
   std::map<TColor, HBRUSH> brushes_;
@@ -57,6 +62,10 @@ class Win32Backend : public UiBackend {
 
 // The private message that wakes the loop for posted work.
 constexpr UINT kMsgDrainPosted = WM_APP + 1;
+// The timer that resumes a drain after its slice, and the slice: the window
+// answers within about this time plus one piece of work.
+constexpr UINT_PTR kDrainTimerId = 1;
+constexpr std::chrono::milliseconds kDrainSlice{30};
 // The window class of containers (panels, the page area, pages).
 inline constexpr wchar_t kPanelClass[] = L"VelmorPanel";
 

@@ -21,10 +21,9 @@
 //   close                       the close request (WM_CLOSE) to the window
 //   sleep MS
 //   probe-start                 measure the window's answer time at every poll
-//   probe-report LIMIT [ALLOWED HARD]  ends probing, prints the figures;
-//                               fails when the wizard took LIMIT longer than
-//                               the reference window in more than ALLOWED
-//                               probes, or HARD longer in any (see ProbeReport)
+//   probe-report LIMIT          ends probing, prints the figures; fails when
+//                               the wizard took LIMIT longer than the
+//                               reference window in any probe (see ProbeReport)
 //   drives                      prints each drive letter with its drive type
 //   expect-running IMAGE N      N processes of that image name run
 //   expect-position NAME N      the progress bar stands at N

@@ -53,10 +53,8 @@ void WaitExit(const Words& w) {
 }
 
 // The limit applies to the wizard's own share of an answer's time: what
-// it took beyond the idle reference window in the same probe. ALLOWED
-// (default 0, at most 4) probes may exceed LIMIT if none exceeds HARD
-// (default LIMIT). With E2E_STRICT_PROBE set, LIMIT applies to every whole
-// answer time.
+// it took beyond the idle reference window in the same probe. With
+// E2E_STRICT_PROBE set, it applies to every whole answer time.
 void ProbeReport(const Words& w) {
   ProbeFigures f = Probed();
   ProbeStop();
@@ -73,13 +71,10 @@ void ProbeReport(const Words& w) {
   Out(line);
   if (f.count == 0) throw Failure("the window was never probed");
   double limit = std::stod(w[1]);
-  int allowed = w.size() > 2 ? std::stoi(w[2]) : 0;
-  double hard = w.size() > 3 ? std::stod(w[3]) : limit;
-  int over = 0;
-  for (const auto& slow : f.slowest) over += slow.excess_ms > limit ? 1 : 0;
   bool strict = GetEnvironmentVariableW(L"E2E_STRICT_PROBE", nullptr, 0) > 0;
-  bool slow = strict ? f.worst_ms > limit : (over > allowed || f.worst_excess_ms > hard);
-  if (slow) throw Failure("the window answered too slowly: " + line);
+  if ((strict ? f.worst_ms : f.worst_excess_ms) > limit) {
+    throw Failure("the window answered too slowly: " + line);
+  }
 }
 
 // Prints each drive C: to Z: that exists, with its drive type.
