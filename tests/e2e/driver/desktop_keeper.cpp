@@ -10,26 +10,8 @@
 
 namespace driver {
 
-namespace {
-
-constexpr wchar_t kKeeperClass[] = L"VelmorE2EDesktopKeeper";
-
-}  // namespace
-
 int RunDesktopKeeper() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kKeeperClass;
-  RegisterClassW(&wc);
-  // Never shown: it is on no screenshot and takes no focus.
-  if (!CreateWindowExW(0, kKeeperClass, L"desktop keeper", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                       nullptr, wc.hInstance, nullptr)) {
-    return 1;
-  }
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  return 0;
+  return RunIdleWindow(L"VelmorE2EDesktopKeeper", L"desktop keeper", DefWindowProcW);
 }
 
 }  // namespace driver

@@ -79,6 +79,9 @@ ProbeFigures Probed();
 
 // --- The reference window (reference.cpp) ------------------------------
 
+// Registers the class and runs a hidden window of it in this process
+// until its loop ends (1 when the window cannot be made).
+int RunIdleWindow(const wchar_t* window_class, const wchar_t* title, WNDPROC proc);
 // The body of "e2e-ui-driver reference-window".
 int RunReferenceWindow();
 // Starts the reference window's process unless it runs; its window.

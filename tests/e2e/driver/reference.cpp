@@ -21,18 +21,23 @@ LRESULT CALLBACK ReferenceProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int RunReferenceWindow() {
+int RunIdleWindow(const wchar_t* window_class, const wchar_t* title, WNDPROC proc) {
   WNDCLASSW wc{};
-  wc.lpfnWndProc = ReferenceProc;
+  wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kReferenceClass;
+  wc.lpszClassName = window_class;
   RegisterClassW(&wc);
-  CreateWindowExW(0, kReferenceClass, L"reference", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                  wc.hInstance, nullptr);
+  // Never shown: it is on no screenshot and takes no focus.
+  if (!CreateWindowExW(0, window_class, title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                       wc.hInstance, nullptr)) {
+    return 1;
+  }
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   return 0;
 }
+
+int RunReferenceWindow() { return RunIdleWindow(kReferenceClass, L"reference", ReferenceProc); }
 
 HWND StartReferenceWindow() {
   if (HWND existing = FindWindowW(kReferenceClass, nullptr)) return existing;
