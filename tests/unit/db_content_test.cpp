@@ -68,12 +68,7 @@ TEST(DbContent, AMissingClientEndsTheRunButOnlyInStepNine) {
   h.engine.SetInstallDir("D:\\VelmorPay");
   h.fake.AddDir("D:\\VelmorPay\\mariadb\\bin");
   h.fake.AddFile("D:\\VelmorPay\\Data\\zuvevuvi\\users.ibd");  // the client is tested first
-  try {
-    h.peer().StepCreateDatabase();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const SetupError& e) {
-    EXPECT_STREQ(e.what(), "mariadb.exe bulunamadı!");
-  }
+  EXPECT_EQ(StepFailure([&] { h.peer().StepCreateDatabase(); }), "mariadb.exe bulunamadı!");
   EXPECT_EQ(h.Lines(), (Lines{"[9/14] Veritabanı..."}));
   EXPECT_TRUE(h.fake.Journal().empty());
 
@@ -227,21 +222,11 @@ TEST(DbContent, RemoteAccessGrantsFourRootAccountsAndRemovesItsScript) {
 TEST(DbContent, AScriptThatCannotBeWrittenEndsTheStepNamingTheFile) {
   EngineHarness h;
   h.engine.SetInstallDir("D:\\VelmorPay");  // no mariadb folder
-  try {
-    h.peer().StepRemoteAccess();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const SetupError& e) {
-    EXPECT_EQ(std::string(e.what()), "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\setup-remote.sql (" +
-                                         h.fake.ErrorText(3) + ")");
-  }
+  EXPECT_EQ(StepFailure([&] { h.peer().StepRemoteAccess(); }),
+            "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\setup-remote.sql (" + h.fake.ErrorText(3) + ")");
   h.fake.AddDir("D:\\VelmorPay\\scripts\\transfer-demo.sql");  // a folder in its place
-  try {
-    h.peer().StepDemoData();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const SetupError& e) {
-    EXPECT_EQ(std::string(e.what()), "Dosya yazılamadı: D:\\VelmorPay\\scripts\\transfer-demo.sql (" +
-                                         h.fake.ErrorText(5) + ")");
-  }
+  EXPECT_EQ(StepFailure([&] { h.peer().StepDemoData(); }),
+            "Dosya yazılamadı: D:\\VelmorPay\\scripts\\transfer-demo.sql (" + h.fake.ErrorText(5) + ")");
   EXPECT_TRUE(h.fake.Journal().empty());
 }
 
@@ -271,12 +256,7 @@ TEST(DbContent, AClientThatCannotCreateTheDatabaseEndsTheRun) {
     h.fake.on_run = [&](const std::string& cmd, const std::string&) {
       return cmd.find(c.failing) != std::string::npos ? c.outcome : FakeOutcome{};
     };
-    try {
-      h.peer().StepCreateDatabase();
-      ADD_FAILURE() << "no failure raised: " << c.message;
-    } catch (const SetupError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(StepFailure([&] { h.peer().StepCreateDatabase(); }), c.message);
     EXPECT_NE(h.Lines().back(), "  OK") << c.message;
   }
 }

@@ -88,20 +88,12 @@ TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
 TEST(DbServer, AFileThatCannotBeCreatedEndsTheStepNamingTheFile) {
   EngineHarness h;
   h.engine.SetInstallDir("D:\\VelmorPay");  // neither folder exists
-  auto failure = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const SetupError& e) {
-      return std::string(e.what());
-    }
-    return std::string("no failure");
-  };
-  EXPECT_EQ(failure([&] { h.peer().StepWriteMyIni(); }),
+  EXPECT_EQ(StepFailure([&] { h.peer().StepWriteMyIni(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\my.ini (" + h.fake.ErrorText(3) + ")");
-  EXPECT_EQ(failure([&] { h.peer().StepWriteDbConfig(); }),
+  EXPECT_EQ(StepFailure([&] { h.peer().StepWriteDbConfig(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\db-config.json (" + h.fake.ErrorText(3) + ")");
   h.fake.AddDir("D:\\VelmorPay\\db-config.json");  // a folder in the file's place
-  EXPECT_EQ(failure([&] { h.peer().StepWriteDbConfig(); }),
+  EXPECT_EQ(StepFailure([&] { h.peer().StepWriteDbConfig(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\db-config.json (" + h.fake.ErrorText(5) + ")");
   EXPECT_EQ(h.Lines(), (Lines{"[4/14] my.ini...", "[5/14] db-config.json...",
                               "[5/14] db-config.json..."}));
@@ -172,12 +164,7 @@ TEST(DbServer, InitWithoutAToolListsTheBinFolderAndEndsTheRun) {
     EngineHarness h;
     h.engine.SetInstallDir("D:\\VelmorPay");
     for (const std::string& f : c.files) h.fake.AddFile(std::string(kBin) + "\\" + f);
-    try {
-      h.peer().StepInitMariaDB();
-      ADD_FAILURE() << "no failure raised";
-    } catch (const SetupError& e) {
-      EXPECT_EQ(e.what(), message);
-    }
+    EXPECT_EQ(StepFailure([&] { h.peer().StepInitMariaDB(); }), message);
     Lines expected = {"[6/14] MariaDB init...", header};
     expected.insert(expected.end(), c.listed.begin(), c.listed.end());
     EXPECT_EQ(h.Lines(), expected);
@@ -222,12 +209,8 @@ TEST(DbServer, ServiceStepNeedsTheServerProgram) {
   EngineHarness h;
   PrepareInstallDir(h);
   h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
-  try {
-    h.peer().StepInstallDbService();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const SetupError& e) {
-    EXPECT_STREQ(e.what(), "mariadbd.exe bulunamadı: D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
-  }
+  EXPECT_EQ(StepFailure([&] { h.peer().StepInstallDbService(); }),
+            "mariadbd.exe bulunamadı: D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
   EXPECT_EQ(h.Lines(), (Lines{"[7/14] ZuvevuVI servisi..."}));
   EXPECT_TRUE(h.fake.Journal().empty());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,17 @@
 #include "fake_platform.h"
 
 namespace velmor {
+
+// The message of the SetupError a step raises, or "(no failure)" when it
+// ends without one.
+inline std::string StepFailure(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const SetupError& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
 
 // Reaches the engine's private steps and fields for tests of single steps.
 class EngineTestPeer {

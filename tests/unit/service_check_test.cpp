@@ -65,12 +65,7 @@ TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
     h.engine.SetInstallDir("D:\\VelmorPay");
     h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
     ScriptQuery(h, c, "ZuvevuVI");
-    std::string error;
-    try {
-      h.peer().StepInstallDbService();
-    } catch (const SetupError& e) {
-      error = e.what();
-    }
+    std::string error = StepFailure([&] { h.peer().StepInstallDbService(); });
     Lines tail = Tail(c, "ZuvevuVI", "  OK - ZuvevuVI çalışıyor",
                       "  ! UYARI: Servis durumu doğrulanamadı");
     Lines lines = h.Lines();
@@ -80,7 +75,7 @@ TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
     size_t query_at = lines.size() - tail.size() - (c.query_exit ? 2 : 1);
     EXPECT_EQ(lines[query_at], "  > sc query ZuvevuVI") << c.what;
     EXPECT_EQ(h.fake.Sleeps(), WithPolls({1000, 2000, 1000, 8000}, c)) << c.what;
-    EXPECT_EQ(error, c.runs ? std::string()
+    EXPECT_EQ(error, c.runs ? std::string("(no failure)")
                             : std::string("MariaDB servisi ZuvevuVI çalışmıyor (durum: ") +
                                   c.state_text + ")")
         << c.what;
