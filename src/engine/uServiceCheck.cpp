@@ -14,8 +14,14 @@ namespace {
 constexpr uint32_t kStartWaitMs = 30000;
 constexpr uint32_t kPollMs = 1000;
 
+bool IsStarting(ServiceState state) {
+  return state == ServiceState::kStartPending || state == ServiceState::kContinuePending;
+}
+
+}  // namespace
+
 // The state as the shop's log shows it.
-const char* StateText(ServiceState state) {
+std::string TSetupEngine::ServiceStateText(ServiceState state) {
   switch (state) {
     case ServiceState::kNotInstalled: return "kurulu değil";
     case ServiceState::kStopped: return "durdurulmuş";
@@ -29,14 +35,6 @@ const char* StateText(ServiceState state) {
   }
   return "sorgulanamadı";
 }
-
-bool IsStarting(ServiceState state) {
-  return state == ServiceState::kStartPending || state == ServiceState::kContinuePending;
-}
-
-}  // namespace
-
-std::string TSetupEngine::ServiceStateText(ServiceState state) { return StateText(state); }
 
 // Asks the service control manager for the service's state, waiting while
 // the service is still starting (up to 30 s, one question a second). True
@@ -52,7 +50,7 @@ bool TSetupEngine::ServiceReachesRunning(const std::string& service, const std::
   if (last) *last = state;
   if (state == ServiceState::kRunning) return true;
   Log(warning);
-  Log("  " + service + " durumu: " + StateText(state));
+  Log("  " + service + " durumu: " + ServiceStateText(state));
   return false;
 }
 
