@@ -422,6 +422,7 @@ bool FakePlatform::DirExists(const std::string& path) {
 
 std::unique_ptr<File> FakePlatform::OpenRead(const std::string& path) {
   if (!FileExists(path)) throw OsError(kFileNotFound, ErrorText(kFileNotFound));
+  if (uint32_t code = on_open ? on_open(path) : 0) throw OsError(code, ErrorText(code));
   return std::make_unique<FakeFile>(this, path, false);
 }
 

@@ -65,6 +65,9 @@ class FakePlatform : public Platform {
   // Called before a file is deleted; false refuses the deletion, as
   // Windows does for a file another process holds open.
   std::function<bool(const std::string& path)> on_delete;
+  // Called before a file is opened for reading; returns 0 to let it open or
+  // an error code (a file another program holds without sharing).
+  std::function<uint32_t(const std::string& path)> on_open;
 
   // The answers of the service control manager: each query of a service
   // takes the next state of its list, the last one repeating. A service

@@ -149,7 +149,10 @@ class TSetupEngine {
   void MovePreviousArchiveAside();
   void CommitUpdate();
   void RollBackFailedUpdate();
+  std::function<void(const std::vector<std::string>&)> StopForRollBack();
   void ReportRollBack(const RollBackResult& result);
+  static std::string RollBackAdvice(const RollBackResult& result);
+  void StartServiceAgain(const std::string& service);
   void RestoreArchiveOfUnfinishedUpdate();
   bool PlaceFile(const std::string& src, const std::string& dest, uint32_t* error);
   void MakeFolder(const std::string& dir);
@@ -206,6 +209,9 @@ class TSetupEngine {
   bool FKeepPreviousArchive = false;
   // The update under way; none in a new installation and between runs.
   std::unique_ptr<TUpdateTransaction> FUpdate;
+  // What the shop has to do about the last roll-back that stopped; given
+  // with the refusal of a new update over it.
+  std::string FRollBackAdvice;
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};
   std::thread FThread;

@@ -152,6 +152,10 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
       if (!AnyExists(platform, backup)) return true;
       if (platform.FileExists(path)) platform.DeleteFile(path);
       else if (platform.DirExists(path)) platform.RemoveDir(path);
+      if (AnyExists(platform, path)) {
+        *reason = "silinemedi";
+        return false;
+      }
       if (!platform.Rename(backup, path, &error)) {
         *reason = platform.ErrorText(error);
         return false;
@@ -177,20 +181,31 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
 
 }  // namespace
 
-RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir) {
+RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir,
+                              const BeforeUndo& before_undo) {
   RollBackResult result;
   TUpdateJournal journal(platform, install_dir);
   if (!journal.Exists()) return result;
   result.found = true;
   std::vector<JournalEntry> entries = journal.Read();
+  if (!journal.Problem().empty()) {
+    result.failures.push_back(std::string(TUpdateJournal::kFileName) + ": " + journal.Problem());
+    return result;
+  }
+  for (const JournalEntry& e : entries) {
+    if (e.kind == 'S') result.services.push_back(e.path);
+  }
+  if (before_undo) before_undo(result.services);
   for (size_t n = entries.size(); n >= 1; --n) {
     const JournalEntry& e = entries[n - 1];
-    if (e.kind == 'S') result.services.push_back(e.path);
-    if (e.undone || e.kind == 'S' || e.kind == 0) continue;
+    if (e.undone || e.kind == 'S') continue;
     std::string reason;
+    // An earlier entry may name the same path: it is not undone over what a
+    // later one left there.
     if (!UndoEntry(platform, install_dir, e, &result, &reason)) {
       result.failures.push_back(e.path + ": " + reason);
-      continue;
+      result.failed_path = e.path;
+      return result;
     }
     try {
       journal.MarkUndone(n);
@@ -198,7 +213,6 @@ RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir
       // The undo stands; a later roll-back finds nothing left to do for it.
     }
   }
-  if (!result.failures.empty()) return result;
   DeleteTree(platform, install_dir + "\\" + TUpdateJournal::kBackupName);
   result.complete = journal.Remove();
   return result;

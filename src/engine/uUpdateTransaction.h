@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,15 +76,21 @@ struct RollBackResult {
   bool found = false;      // there was a journal
   int restored = 0;        // previous files and folders put back
   int removed = 0;         // new files and folders deleted
-  std::vector<std::string> failures;  // "<path>: <reason>" for each undo that failed
+  std::vector<std::string> failures;  // "<path>: <reason>" for the undo that failed
+  std::string failed_path;  // the path of the undo that failed, relative
   std::vector<std::string> services;  // services the update had stopped
   bool complete = false;   // all undone; journal and backup are gone
 };
 
 // Undoes the unfinished update recorded in the installation folder's
-// journal, if there is one. Entries already undone are skipped; an entry
-// whose undo fails stays in the journal, which is then kept (with the
-// backup) for the next attempt.
-RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir);
+// journal, if there is one. Entries already undone are skipped. The first
+// undo that fails ends the roll-back: its entry and the earlier ones stay in
+// the journal, which is then kept (with the backup) for the next attempt. A
+// journal that cannot be trusted is kept as it is, nothing undone.
+// before_undo, when set, is called with the services the journal names once
+// it has been read and before anything is undone.
+using BeforeUndo = std::function<void(const std::vector<std::string>& services)>;
+RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir,
+                              const BeforeUndo& before_undo = nullptr);
 
 }  // namespace velmor

@@ -90,6 +90,22 @@ void Prepare(EngineHarness& h, const Mode& mode) {
   ASSERT_EQ(h.engine.IsFullUpdate(), mode.full);
 }
 
+// Makes the installation folder of `to` the same as the one of `from`, as
+// the next run finds it.
+void CopyInstallation(FakePlatform& from, FakePlatform& to) {
+  std::vector<std::string> stale = to.Tree(kInstall);
+  for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+    if (from.Exists(*it)) continue;
+    if (to.DirExists(*it)) to.RemoveDir(*it);
+    else to.DeleteFile(*it);
+  }
+  to.AddDir(kInstall);
+  for (const std::string& path : from.Tree(kInstall)) {
+    if (from.DirExists(path)) to.AddDir(path);
+    else to.AddFile(path, from.ReadFile(path));
+  }
+}
+
 // Fails every copy whose source file name is `name`.
 std::function<uint32_t(const std::string&, const std::string&)> FailCopiesOf(std::string name) {
   return [name](const std::string& from, const std::string&) {
@@ -299,43 +315,176 @@ TEST(UpdateJournal, LinesRoundTripAndACutLineIsIgnored) {
   EXPECT_TRUE(journal.Read().empty());
 }
 
-// A roll-back that cannot put a file back keeps the journal and the backup
-// and says so; the next attempt finishes it.
-TEST(UpdateRollBack, AnUndoThatFailsIsTriedAgainNextTime) {
+// A roll-back that cannot undo an entry stops there and keeps the journal
+// and the backup, says what to close, and refuses a new update over it;
+// the next attempt finishes it. Nothing earlier for the same path is undone
+// over what the failed entry left: the app.asar still in use must not let
+// the undo of the old_app.asar move put the older archive back.
+TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
+  struct Case {
+    const char* name;
+    const Mode& mode;
+    const char* failing_copy;
+    std::string blocked_path;  // refused to the roll-back's rename or delete
+    bool delete_refused;
+    std::string failure;       // after "  ! Geri alınamadı: "
+  } cases[] = {
+      {"previous dll cannot be renamed back", kModes[0], "x.dll",
+       "c:\\velmorpay\\update.backup\\ffmpeg.dll", false, "ffmpeg.dll: "},
+      {"new app.asar cannot be deleted", kModes[1], "extra.node",
+       "c:\\velmorpay\\resources\\app.asar", true, "resources\\app.asar: silinemedi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness h;
+    Prepare(h, c.mode);
+    auto before = Snapshot(h.fake, kInstall);
+    h.fake.on_copy = FailCopiesOf(c.failing_copy);
+    bool blocked = true;
+    auto rename_rule = [&](const std::string& from, const std::string&) {
+      return blocked && !c.delete_refused && Lower(from) == c.blocked_path ? 5u : 0u;
+    };
+    auto delete_rule = [&](const std::string& path) {
+      return !(blocked && c.delete_refused && Lower(path) == c.blocked_path);
+    };
+    h.fake.on_rename = rename_rule;
+    h.fake.on_delete = delete_rule;
+    h.Run();
+    Lines lines = h.Lines();
+    std::string failure = c.failure + (c.delete_refused ? "" : h.fake.ErrorText(5));
+    std::string rel = failure.substr(0, failure.find(':'));
+    std::string advice = rel + " kullanımda: VelmorPay.exe ve bu dosyayı açık tutan programlar "
+                               "kapatılıp kurulum yeniden çalıştırılmalı";
+    EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: " + failure));
+    EXPECT_TRUE(Contains(lines, "  ! " + advice));
+    EXPECT_TRUE(Contains(
+        lines, "  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek"));
+    EXPECT_TRUE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
+    // The previous archive is still the one the roll-back will put back.
+    if (c.delete_refused) {
+      EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\old_app.asar"), "old asar");
+      EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\update.backup\\resources\\old_app.asar"),
+                "older asar");
+    }
+    // The next run tries again (the processes stopped first), and another
+    // update does not begin over what stays unfinished.
+    {
+      EngineHarness again;
+      again.fake.on_rename = rename_rule;
+      again.fake.on_delete = delete_rule;
+      Prepare(again, c.mode);
+      CopyInstallation(h.fake, again.fake);
+      again.Run();
+      EXPECT_EQ(again.error, "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
+                             "C:\\VelmorPay\\update.journal - " + advice);
+      EXPECT_TRUE(Contains(again.Lines(), "  Geri almadan önce işlemler durduruluyor..."));
+    }
+    blocked = false;
+    h.engine.FinishInterruptedUpdate();
+    EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+  }
+}
+
+// The next run stops the application (and the services the journal names)
+// before it undoes anything: a killed update's app.asar is held by a
+// VelmorPay.exe the shop started again after the power cut.
+TEST(UpdateRollBack, TheNextRunStopsTheApplicationBeforeItUndoes) {
+  EngineHarness h;
+  h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
+  h.fake.AddFile("C:\\VelmorPay\\update.backup\\resources\\app.asar", "current");
+  h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "half written");
+  h.fake.AddFile("C:\\VelmorPay\\update.journal",
+                 "VELMORPAY-UPDATE 1\r\nS VelmorService\r\nR resources\\app.asar\r\n");
+  bool app_runs = true;
+  h.fake.on_run = [&](const std::string& cmd, const std::string&) {
+    if (cmd.find("taskkill /F /IM VelmorPay.exe") != std::string::npos) app_runs = false;
+    return FakeOutcome();
+  };
+  h.fake.on_delete = [&](const std::string& path) {
+    return !(app_runs && Lower(path) == "c:\\velmorpay\\resources\\app.asar");
+  };
+  h.engine.SetInstallDir(kInstall);
+  h.engine.FinishInterruptedUpdate();
+  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar"), "current");
+  EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
+  EXPECT_TRUE(Contains(h.Lines(), "  OK - önceki sürüm geri yüklendi"));
+  Lines commands = h.fake.Commands();
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(commands[0], "cmd.exe /C \"net stop VelmorService\"");
+  EXPECT_EQ(commands[1], "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\"");
+  EXPECT_EQ(commands.back(), "cmd.exe /C \"net start VelmorService\"");
+}
+
+// A journal that cannot be trusted is not undone: journal and backup stay,
+// the roll-back is reported as incomplete, and no update begins over it.
+TEST(UpdateRollBack, AJournalThatCannotBeReadKeepsJournalAndBackup) {
+  struct Case {
+    const char* name;
+    std::string journal;
+    bool open_fails;
+    std::string problem;
+  } cases[] = {
+      {"another version", "VELMORPAY-UPDATE 2\r\nR ffmpeg.dll\r\n", false, "bilinmeyen sürüm"},
+      {"file held by another program", "VELMORPAY-UPDATE 1\r\nR ffmpeg.dll\r\n", true,
+       "okunamadı - "},
+      {"damaged entry", "VELMORPAY-UPDATE 1\r\nR ffmpeg.dll\r\nR\x01VelmorPay.exe\r\n", false,
+       "bozuk satır 3"},
+      {"damaged undone mark", "VELMORPAY-UPDATE 1\r\nR ffmpeg.dll\r\nU 7\r\n", false,
+       "bozuk satır 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness h;
+    Prepare(h, kModes[0]);
+    h.fake.AddFile("C:\\VelmorPay\\ffmpeg.dll", "new dll");
+    h.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "old dll");
+    h.fake.AddFile("C:\\VelmorPay\\update.journal", c.journal);
+    if (c.open_fails) {
+      h.fake.on_open = [](const std::string& path) {
+        return Lower(path).find("update.journal") != std::string::npos ? 32u : 0u;
+      };
+    }
+    auto before = Snapshot(h.fake, kInstall);
+    h.Run();
+    EXPECT_FALSE(h.success);
+    // Nothing was changed: not even the archive of the update edition.
+    EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+    std::string problem = c.problem + (c.open_fails ? h.fake.ErrorText(32) : "");
+    Lines lines = h.Lines();
+    EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: update.journal: " + problem));
+    EXPECT_FALSE(Contains(lines, "  OK - önceki sürüm geri yüklendi"));
+    EXPECT_EQ(h.error,
+              "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
+              "C:\\VelmorPay\\update.journal - Güncelleme kaydı okunamadı; update.journal ve "
+              "update.backup korunuyor, teknik destek ile görüşün");
+  }
+}
+
+// A run cut short between "sc delete" and "/install" (or an "/install" that
+// failed) leaves no sync service: the roll-back registers it again before
+// it starts it.
+TEST(UpdateRollBack, TheRollBackRegistersAMissingSyncServiceBeforeStartingIt) {
   EngineHarness h;
   Prepare(h, kModes[0]);
-  auto before = Snapshot(h.fake, kInstall);
-  h.fake.on_copy = FailCopiesOf("x.dll");
-  bool blocked = true;
-  h.fake.on_rename = [&](const std::string& from, const std::string&) {
-    return blocked && Lower(from).find("update.backup\\ffmpeg.dll") != std::string::npos ? 5u
-                                                                                        : 0u;
+  h.fake.service_states["VelmorService"] = {ServiceState::kNotInstalled};
+  h.fake.on_run = [](const std::string& cmd, const std::string&) {
+    FakeOutcome outcome;
+    if (cmd.find("/install") != std::string::npos) outcome.exit_code = 1;
+    return outcome;
+  };
+  auto once = std::make_shared<bool>(true);
+  h.fake.before_change = [once](const std::string& op, const std::string& path) {
+    if (op == "delete" && Lower(path).find("update.journal") != std::string::npos && *once) {
+      *once = false;
+      throw SetupError("silme hatası");
+    }
   };
   h.Run();
-  Lines lines = h.Lines();
-  EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: ffmpeg.dll: " + h.fake.ErrorText(5)));
-  EXPECT_TRUE(Contains(
-      lines, "  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek"));
-  EXPECT_TRUE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
-  // Another update does not begin over it while it stays unfinished.
-  {
-    EngineHarness again;
-    again.fake.on_rename = h.fake.on_rename;
-    Prepare(again, kModes[0]);
-    again.fake.AddFile("C:\\VelmorPay\\update.journal", h.fake.ReadFile("C:\\VelmorPay\\update.journal"));
-    again.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "old dll");
-    again.fake.DeleteFile("C:\\VelmorPay\\ffmpeg.dll");
-    again.Run();
-    EXPECT_EQ(again.error,
-              "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
-              "C:\\VelmorPay\\update.journal");
-    EXPECT_EQ(again.fake.ReadFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll"), "old dll");
-    // Only the sync service was started again; nothing was stopped.
-    EXPECT_EQ(again.fake.Commands(), (Lines{"cmd.exe /C \"net start VelmorService\""}));
-  }
-  blocked = false;
-  h.engine.FinishInterruptedUpdate();
-  EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+  EXPECT_FALSE(h.success);
+  Lines commands = h.fake.Commands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[commands.size() - 2], "\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install");
+  EXPECT_EQ(commands.back(), "cmd.exe /C \"net start VelmorService\"");
 }
 
 // An app.asar moved to old_app.asar by an update that never put a new one in
