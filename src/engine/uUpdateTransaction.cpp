@@ -26,8 +26,14 @@ TUpdateTransaction::TUpdateTransaction(Platform& platform, std::string install_d
 
 void TUpdateTransaction::Begin() {
   platform_.CreateDirs(install_dir_);
-  // Without a journal the backup belongs to a committed update.
-  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName);
+  // Without a journal the backup belongs to a committed update. A file left
+  // in it would stand for the previous version of its path: a roll-back of
+  // this update would put it back over the one installed now.
+  std::string backup = install_dir_ + "\\" + TUpdateJournal::kBackupName;
+  DeleteTree(platform_, backup);
+  if (AnyExists(platform_, backup)) {
+    throw SetupError("Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: " + backup);
+  }
   journal_.Start();
 }
 

@@ -29,7 +29,7 @@ class TUpdateTransaction {
   // Creates the installation folder when missing, removes a backup folder
   // left by an update whose commit was cut short, and starts the journal.
   // The caller has rolled back any unfinished update first. Throws
-  // SetupError when the journal cannot be written.
+  // SetupError when the old backup stays or the journal cannot be written.
   void Begin();
   // Records that the update stops a service, to be started after a roll-back.
   void NoteStoppedService(const std::string& service);

@@ -460,6 +460,25 @@ TEST(UpdateRollBack, AJournalThatCannotBeReadKeepsJournalAndBackup) {
   }
 }
 
+// A backup the commit of the last update could not delete is never taken
+// for the previous version of this one: the update does not begin.
+TEST(UpdateRollBack, ABackupThatCannotBeEmptiedStopsTheUpdateBeforeAnyChange) {
+  EngineHarness h;
+  Prepare(h, kModes[0]);
+  h.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "ancient dll");
+  h.fake.on_delete = [](const std::string& path) {
+    return Lower(path) != "c:\\velmorpay\\update.backup\\ffmpeg.dll";
+  };
+  h.fake.on_copy = FailCopiesOf("x.dll");
+  auto before = Snapshot(h.fake, kInstall);
+  h.Run();
+  EXPECT_EQ(h.error,
+            "Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: "
+            "C:\\VelmorPay\\update.backup");
+  EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+  EXPECT_TRUE(h.fake.Commands().empty());
+}
+
 // A run cut short between "sc delete" and "/install" (or an "/install" that
 // failed) leaves no sync service: the roll-back registers it again before
 // it starts it.
