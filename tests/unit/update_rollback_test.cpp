@@ -61,11 +61,13 @@ void LayOut(FakePlatform& fake) {
   fake.AddFile(s + "resources\\app.asar", "new asar, longer");
   fake.AddFile(s + "resources\\app.asar.unpacked\\addon.node", "new node");
   fake.AddFile(s + "resources\\app.asar.unpacked\\sub\\extra.node", "new extra");
+  fake.AddFile(s + "resources\\app.asar.unpacked\\package.json", "new package");
   fake.AddFile(s + "locales\\tr.pak", "new tr");
   fake.AddFile(s + "locales\\en.pak", "new en");
   fake.AddFile(s + "newdir\\deep\\x.dll", "new x");
   fake.AddFile(s + "Data\\zuvevuvi\\urun.ibd", "payload db");
   fake.AddFile(s + "db-config.json", "payload cfg");
+  fake.AddFile(s + "readme.txt", "new readme");
 }
 
 struct Mode {
@@ -136,6 +138,12 @@ TEST(UpdateRollBack, AnyFailureLeavesTheInstallationAsItWas) {
        [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("extra.node"); }},
       {"dll in a new folder will not copy", true, false,
        [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("x.dll"); }},
+      {"pak file will not copy", true, false,
+       [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("tr.pak"); }},
+      {"json file in the unpacked folder will not copy", false, false,
+       [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("package.json"); }},
+      {"top-level text file will not copy", true, false,
+       [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("readme.txt"); }},
       {"app.asar will not copy", false, true,
        [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("app.asar"); }},
       {"installed app.asar stays in use", false, false,
