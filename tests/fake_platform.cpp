@@ -507,4 +507,10 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
 }
 
+std::string FakePlatform::ServiceCommandLine(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto it = service_command_lines.find(name);
+  return it == service_command_lines.end() ? std::string() : it->second;
+}
+
 }  // namespace velmor

@@ -73,6 +73,9 @@ class FakePlatform : public Platform {
   // takes the next state of its list, the last one repeating. A service
   // without a list runs.
   std::map<std::string, std::vector<ServiceState>> service_states;
+  // The registered command line of each service; none for a service
+  // without an entry.
+  std::map<std::string, std::string> service_command_lines;
   // How often each service was queried.
   std::map<std::string, int> service_queries;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
@@ -161,6 +164,7 @@ class FakePlatform : public Platform {
   void PrintToConsole(const std::string& text) override { console += text; }
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  std::string ServiceCommandLine(const std::string& name) override;
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);

@@ -143,6 +143,9 @@ class TSetupEngine {
   void RunFileUpdate();
   void StopAllProcesses();
   void StepStopProcesses();
+  void StopDbServerInTarget();
+  void RestartStoppedDbServer();
+  static std::string ServiceProgram(const std::string& command_line);
 
   // Update transaction (uUpdateSafety).
   void BeginUpdate(bool stops_sync_service);
@@ -212,6 +215,9 @@ class TSetupEngine {
   // What the shop has to do about the last roll-back that stopped; given
   // with the refusal of a new update over it.
   std::string FRollBackAdvice;
+  // Step 1 of a new installation stopped a database server that runs from
+  // the target folder; step 7 starts it anew, a failure before that again.
+  bool FDbServerStopped = false;
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};
   std::thread FThread;

@@ -219,6 +219,9 @@ class Platform {
   // --- Services ------------------------------------------------------
   // The service's current state through the service control manager.
   virtual ServiceState QueryServiceState(const std::string& name) = 0;
+  // The command line the service is registered to run (its binary path,
+  // program first); empty when it is not installed or cannot be asked.
+  virtual std::string ServiceCommandLine(const std::string& name) = 0;
 };
 
 // The platform of this build: Win32 on Windows, POSIX elsewhere.

@@ -84,6 +84,7 @@ class PosixPlatform : public Platform {
   bool ShellOpen(const std::string& path, const std::string& work_dir) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  std::string ServiceCommandLine(const std::string& name) override;
 
   std::string CommandLine() override;
   std::unique_ptr<InstallerLock> TryLockInstaller() override;

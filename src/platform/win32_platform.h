@@ -56,6 +56,7 @@ class Win32Platform : public Platform {
   void PrintToConsole(const std::string& text) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  std::string ServiceCommandLine(const std::string& name) override;
 };
 
 // Limits the search for libraries loaded from now on to the system folder.
