@@ -22,6 +22,7 @@ class FakeProcess : public Process {
   FakeProcess(FakePlatform* fs, uint32_t code) : fs_(fs), code_(code) {}
   void Wait(uint32_t timeout_ms) override { fs_->Record("wait " + std::to_string(timeout_ms)); }
   uint32_t ExitCode() override { return code_; }
+  void End() override { fs_->Record("end"); }
 
  private:
   FakePlatform* fs_;

@@ -107,7 +107,7 @@ class FakePlatform : public Platform {
   uint32_t registry_write_error = 0;
 
   // --- What happened ---
-  // "run <cmd line> | <cur dir>", "wait <ms>", "sleep <ms>", "com init",
+  // "run <cmd line> | <cur dir>", "wait <ms>", "end", "sleep <ms>", "com init",
   // "com uninit", "shell open <path> | <dir>", "desktop shell open <path> |
   // <dir>", in order.
   std::vector<std::string> Journal();

@@ -42,7 +42,7 @@ struct DirEntry {
 };
 
 // A started child process. Releasing it closes the handles only; the
-// process itself goes on running.
+// process itself goes on running unless End was called.
 class Process {
  public:
   virtual ~Process() = default;
@@ -50,6 +50,9 @@ class Process {
   virtual void Wait(uint32_t timeout_ms) = 0;
   // The exit code, or kStillActive while the process runs.
   virtual uint32_t ExitCode() = 0;
+  // Ends the process (on Windows together with every process it started,
+  // which its job holds) and waits until it has ended, at most 10 seconds.
+  virtual void End() = 0;
 };
 
 // An open file. Every failure throws OsError.

@@ -103,6 +103,14 @@ class PosixProcess : public Process {
     return code_;
   }
 
+  // SIGKILL to the child alone: the programs it stands in for start nothing
+  // that has to go with them.
+  void End() override {
+    if (ended_ || ExitCode() != kStillActive) return;
+    kill(pid_, SIGKILL);
+    Wait(10000);
+  }
+
  private:
   static int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -

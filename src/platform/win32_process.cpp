@@ -14,12 +14,15 @@
 namespace velmor {
 namespace {
 
-// Both handles of a started process; releasing it closes them and leaves
-// the process running.
+// Both handles of a started process and the job that holds it with the
+// processes it starts (none when the job could not be had); releasing it
+// closes them and leaves the processes running.
 class Win32Process : public Process {
  public:
-  Win32Process(HANDLE process, HANDLE thread) : process_(process), thread_(thread) {}
+  Win32Process(HANDLE process, HANDLE thread, HANDLE job)
+      : process_(process), thread_(thread), job_(job) {}
   ~Win32Process() override {
+    if (job_) CloseHandle(job_);
     CloseHandle(thread_);
     CloseHandle(process_);
   }
@@ -35,10 +38,29 @@ class Win32Process : public Process {
     return code;
   }
 
+  // The whole job when there is one, else the process alone.
+  void End() override {
+    if (!job_ || !TerminateJobObject(job_, 1)) TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 10000);
+  }
+
  private:
   HANDLE process_;
   HANDLE thread_;
+  HANDLE job_;
 };
+
+// A job for a process started suspended, so that whatever it starts later
+// belongs to the job as well; null when the job cannot be had (the process
+// then runs without one).
+HANDLE JobFor(HANDLE process) {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job && !AssignProcessToJobObject(job, process)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  return job;
+}
 
 // This process's environment with NoDefaultCurrentDirectoryInExePath set,
 // as a block for CreateProcessW: the variable keeps cmd.exe from taking a
@@ -76,8 +98,9 @@ std::wstring ChildEnvironment() {
   return env;
 }
 
-// CreateProcessW hidden, without a console window, inheriting no handles.
-// A null application makes the command line's first word name the program.
+// CreateProcessW hidden, without a console window, inheriting no handles,
+// suspended until it is in its job. A null application makes the command
+// line's first word name the program.
 std::unique_ptr<Process> Start(const std::wstring* application, const std::string& command_line,
                                const std::string& cur_dir, uint32_t* error) {
   // CreateProcessW may write into the command line, so it gets a copy.
@@ -91,13 +114,16 @@ std::unique_ptr<Process> Start(const std::wstring* application, const std::strin
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
   BOOL started = CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr,
-                                nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                nullptr, FALSE,
+                                CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
                                 env.data(), cur_dir.empty() ? nullptr : dir.c_str(), &startup,
                                 &info);
   DWORD code = started ? 0 : GetLastError();
   if (error) *error = code;
   if (!started) return nullptr;
-  return std::make_unique<Win32Process>(info.hProcess, info.hThread);
+  HANDLE job = JobFor(info.hProcess);
+  ResumeThread(info.hThread);
+  return std::make_unique<Win32Process>(info.hProcess, info.hThread, job);
 }
 
 }  // namespace

@@ -122,6 +122,11 @@ TEST(CommandRunner, ExitCodesAreLoggedUnsignedAndReturnedSigned) {
     };
     EXPECT_EQ(h.peer().RunCmd("sc query VelmorService", 5000), c.result);
     EXPECT_EQ(h.Lines(), (Lines{"  > sc query VelmorService", c.line}));
+    // Still running at the time-out (259): ended before the next command,
+    // so that it cannot act on what comes after it.
+    Lines journal = h.fake.Journal();
+    EXPECT_EQ(journal.back() == "end", c.code == kStillActive);
+    EXPECT_EQ(journal[1], "wait 5000");
   }
 }
 
