@@ -514,4 +514,14 @@ std::string FakePlatform::ServiceCommandLine(const std::string& name) {
   return it == service_command_lines.end() ? std::string() : it->second;
 }
 
+bool FakePlatform::FlushVolume(const std::string& path) {
+  Record("flush volume " + path);
+  return !volume_flush_fails;
+}
+
+bool FakePlatform::FlushFile(const std::string& path) {
+  Record("flush " + path);
+  return Exists(path) && !(on_flush && !on_flush(path));
+}
+
 }  // namespace velmor

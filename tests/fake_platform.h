@@ -99,6 +99,10 @@ class FakePlatform : public Platform {
     std::optional<uint64_t> free;
   };
   std::map<char, Drive> drives;
+  // When set, FlushVolume fails; on_flush returns false for a file whose
+  // FlushFile fails.
+  bool volume_flush_fails = false;
+  std::function<bool(const std::string& path)> on_flush;
   // When set, CreateShellLink throws with this error code.
   uint32_t shell_link_error = 0;
   // When set, CreateLocalMachineKey32 fails with this code; registry_write_error
@@ -107,7 +111,8 @@ class FakePlatform : public Platform {
   uint32_t registry_write_error = 0;
 
   // --- What happened ---
-  // "run <cmd line> | <cur dir>", "wait <ms>", "end", "sleep <ms>", "com init",
+  // "run <cmd line> | <cur dir>", "wait <ms>", "end", "sleep <ms>",
+  // "flush volume <path>", "flush <path>", "com init",
   // "com uninit", "shell open <path> | <dir>", "desktop shell open <path> |
   // <dir>", in order.
   std::vector<std::string> Journal();
@@ -136,6 +141,8 @@ class FakePlatform : public Platform {
   bool RemoveDir(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
+  bool FlushVolume(const std::string& path) override;
+  bool FlushFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;

@@ -61,7 +61,10 @@ bool TUpdateTransaction::ReplaceFile(const std::string& src, const std::string& 
   } else {
     Note('A', rel);
   }
-  if (platform_.CopyFile(src, dest, error)) return true;
+  if (platform_.CopyFile(src, dest, error)) {
+    written_.push_back(dest);
+    return true;
+  }
   // A copy cut short may leave part of a file behind.
   platform_.DeleteFile(dest);
   if (had_file) {
@@ -95,10 +98,22 @@ bool TUpdateTransaction::RenameNew(const std::string& temp, const std::string& d
   // deletes what stands at dest.
   std::string rel = Relative(dest);
   if (!Noted('R', rel)) Note('A', rel);
-  return platform_.Rename(temp, dest, error);
+  if (!platform_.Rename(temp, dest, error)) return false;
+  written_.push_back(dest);
+  return true;
 }
 
 void TUpdateTransaction::Commit() {
+  // What the update wrote is on the disk before the journal goes: a power
+  // cut right after the commit must find whole files, with no journal and no
+  // backup left to undo it. The whole volume at once when it can be had
+  // (administrator rights), else each file written; renames are written
+  // through as they are made.
+  if (!platform_.FlushVolume(install_dir_)) {
+    for (const std::string& path : written_) {
+      if (!platform_.FlushFile(path)) throw SetupError("Güncelleme diske yazılamadı: " + path);
+    }
+  }
   if (!journal_.Remove()) {
     throw SetupError("Güncelleme kaydı silinemedi: " + journal_.Path());
   }

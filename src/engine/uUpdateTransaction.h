@@ -52,8 +52,9 @@ class TUpdateTransaction {
   // Renames a complete new file to dest, which must be free (moved to the
   // backup or never there).
   bool RenameNew(const std::string& temp, const std::string& dest, uint32_t* error);
-  // The update is complete: deletes the journal (from then on nothing is
-  // undone), then the backup. Throws SetupError when the journal stays.
+  // The update is complete: puts everything it wrote on the disk, deletes
+  // the journal (from then on nothing is undone), then the backup. Throws
+  // SetupError when the files cannot be flushed or the journal stays.
   void Commit();
 
   // The path of the backup of a path in the installation folder.
@@ -69,6 +70,7 @@ class TUpdateTransaction {
   std::string install_dir_;
   TUpdateJournal journal_;
   std::set<std::string> noted_;
+  std::vector<std::string> written_;  // files put in place, for the commit
 };
 
 // What a roll-back did.

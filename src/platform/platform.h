@@ -171,6 +171,12 @@ class Platform {
   // and a power cut. On failure sets *error.
   virtual bool AppendDurably(const std::string& path, const std::string& text,
                              uint32_t* error) = 0;
+  // Waits until everything written to the volume that holds path (file
+  // data, new names, renames) is on the disk. False when it cannot.
+  virtual bool FlushVolume(const std::string& path) = 0;
+  // Waits until one file's data and its entry are on the disk. False when
+  // it cannot.
+  virtual bool FlushFile(const std::string& path) = 0;
 
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.

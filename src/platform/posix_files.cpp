@@ -243,6 +243,28 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to, uint3
   return code == 0;
 }
 
+// syncfs on the file system of the mapped path, or of its folder.
+bool PosixPlatform::FlushVolume(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return false;
+  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = syncfs(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+// fsync on the file.
+bool PosixPlatform::FlushFile(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return false;
+  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 // O_APPEND puts every write at the end; fsync waits for the disk.
 bool PosixPlatform::AppendDurably(const std::string& path, const std::string& text,
                                   uint32_t* error) {

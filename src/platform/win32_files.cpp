@@ -163,9 +163,10 @@ bool Win32Platform::RemoveDir(const std::string& path) {
   return RemoveDirectoryW(Wide(path).c_str()) != FALSE;
 }
 
-// MoveFileW never replaces an existing target.
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING never replaces an existing
+// target; MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 bool Win32Platform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
-  BOOL ok = MoveFileW(Wide(from).c_str(), Wide(to).c_str());
+  BOOL ok = MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH);
   if (error) *error = ok ? 0 : GetLastError();
   return ok != FALSE;
 }
@@ -187,6 +188,31 @@ bool Win32Platform::AppendDurably(const std::string& path, const std::string& te
   if (!ok && code == 0) code = ERROR_WRITE_FAULT;
   CloseHandle(handle);
   if (error) *error = code;
+  return ok != FALSE;
+}
+
+// FlushFileBuffers on the volume of a drive-letter path ("\\.\C:"), which
+// writes out every file's data and the file system's own records; it needs
+// administrator rights, which the installer has.
+bool Win32Platform::FlushVolume(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return false;
+  std::wstring volume = L"\\\\.\\" + Wide(path.substr(0, 2));
+  HANDLE handle = CreateFileW(volume.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BOOL ok = FlushFileBuffers(handle);
+  CloseHandle(handle);
+  return ok != FALSE;
+}
+
+// FlushFileBuffers on the file, opened for writing beside whoever has it open.
+bool Win32Platform::FlushFile(const std::string& path) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BOOL ok = FlushFileBuffers(handle);
+  CloseHandle(handle);
   return ok != FALSE;
 }
 

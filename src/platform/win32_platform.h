@@ -28,6 +28,8 @@ class Win32Platform : public Platform {
   bool RemoveDir(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
+  bool FlushVolume(const std::string& path) override;
+  bool FlushFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;

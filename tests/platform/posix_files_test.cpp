@@ -231,6 +231,17 @@ TEST_F(PosixFiles, AppendDurablyCreatesThenAppends) {
   EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
 }
 
+// The commit of an update waits for the file system of the installation
+// folder (a path outside the drive map has none), or for each file.
+TEST_F(PosixFiles, FlushVolumeWritesOutTheFileSystemOfAPath) {
+  PosixPlatform p = Platform();
+  EXPECT_TRUE(p.FlushVolume("C:\\"));
+  EXPECT_FALSE(p.FlushVolume("Q:\\nowhere"));
+  ASSERT_TRUE(p.AppendDurably("C:\\written.bin", "data", nullptr));
+  EXPECT_TRUE(p.FlushFile("C:\\written.bin"));
+  EXPECT_FALSE(p.FlushFile("C:\\missing.bin"));
+}
+
 TEST_F(PosixFiles, FileAccessFailuresThrowWithTheSystemsReason) {
   PosixPlatform p = Platform();
   WriteHost(OnC("readonly.txt"), "keep");

@@ -66,6 +66,16 @@ TEST_F(Win32Files, AppendDurablyCreatesThenAppends) {
   EXPECT_EQ(error, 3u);  // ERROR_PATH_NOT_FOUND
 }
 
+// The commit of an update flushes each file it wrote where the volume
+// cannot be had (Wine has no volume to open); a path without a drive letter
+// names no volume.
+TEST_F(Win32Files, FlushFileWritesOutAFileAndFlushVolumeNeedsADrive) {
+  ASSERT_TRUE(p_.AppendDurably(In("written.bin"), "data", nullptr));
+  EXPECT_TRUE(p_.FlushFile(In("written.bin")));
+  EXPECT_FALSE(p_.FlushFile(In("missing.bin")));
+  EXPECT_FALSE(p_.FlushVolume("\\\\server\\share\\x"));
+}
+
 TEST_F(Win32Files, CopyReplacesTheDestinationAndReportsFailures) {
   WriteText(In("src.txt"), "new");
   WriteText(In("dest.txt"), "an older and longer content");

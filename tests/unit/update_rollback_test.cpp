@@ -393,6 +393,54 @@ TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
   }
 }
 
+// Everything the update wrote is on the disk before its journal goes: the
+// volume at once, else each file written; a file that cannot be flushed
+// keeps the journal and rolls the update back.
+TEST(UpdateRollBack, TheCommitFlushesWhatTheUpdateWroteBeforeTheJournalGoes) {
+  struct Case {
+    const char* name;
+    bool volume_fails;
+    const char* unflushable;  // a file whose flush fails, or ""
+  } cases[] = {
+      {"volume", false, ""},
+      {"each file", true, ""},
+      {"a file that cannot be flushed", true, "app.asar"},
+  };
+  for (const Mode& mode : kModes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode.name) + ": " + c.name);
+      EngineHarness h;
+      Prepare(h, mode);
+      auto before = Snapshot(h.fake, kInstall);
+      h.fake.volume_flush_fails = c.volume_fails;
+      std::string unflushable = std::string(kInstall) + "\\resources\\" + c.unflushable;
+      h.fake.on_flush = [&](const std::string& path) { return !*c.unflushable || path != unflushable; };
+      Lines flushed_at_commit;
+      h.fake.before_change = [&](const std::string& op, const std::string& path) {
+        if (op != "delete" || Lower(path).find("update.journal") == std::string::npos) return;
+        for (const std::string& line : h.fake.Journal()) {
+          if (line.rfind("flush ", 0) == 0) flushed_at_commit.push_back(line);
+        }
+      };
+      h.Run();
+      if (*c.unflushable) {
+        EXPECT_EQ(h.error, "Güncelleme diske yazılamadı: " + unflushable);
+        EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+        continue;
+      }
+      ASSERT_TRUE(h.success) << h.error;
+      ASSERT_FALSE(flushed_at_commit.empty());
+      EXPECT_EQ(flushed_at_commit[0], "flush volume C:\\VelmorPay");
+      if (c.volume_fails) {
+        EXPECT_TRUE(Contains(flushed_at_commit, "flush C:\\VelmorPay\\resources\\app.asar"));
+        EXPECT_EQ(Contains(flushed_at_commit, "flush C:\\VelmorPay\\VelmorPay.exe"), mode.full);
+      } else {
+        EXPECT_EQ(flushed_at_commit.size(), 1u);
+      }
+    }
+  }
+}
+
 // The next run stops the application (and the services the journal names)
 // before it undoes anything: a killed update's app.asar is held by a
 // VelmorPay.exe the shop started again after the power cut.
