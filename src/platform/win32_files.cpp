@@ -1,4 +1,5 @@
-// The Win32 platform's file system: one W function per operation.
+// The Win32 platform's file system: one W function per operation, on paths
+// of any length the file system allows.
 #include <algorithm>
 
 #include "platform/win32_platform.h"
@@ -13,7 +14,7 @@ namespace {
   throw OsError(code, SystemErrorText(code));
 }
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(FilePath(path).c_str()); }
 
 // Largest count handed to one ReadFile or WriteFile call.
 constexpr size_t kMaxChunk = 1u << 30;
@@ -96,7 +97,7 @@ class Win32File : public File {
 
 // CreateFileW with the given access, sharing and disposition.
 std::unique_ptr<File> OpenFile(const std::string& path, DWORD access, DWORD share, DWORD how) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), access, share, nullptr, how,
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), access, share, nullptr, how,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32File>(handle);
@@ -119,7 +120,7 @@ bool Win32Platform::ListDir(const std::string& dir, std::vector<DirEntry>* entri
   entries->clear();
   std::string pattern = dir + (!dir.empty() && dir.back() == '\\' ? "*" : "\\*");
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &data,
+  HANDLE find = FindFirstFileExW(FilePath(pattern).c_str(), FindExInfoBasic, &data,
                                  FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
@@ -140,33 +141,33 @@ bool Win32Platform::ListDir(const std::string& dir, std::vector<DirEntry>* entri
 bool Win32Platform::CreateDirs(const std::string& dir) {
   for (size_t pos = dir.find('\\', FirstFolderStart(dir)); pos != std::string::npos;
        pos = dir.find('\\', pos + 1)) {
-    CreateDirectoryW(Wide(dir.substr(0, pos)).c_str(), nullptr);
+    CreateDirectoryW(FilePath(dir.substr(0, pos)).c_str(), nullptr);
   }
-  CreateDirectoryW(Wide(dir).c_str(), nullptr);
+  CreateDirectoryW(FilePath(dir).c_str(), nullptr);
   return DirExists(dir);
 }
 
 // CopyFileW, replacing the destination; it keeps the attributes it copies.
 bool Win32Platform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
-  BOOL ok = CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE);
+  BOOL ok = CopyFileW(FilePath(from).c_str(), FilePath(to).c_str(), FALSE);
   if (error) *error = ok ? 0 : GetLastError();
   return ok != FALSE;
 }
 
 // DeleteFileW: a read-only file is refused.
 bool Win32Platform::DeleteFile(const std::string& path) {
-  return DeleteFileW(Wide(path).c_str()) != FALSE;
+  return DeleteFileW(FilePath(path).c_str()) != FALSE;
 }
 
 // RemoveDirectoryW: an empty folder, or a directory link as a link.
 bool Win32Platform::RemoveDir(const std::string& path) {
-  return RemoveDirectoryW(Wide(path).c_str()) != FALSE;
+  return RemoveDirectoryW(FilePath(path).c_str()) != FALSE;
 }
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING never replaces an existing
 // target; MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 bool Win32Platform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
-  BOOL ok = MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH);
+  BOOL ok = MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(), MOVEFILE_WRITE_THROUGH);
   if (error) *error = ok ? 0 : GetLastError();
   return ok != FALSE;
 }
@@ -175,7 +176,7 @@ bool Win32Platform::Rename(const std::string& from, const std::string& to, uint3
 // FlushFileBuffers waits until the text is on the disk.
 bool Win32Platform::AppendDurably(const std::string& path, const std::string& text,
                                   uint32_t* error) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (error) *error = GetLastError();
@@ -207,7 +208,7 @@ bool Win32Platform::FlushVolume(const std::string& path) {
 
 // FlushFileBuffers on the file, opened for writing beside whoever has it open.
 bool Win32Platform::FlushFile(const std::string& path) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
