@@ -524,4 +524,12 @@ bool FakePlatform::FlushFile(const std::string& path) {
   return Exists(path) && !(on_flush && !on_flush(path));
 }
 
+bool FakePlatform::ClearReadOnly(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  if (!n || n->is_dir || n->is_link) return false;
+  n->read_only = false;
+  return true;
+}
+
 }  // namespace velmor

@@ -138,6 +138,7 @@ class FakePlatform : public Platform {
   bool CreateDirs(const std::string& dir) override;
   bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
   bool DeleteFile(const std::string& path) override;
+  bool ClearReadOnly(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;

@@ -103,7 +103,7 @@ void TSetupEngine::FinishInterruptedUpdate() {
     } else {
       // A backup without a journal: an update whose commit was cut short
       // after the point of no return. Its previous files are not needed.
-      DeleteTree(FPlatform, FInstallDir + "\\" + TUpdateJournal::kBackupName);
+      DeleteTree(FPlatform, FInstallDir + "\\" + TUpdateJournal::kBackupName, true);
     }
     RestoreArchiveOfUnfinishedUpdate();
   } catch (const std::exception& e) {

@@ -30,7 +30,7 @@ void TUpdateTransaction::Begin() {
   // in it would stand for the previous version of its path: a roll-back of
   // this update would put it back over the one installed now.
   std::string backup = install_dir_ + "\\" + TUpdateJournal::kBackupName;
-  DeleteTree(platform_, backup);
+  DeleteTree(platform_, backup, true);
   if (AnyExists(platform_, backup)) {
     throw SetupError("Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: " + backup);
   }
@@ -117,7 +117,7 @@ void TUpdateTransaction::Commit() {
   if (!journal_.Remove()) {
     throw SetupError("Güncelleme kaydı silinemedi: " + journal_.Path());
   }
-  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName);
+  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName, true);
 }
 
 std::string TUpdateTransaction::BackupPath(const std::string& path) const {
@@ -234,7 +234,7 @@ RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir
       // The undo stands; a later roll-back finds nothing left to do for it.
     }
   }
-  DeleteTree(platform, install_dir + "\\" + TUpdateJournal::kBackupName);
+  DeleteTree(platform, install_dir + "\\" + TUpdateJournal::kBackupName, true);
   result.complete = journal.Remove();
   return result;
 }

@@ -114,7 +114,7 @@ void TPayloadExtractor::RemoveLeftoverFolders(Platform& platform) {
   if (!platform.ListDir(temp, &entries)) return;
   for (const DirEntry& entry : entries) {
     if (entry.is_dir && !entry.is_link && IsExtractionFolderName(entry.name)) {
-      DeleteTree(platform, temp + entry.name);
+      DeleteTree(platform, temp + entry.name, true);
     }
   }
 }

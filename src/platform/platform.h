@@ -156,6 +156,9 @@ class Platform {
   // Copies a file, replacing the destination. On failure sets *error.
   virtual bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
+  // Clears the read-only attribute of a file (never of a link's target), so
+  // that it can be deleted. False when it cannot.
+  virtual bool ClearReadOnly(const std::string& path) = 0;
   // Removes an empty folder, or a link to a folder.
   virtual bool RemoveDir(const std::string& path) = 0;
   // Renames a file or folder; never replaces an existing target.

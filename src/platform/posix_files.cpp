@@ -224,6 +224,15 @@ bool PosixPlatform::DeleteFile(const std::string& path) {
   return unlink(host->c_str()) == 0;
 }
 
+// The owner's write bit stands for the lack of the read-only attribute; a
+// link is left alone.
+bool PosixPlatform::ClearReadOnly(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & S_IWUSR) || chmod(host->c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
 // Removes an empty folder, or a link to a folder as a link.
 bool PosixPlatform::RemoveDir(const std::string& path) {
   std::optional<std::string> host = HostPath(path);

@@ -159,6 +159,16 @@ bool Win32Platform::DeleteFile(const std::string& path) {
   return DeleteFileW(FilePath(path).c_str()) != FALSE;
 }
 
+// SetFileAttributesW without FILE_ATTRIBUTE_READONLY; a link is left alone.
+bool Win32Platform::ClearReadOnly(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  return SetFileAttributesW(FilePath(path).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != FALSE;
+}
+
 // RemoveDirectoryW: an empty folder, or a directory link as a link.
 bool Win32Platform::RemoveDir(const std::string& path) {
   return RemoveDirectoryW(FilePath(path).c_str()) != FALSE;

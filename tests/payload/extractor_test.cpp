@@ -25,6 +25,8 @@ TEST(PayloadLeftovers, OnlyOurExtractionFoldersAreRemoved) {
   PayloadHarness h;
   const std::string temp = h.fake.temp_dir;
   h.fake.AddFile(temp + "VelmorPaySetup_20261201090000\\resources\\app.asar", "left");
+  h.fake.AddFile(temp + "VelmorPaySetup_20261202090000\\VelmorPay.exe", "left");
+  h.fake.SetReadOnly(temp + "VelmorPaySetup_20261202090000\\VelmorPay.exe");
   h.fake.AddFile(temp + "VelmorPaySetup_20261201090000.log", "log");
   h.fake.AddFile(temp + "VelmorPaySetup_2026120109000\\x", "13 digits");
   h.fake.AddFile(temp + "VelmorPaySetup_20261201090000_2\\x", "suffix");
@@ -33,6 +35,7 @@ TEST(PayloadLeftovers, OnlyOurExtractionFoldersAreRemoved) {
   h.fake.AddLink(temp + "VelmorPaySetup_20261203090000", true);
   TPayloadExtractor::RemoveLeftoverFolders(h.fake);
   EXPECT_FALSE(h.fake.Exists(temp + "VelmorPaySetup_20261201090000"));
+  EXPECT_FALSE(h.fake.Exists(temp + "VelmorPaySetup_20261202090000"));
   for (const char* kept : {"VelmorPaySetup_20261201090000.log", "VelmorPaySetup_2026120109000\\x",
                            "VelmorPaySetup_20261201090000_2\\x", "OtherSetup_20261201090000\\x",
                            "VelmorPaySetup_20261203090000"}) {

@@ -174,6 +174,14 @@ TEST_F(PosixFiles, DeleteRefusesReadOnlyFilesAndFoldersAndRemovesLinksAsLinks) {
   EXPECT_TRUE(fs::exists(OnC("full/keep")));  // the link's target is untouched
   EXPECT_TRUE(p.RemoveDir("C:\\empty"));
   EXPECT_FALSE(p.RemoveDir("C:\\readonly.txt"));
+
+  // Clearing the attribute lets it go; a link and its target stay as they are.
+  EXPECT_FALSE(p.ClearReadOnly("C:\\filelink2"));
+  fs::create_symlink(OnC("readonly.txt"), OnC("filelink2"));
+  EXPECT_FALSE(p.ClearReadOnly("C:\\filelink2"));
+  EXPECT_FALSE(p.DeleteFile("C:\\readonly.txt"));
+  EXPECT_TRUE(p.ClearReadOnly("C:\\readonly.txt"));
+  EXPECT_TRUE(p.DeleteFile("C:\\readonly.txt"));
 }
 
 TEST_F(PosixFiles, WritesAndReadsFiles) {

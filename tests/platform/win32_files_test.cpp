@@ -199,6 +199,10 @@ TEST_F(Win32Files, DeleteRefusesReadOnlyFilesAndFullFolders) {
   EXPECT_FALSE(p_.RemoveDir(In("full")));
   EXPECT_TRUE(p_.RemoveDir(In("full\\keep")));
   EXPECT_TRUE(p_.RemoveDir(In("full")));
+  // Clearing the attribute lets it go.
+  EXPECT_TRUE(p_.ClearReadOnly(In("readonly.txt")));
+  EXPECT_TRUE(p_.DeleteFile(In("readonly.txt")));
+  EXPECT_FALSE(p_.ClearReadOnly(In("readonly.txt")));
 }
 
 TEST_F(Win32Files, WritesAndReadsFiles) {

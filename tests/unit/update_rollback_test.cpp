@@ -535,6 +535,17 @@ TEST(UpdateRollBack, ABackupThatCannotBeEmptiedStopsTheUpdateBeforeAnyChange) {
   EXPECT_TRUE(h.fake.Commands().empty());
 }
 
+// A read-only installed file keeps its attribute in the backup: the commit
+// clears it to delete the backup, so that the next update can begin.
+TEST(UpdateRollBack, AReadOnlyPreviousFileDoesNotKeepTheBackup) {
+  EngineHarness h;
+  Prepare(h, kModes[0]);
+  h.fake.SetReadOnly("C:\\VelmorPay\\ffmpeg.dll");
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.backup"));
+}
+
 // A run cut short between "sc delete" and "/install" (or an "/install" that
 // failed) leaves no sync service: the roll-back registers it again before
 // it starts it.
