@@ -142,7 +142,7 @@ std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
   if (SameTextAscii(result.failed_path.substr(0, 13), "VelmorServis\\")) {
     program = "VelmorServer.exe";
   }
-  return result.failed_path + " kullanımda: " + program +
+  return result.failed_path + " kullanımda olabilir: " + program +
          " ve bu dosyayı açık tutan programlar kapatılıp kurulum yeniden çalıştırılmalı";
 }
 

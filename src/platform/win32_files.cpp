@@ -209,7 +209,8 @@ bool Win32Platform::FlushVolume(const std::string& path) {
   if (path.size() < 2 || path[1] != ':') return false;
   std::wstring volume = L"\\\\.\\" + Wide(path.substr(0, 2));
   HANDLE handle = CreateFileW(volume.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BOOL ok = FlushFileBuffers(handle);
   CloseHandle(handle);

@@ -361,8 +361,9 @@ TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
     Lines lines = h.Lines();
     std::string failure = c.failure + (c.delete_refused ? "" : h.fake.ErrorText(5));
     std::string rel = failure.substr(0, failure.find(':'));
-    std::string advice = rel + " kullanımda: VelmorPay.exe ve bu dosyayı açık tutan programlar "
-                               "kapatılıp kurulum yeniden çalıştırılmalı";
+    std::string advice = rel +
+                         " kullanımda olabilir: VelmorPay.exe ve bu dosyayı açık tutan "
+                         "programlar kapatılıp kurulum yeniden çalıştırılmalı";
     EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: " + failure));
     EXPECT_TRUE(Contains(lines, "  ! " + advice));
     EXPECT_TRUE(Contains(
