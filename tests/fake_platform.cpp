@@ -532,4 +532,12 @@ bool FakePlatform::ClearReadOnly(const std::string& path) {
   return true;
 }
 
+std::vector<std::string> FakePlatform::ProgramsUsingFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  for (const auto& [held, programs] : programs_using) {
+    if (Key(held) == Key(path)) return programs;
+  }
+  return {};
+}
+
 }  // namespace velmor

@@ -73,6 +73,8 @@ class FakePlatform : public Platform {
   // takes the next state of its list, the last one repeating. A service
   // without a list runs.
   std::map<std::string, std::vector<ServiceState>> service_states;
+  // The programs the restart manager names for a file held open, by path.
+  std::map<std::string, std::vector<std::string>> programs_using;
   // The registered command line of each service; none for a service
   // without an entry.
   std::map<std::string, std::string> service_command_lines;
@@ -173,6 +175,7 @@ class FakePlatform : public Platform {
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
   std::string ServiceCommandLine(const std::string& name) override;
+  std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);

@@ -154,7 +154,7 @@ class TSetupEngine {
   void RollBackFailedUpdate();
   std::function<void(const std::vector<std::string>&)> StopForRollBack();
   void ReportRollBack(const RollBackResult& result);
-  static std::string RollBackAdvice(const RollBackResult& result);
+  std::string RollBackAdvice(const RollBackResult& result);
   void StartServiceAgain(const std::string& service);
   void RestoreArchiveOfUnfinishedUpdate();
   bool PlaceFile(const std::string& src, const std::string& dest, uint32_t* error);

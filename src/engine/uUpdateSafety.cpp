@@ -129,14 +129,24 @@ void TSetupEngine::ReportRollBack(const RollBackResult& result) {
   }
 }
 
-// What the shop has to do when a roll-back stopped: close the program that
-// holds the file that could not be put back, or, for a journal that cannot
-// be read, keep it and the backup for support. Empty when nothing stopped.
+// What the shop has to do when a roll-back stopped: close the programs that
+// hold the file that could not be put back (as the system names them, else
+// the application, which holds most of its files), or, for a journal that
+// cannot be read, keep it and the backup for support. Empty when nothing
+// stopped.
 std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
   if (result.complete || result.failures.empty()) return "";
   if (result.failed_path.empty()) {
     return "Güncelleme kaydı okunamadı; update.journal ve update.backup korunuyor, "
            "teknik destek ile görüşün";
+  }
+  std::vector<std::string> holders =
+      FPlatform.ProgramsUsingFile(FInstallDir + "\\" + result.failed_path);
+  if (!holders.empty()) {
+    std::string names;
+    for (const std::string& name : holders) names += (names.empty() ? "" : ", ") + name;
+    return result.failed_path + " kullanımda: " + names +
+           " kapatılıp kurulum yeniden çalıştırılmalı";
   }
   std::string program = "VelmorPay.exe";
   if (SameTextAscii(result.failed_path.substr(0, 13), "VelmorServis\\")) {

@@ -146,6 +146,9 @@ class Platform {
   virtual std::string ErrorText(uint32_t code) = 0;
   // Blocks the calling thread; cannot be interrupted.
   virtual void Sleep(uint32_t ms) = 0;
+  // The names of the programs that hold a file open, as the system's
+  // restart manager knows them; empty when none or when it cannot tell.
+  virtual std::vector<std::string> ProgramsUsingFile(const std::string& path) = 0;
 
   // --- File system -----------------------------------------------------
   // Lists a folder (hidden and system entries included, "." and ".." left

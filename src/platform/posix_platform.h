@@ -88,6 +88,7 @@ class PosixPlatform : public Platform {
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
   std::string ServiceCommandLine(const std::string& name) override;
+  std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
 
   std::string CommandLine() override;
   std::unique_ptr<InstallerLock> TryLockInstaller() override;

@@ -319,4 +319,8 @@ bool PosixPlatform::ShellOpen(const std::string& path, const std::string& work_d
   return true;
 }
 
+// No restart manager here: the installer's programs on POSIX hosts are
+// stand-ins that hold nothing open.
+std::vector<std::string> PosixPlatform::ProgramsUsingFile(const std::string&) { return {}; }
+
 }  // namespace velmor

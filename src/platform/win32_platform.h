@@ -60,6 +60,7 @@ class Win32Platform : public Platform {
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
   std::string ServiceCommandLine(const std::string& name) override;
+  std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
 };
 
 // Limits the search for libraries loaded from now on to the system folder.

@@ -10,6 +10,8 @@
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
+// After windows.h, whose types it uses.
+#include <restartmanager.h>
 
 namespace velmor {
 namespace {
@@ -138,6 +140,29 @@ std::unique_ptr<Process> Win32Platform::StartProgram(const std::string& program,
                                                      const std::string& cur_dir, uint32_t* error) {
   std::wstring application = Wide(program);
   return Start(&application, command_line, cur_dir, error);
+}
+
+// A restart manager session with the file as its one resource, asked for
+// the list once for its size and once for it.
+std::vector<std::string> Win32Platform::ProgramsUsingFile(const std::string& path) {
+  std::vector<std::string> names;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return names;
+  std::wstring file = Wide(path);
+  LPCWSTR files[] = {file.c_str()};
+  UINT needed = 0, count = 0;
+  DWORD reasons = 0;
+  std::vector<RM_PROCESS_INFO> info;
+  if (RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+      RmGetList(session, &needed, &count, nullptr, &reasons) == ERROR_MORE_DATA && needed > 0) {
+    info.resize(needed);
+    count = needed;
+    if (RmGetList(session, &needed, &count, info.data(), &reasons) != ERROR_SUCCESS) count = 0;
+    for (UINT i = 0; i < count && i < info.size(); ++i) names.push_back(Utf8(info[i].strAppName));
+  }
+  RmEndSession(session);
+  return names;
 }
 
 }  // namespace velmor

@@ -336,11 +336,15 @@ TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
     std::string blocked_path;  // refused to the roll-back's rename or delete
     bool delete_refused;
     std::string failure;       // after "  ! Geri alınamadı: "
+    std::string holder;        // the program the system names as holding it
   } cases[] = {
       {"previous dll cannot be renamed back", kModes[0], "x.dll",
-       "c:\\velmorpay\\update.backup\\ffmpeg.dll", false, "ffmpeg.dll: "},
+       "c:\\velmorpay\\update.backup\\ffmpeg.dll", false, "ffmpeg.dll: ", ""},
       {"new app.asar cannot be deleted", kModes[1], "extra.node",
-       "c:\\velmorpay\\resources\\app.asar", true, "resources\\app.asar: silinemedi"},
+       "c:\\velmorpay\\resources\\app.asar", true, "resources\\app.asar: silinemedi", ""},
+      {"new app.asar held by a named program", kModes[1], "extra.node",
+       "c:\\velmorpay\\resources\\app.asar", true, "resources\\app.asar: silinemedi",
+       "Baskio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,13 +361,16 @@ TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
     };
     h.fake.on_rename = rename_rule;
     h.fake.on_delete = delete_rule;
+    if (!c.holder.empty()) h.fake.programs_using[c.blocked_path] = {c.holder};
     h.Run();
     Lines lines = h.Lines();
     std::string failure = c.failure + (c.delete_refused ? "" : h.fake.ErrorText(5));
     std::string rel = failure.substr(0, failure.find(':'));
-    std::string advice = rel +
-                         " kullanımda olabilir: VelmorPay.exe ve bu dosyayı açık tutan "
-                         "programlar kapatılıp kurulum yeniden çalıştırılmalı";
+    std::string advice =
+        c.holder.empty()
+            ? rel + " kullanımda olabilir: VelmorPay.exe ve bu dosyayı açık tutan programlar "
+                    "kapatılıp kurulum yeniden çalıştırılmalı"
+            : rel + " kullanımda: " + c.holder + " kapatılıp kurulum yeniden çalıştırılmalı";
     EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: " + failure));
     EXPECT_TRUE(Contains(lines, "  ! " + advice));
     EXPECT_TRUE(Contains(
@@ -381,6 +388,7 @@ TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
       EngineHarness again;
       again.fake.on_rename = rename_rule;
       again.fake.on_delete = delete_rule;
+      again.fake.programs_using = h.fake.programs_using;
       Prepare(again, c.mode);
       CopyInstallation(h.fake, again.fake);
       again.Run();
