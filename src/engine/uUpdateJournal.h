@@ -10,8 +10,9 @@
 // that keeps the previous files until the update is complete.
 //
 //   VELMORPAY-UPDATE 1       first line: the format and its version
-//   S <service>              the update stopped this Windows service; start
-//                            it again after a roll-back
+//   S <service>              the update stopped this Windows service; a
+//                            roll-back stops it before it undoes anything
+//                            and starts it again after
 //   C <path>                 the folder <path> did not exist and is created
 //   A <path>                 the file <path> did not exist and is written
 //   R <path>                 the file or folder <path> is moved to
