@@ -22,6 +22,7 @@ class FakeProcess : public Process {
   FakeProcess(FakePlatform* fs, uint32_t code) : fs_(fs), code_(code) {}
   void Wait(uint32_t timeout_ms) override { fs_->Record("wait " + std::to_string(timeout_ms)); }
   uint32_t ExitCode() override { return code_; }
+  void End() override { fs_->Record("end"); }
 
  private:
   FakePlatform* fs_;
@@ -422,6 +423,7 @@ bool FakePlatform::DirExists(const std::string& path) {
 
 std::unique_ptr<File> FakePlatform::OpenRead(const std::string& path) {
   if (!FileExists(path)) throw OsError(kFileNotFound, ErrorText(kFileNotFound));
+  if (uint32_t code = on_open ? on_open(path) : 0) throw OsError(code, ErrorText(code));
   return std::make_unique<FakeFile>(this, path, false);
 }
 
@@ -504,6 +506,38 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   if (it == service_states.end() || it->second.empty()) return ServiceState::kRunning;
   const std::vector<ServiceState>& states = it->second;
   return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
+}
+
+std::string FakePlatform::ServiceCommandLine(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto it = service_command_lines.find(name);
+  return it == service_command_lines.end() ? std::string() : it->second;
+}
+
+bool FakePlatform::FlushVolume(const std::string& path) {
+  Record("flush volume " + path);
+  return !volume_flush_fails;
+}
+
+bool FakePlatform::FlushFile(const std::string& path) {
+  Record("flush " + path);
+  return Exists(path) && !(on_flush && !on_flush(path));
+}
+
+bool FakePlatform::ClearReadOnly(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  if (!n || n->is_dir || n->is_link) return false;
+  n->read_only = false;
+  return true;
+}
+
+std::vector<std::string> FakePlatform::ProgramsUsingFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  for (const auto& [held, programs] : programs_using) {
+    if (Key(held) == Key(path)) return programs;
+  }
+  return {};
 }
 
 }  // namespace velmor

@@ -65,11 +65,19 @@ class FakePlatform : public Platform {
   // Called before a file is deleted; false refuses the deletion, as
   // Windows does for a file another process holds open.
   std::function<bool(const std::string& path)> on_delete;
+  // Called before a file is opened for reading; returns 0 to let it open or
+  // an error code (a file another program holds without sharing).
+  std::function<uint32_t(const std::string& path)> on_open;
 
   // The answers of the service control manager: each query of a service
   // takes the next state of its list, the last one repeating. A service
   // without a list runs.
   std::map<std::string, std::vector<ServiceState>> service_states;
+  // The programs the restart manager names for a file held open, by path.
+  std::map<std::string, std::vector<std::string>> programs_using;
+  // The registered command line of each service; none for a service
+  // without an entry.
+  std::map<std::string, std::string> service_command_lines;
   // How often each service was queried.
   std::map<std::string, int> service_queries;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
@@ -93,6 +101,10 @@ class FakePlatform : public Platform {
     std::optional<uint64_t> free;
   };
   std::map<char, Drive> drives;
+  // When set, FlushVolume fails; on_flush returns false for a file whose
+  // FlushFile fails.
+  bool volume_flush_fails = false;
+  std::function<bool(const std::string& path)> on_flush;
   // When set, CreateShellLink throws with this error code.
   uint32_t shell_link_error = 0;
   // When set, CreateLocalMachineKey32 fails with this code; registry_write_error
@@ -101,7 +113,8 @@ class FakePlatform : public Platform {
   uint32_t registry_write_error = 0;
 
   // --- What happened ---
-  // "run <cmd line> | <cur dir>", "wait <ms>", "sleep <ms>", "com init",
+  // "run <cmd line> | <cur dir>", "wait <ms>", "end", "sleep <ms>",
+  // "flush volume <path>", "flush <path>", "com init",
   // "com uninit", "shell open <path> | <dir>", "desktop shell open <path> |
   // <dir>", in order.
   std::vector<std::string> Journal();
@@ -127,9 +140,12 @@ class FakePlatform : public Platform {
   bool CreateDirs(const std::string& dir) override;
   bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
   bool DeleteFile(const std::string& path) override;
+  bool ClearReadOnly(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
+  bool FlushVolume(const std::string& path) override;
+  bool FlushFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
@@ -158,6 +174,8 @@ class FakePlatform : public Platform {
   void PrintToConsole(const std::string& text) override { console += text; }
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  std::string ServiceCommandLine(const std::string& name) override;
+  std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);

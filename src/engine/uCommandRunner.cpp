@@ -1,8 +1,7 @@
 // The command runner: the one way the engine starts other programs. Both
 // operations start the process hidden, wait at most the time-out, log the
 // command and any non-zero exit code, and return the exit code. They never
-// raise: a failed start gives -1, a time-out gives 259 with the child left
-// running.
+// raise: a failed start gives -1, a time-out gives 259 with the child ended.
 #include <cstdint>
 #include <memory>
 
@@ -39,10 +38,16 @@ int32_t TSetupEngine::RunProcess(const std::string& program, const std::string& 
     Log("  ! Çalıştırılamadı: " + FPlatform.ErrorText(error));
     return -1;
   }
-  // Whether the process ended or the time ran out is not examined: a
-  // process still running reads as 259 and is left to go on by itself.
+  // A process still running at its time-out reads as 259 and is ended,
+  // with what it started, before the next command: a late taskkill could
+  // otherwise end the server started after it, a late "/install" register
+  // the service after "net start" has failed on it. Ending is safe for
+  // every command run here: each is a client whose work a later step does
+  // again or checks (the service control manager finishes a start or stop
+  // it was asked for; the services it starts are not in the job).
   process->Wait(timeout_ms);
   uint32_t code = process->ExitCode();
+  if (code == kStillActive) process->End();
   process.reset();
   if (code != 0) Log("    (çıkış: " + std::to_string(code) + ")");
   return static_cast<int32_t>(code);

@@ -114,6 +114,8 @@ void TSetupEngine::ReportMissingInitTool() {
 // run ends the run.
 void TSetupEngine::StepInstallDbService() {
   Log("[7/14] ZuvevuVI servisi...");
+  // From here the step registers and starts the server itself.
+  FDbServerStopped = false;
   std::string server = MariaBin("mariadbd.exe");
   if (!FPlatform.FileExists(server)) throw SetupError("mariadbd.exe bulunamadı: " + server);
   RunCmd("net stop ZuvevuVI", 5000);

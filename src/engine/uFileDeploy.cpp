@@ -25,6 +25,13 @@ bool IsProtectedName(const std::string& name) {
   return false;
 }
 
+// An update is all or nothing: a file it cannot place, critical or not,
+// ends it and the roll-back puts the previous version back. A new
+// installation only warns about a non-critical file.
+SetupError UpdateFileFailure(const std::string& name, const std::string& reason) {
+  return SetupError("Güncellemede dosya kopyalanamadı: " + name + " - " + reason);
+}
+
 bool HasExtension(const std::string& name, std::initializer_list<const char*> exts) {
   std::string ext = ExtensionOf(name);
   for (const char* e : exts) {
@@ -82,6 +89,7 @@ void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& d
     throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
   }
   Log("  ! " + name + ": " + reason);
+  if (FUpdate) throw UpdateFileFailure(name, reason);
 }
 
 // The file update: app.asar with five attempts and a size check, then the
@@ -179,7 +187,8 @@ void TSetupEngine::CopyDirTree(const std::string& src_dir, const std::string& de
 }
 
 // One file of CopyDirTree with its attempts. Returns false for a non-critical
-// file that was given up; throws for a critical one. During an update a
+// file that was given up in a new installation; throws for a critical one
+// and for any file of an update. During an update a
 // failed attempt has already put the previous file back, so it is never
 // deleted before the next one.
 bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
@@ -201,6 +210,7 @@ bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
     std::string reason = FPlatform.ErrorText(error);
     Log("  ! " + name + ": " + reason);
     if (critical) throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
+    if (FUpdate) throw UpdateFileFailure(name, reason);
   }
   return false;
 }

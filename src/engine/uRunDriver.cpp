@@ -4,11 +4,13 @@
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
 #include "engine/uSetupEngine.h"
+#include "platform/winpath.h"
 
 namespace velmor {
 
 namespace {
 const char kRule[] = "========================================";
+const char kDbService[] = "ZuvevuVI";
 const char kBadPassword[] =
     "Veritabanı şifresi geçersiz: boş olamaz ve yalnızca harf, rakam ve "
     "_ - . @ # % + = ! ? * , : ~ karakterlerini içerebilir";
@@ -54,12 +56,14 @@ void TSetupEngine::RunInstall() {
     Finish(true, "");
   } catch (const std::exception& e) {
     RollBackFailedUpdate();
+    RestartStoppedDbServer();
     Log("");
     Log(std::string("!!! HATA: ") + e.what());
     Finish(false, e.what());
   } catch (...) {
     // Nothing may escape the worker thread.
     RollBackFailedUpdate();
+    RestartStoppedDbServer();
     Log("");
     Log("!!! HATA: Beklenmeyen hata");
     Finish(false, "Beklenmeyen hata");
@@ -166,7 +170,45 @@ void TSetupEngine::RunFileUpdate() {
 
 void TSetupEngine::StepStopProcesses() {
   Log("[1/14] İşlemler durduruluyor...");
+  StopDbServerInTarget();
   StopAllProcesses();
+}
+
+// A new installation over a folder whose database server runs (an earlier
+// run that failed before the database was made) would copy over the
+// running server's program. The server is stopped only when the service's
+// program lies in the target folder: another installation's is not ours.
+void TSetupEngine::StopDbServerInTarget() {
+  std::string program = ServiceProgram(FPlatform.ServiceCommandLine(kDbService));
+  std::string prefix = FInstallDir + "\\";
+  if (program.size() <= prefix.size() || !SameTextAscii(program.substr(0, prefix.size()), prefix)) {
+    return;
+  }
+  if (FPlatform.QueryServiceState(kDbService) == ServiceState::kStopped) return;
+  Log("  ZuvevuVI bu klasörden çalışıyor, durduruluyor...");
+  FDbServerStopped = true;
+  RunCmd("net stop ZuvevuVI", 15000);
+  Pause(2000);
+}
+
+// A run that stopped the database server and failed before step 7 (which
+// registers and starts it anew) starts it again, so that the shop keeps the
+// server it had.
+void TSetupEngine::RestartStoppedDbServer() {
+  if (!FDbServerStopped) return;
+  FDbServerStopped = false;
+  Log("");
+  Log("[ZuvevuVI] Durdurulan veritabanı servisi yeniden başlatılıyor...");
+  RunCmd("net start ZuvevuVI", 15000);
+}
+
+// The program of a service's command line: its first word, without quotes.
+std::string TSetupEngine::ServiceProgram(const std::string& command_line) {
+  if (!command_line.empty() && command_line[0] == '"') {
+    size_t end = command_line.find('"', 1);
+    return end == std::string::npos ? std::string() : command_line.substr(1, end - 1);
+  }
+  return command_line.substr(0, command_line.find(' '));
 }
 
 // Stops the sync service and ends the application's processes. No result is

@@ -143,13 +143,19 @@ class TSetupEngine {
   void RunFileUpdate();
   void StopAllProcesses();
   void StepStopProcesses();
+  void StopDbServerInTarget();
+  void RestartStoppedDbServer();
+  static std::string ServiceProgram(const std::string& command_line);
 
   // Update transaction (uUpdateSafety).
   void BeginUpdate(bool stops_sync_service);
   void MovePreviousArchiveAside();
   void CommitUpdate();
   void RollBackFailedUpdate();
+  std::function<void(const std::vector<std::string>&)> StopForRollBack();
   void ReportRollBack(const RollBackResult& result);
+  std::string RollBackAdvice(const RollBackResult& result);
+  void StartServiceAgain(const std::string& service);
   void RestoreArchiveOfUnfinishedUpdate();
   bool PlaceFile(const std::string& src, const std::string& dest, uint32_t* error);
   void MakeFolder(const std::string& dir);
@@ -206,6 +212,12 @@ class TSetupEngine {
   bool FKeepPreviousArchive = false;
   // The update under way; none in a new installation and between runs.
   std::unique_ptr<TUpdateTransaction> FUpdate;
+  // What the shop has to do about the last roll-back that stopped; given
+  // with the refusal of a new update over it.
+  std::string FRollBackAdvice;
+  // Step 1 of a new installation stopped a database server that runs from
+  // the target folder; step 7 starts it anew, a failure before that again.
+  bool FDbServerStopped = false;
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};
   std::thread FThread;

@@ -53,8 +53,11 @@ bool TUpdateJournal::Parse(const std::string& line, JournalEntry* entry) {
 }
 
 // Reads the whole file, keeps the lines that were ended, and applies the
-// undone marks to the entries they name.
+// undone marks to the entries they name. Anything it cannot make sense of
+// sets problem_ and gives no entries: undoing half of an unknown journal
+// could put the wrong files back.
 std::vector<JournalEntry> TUpdateJournal::Read() {
+  problem_.clear();
   std::vector<JournalEntry> entries;
   std::string text;
   try {
@@ -67,29 +70,44 @@ std::vector<JournalEntry> TUpdateJournal::Read() {
       got += n;
     }
     text.resize(got);
-  } catch (const std::exception&) {
-    return entries;
+  } catch (const std::exception& e) {
+    problem_ = std::string("okunamadı - ") + e.what();
+    return {};
   }
   size_t pos = 0;
-  bool first = true;
+  size_t number = 0;
   for (size_t end; (end = text.find(kLineEnd, pos)) != std::string::npos; pos = end + 2) {
     std::string line = text.substr(pos, end - pos);
-    if (first) {
-      if (line != kVersionLine) return {};
-      first = false;
-      continue;
+    if (++number == 1) {
+      if (line == kVersionLine) continue;
+      problem_ = "bilinmeyen sürüm";
+      return {};
     }
-    if (line.rfind("U ", 0) == 0) {
-      size_t n = std::strtoul(line.c_str() + 2, nullptr, 10);
-      if (n >= 1 && n <= entries.size()) entries[n - 1].undone = true;
-      continue;
+    if (!ApplyLine(line, &entries)) {
+      problem_ = "bozuk satır " + std::to_string(number);
+      return {};
     }
-    // A line that is not an entry keeps its number but undoes nothing.
-    JournalEntry entry;
-    if (!Parse(line, &entry)) entry = JournalEntry();
-    entries.push_back(entry);
   }
   return entries;
+}
+
+// One ended line after the version line: an entry, or the undone mark of an
+// earlier one. False when it is neither.
+bool TUpdateJournal::ApplyLine(const std::string& line, std::vector<JournalEntry>* entries) {
+  if (line.rfind("U ", 0) == 0) {
+    char* end = nullptr;
+    unsigned long n = std::strtoul(line.c_str() + 2, &end, 10);
+    if (line.size() == 2 || line[2] < '0' || line[2] > '9' || *end != '\0' || n < 1 ||
+        n > entries->size()) {
+      return false;
+    }
+    (*entries)[n - 1].undone = true;
+    return true;
+  }
+  JournalEntry entry;
+  if (!Parse(line, &entry)) return false;
+  entries->push_back(entry);
+  return true;
 }
 
 bool TUpdateJournal::Remove() {

@@ -10,8 +10,9 @@
 // that keeps the previous files until the update is complete.
 //
 //   VELMORPAY-UPDATE 1       first line: the format and its version
-//   S <service>              the update stopped this Windows service; start
-//                            it again after a roll-back
+//   S <service>              the update stopped this Windows service; a
+//                            roll-back stops it before it undoes anything
+//                            and starts it again after
 //   C <path>                 the folder <path> did not exist and is created
 //   A <path>                 the file <path> did not exist and is written
 //   R <path>                 the file or folder <path> is moved to
@@ -30,7 +31,11 @@
 //   M: if <to> is there and <from> is not, rename <to> back to <from>.
 // A roll-back undoes the entries from the last to the first and marks each
 // one with a U line once it is undone, so that a roll-back that is itself
-// interrupted goes on where it stopped. When an update is complete the
+// interrupted goes on where it stopped. It stops at the first undo that
+// fails: an earlier entry for the same path may only be undone once the
+// later ones are. A journal that cannot be read, has another version line or
+// holds an ended line that is no entry is not undone at all, and is kept
+// with the backup. When an update is complete the
 // journal is deleted first (from then on nothing is undone) and the backup
 // folder after it.
 #pragma once
@@ -68,8 +73,11 @@ class TUpdateJournal {
   // Marks the n-th entry (1-based) as undone.
   void MarkUndone(size_t n);
   // The entries with their undone marks; empty for a missing or unreadable
-  // file or one of another format.
+  // file or one of another format, when Problem() says why.
   std::vector<JournalEntry> Read();
+  // Why the last Read could not be trusted (the file could not be read,
+  // has another version line, or holds a damaged line); empty when it could.
+  const std::string& Problem() const { return problem_; }
   // Deletes the journal file; true when it is gone.
   bool Remove();
 
@@ -80,9 +88,11 @@ class TUpdateJournal {
 
  private:
   void Append(const std::string& line);
+  static bool ApplyLine(const std::string& line, std::vector<JournalEntry>* entries);
 
   Platform& platform_;
   std::string path_;
+  std::string problem_;
 };
 
 }  // namespace velmor

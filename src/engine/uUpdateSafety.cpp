@@ -5,6 +5,7 @@
 #include "engine/uSetupEngine.h"
 #include "engine/uUpdateTransaction.h"
 #include "platform/delete_tree.h"
+#include "platform/winpath.h"
 
 namespace velmor {
 
@@ -20,8 +21,10 @@ void TSetupEngine::BeginUpdate(bool stops_sync_service) {
   // copy of some previous files: no new update may begin over it.
   TUpdateJournal unfinished(FPlatform, FInstallDir);
   if (unfinished.Exists()) {
-    throw SetupError("Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: " +
-                     unfinished.Path());
+    std::string message =
+        "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: " + unfinished.Path();
+    if (!FRollBackAdvice.empty()) message += " - " + FRollBackAdvice;
+    throw SetupError(message);
   }
   auto update = std::make_unique<TUpdateTransaction>(FPlatform, FInstallDir);
   update->Begin();
@@ -68,21 +71,39 @@ void TSetupEngine::RollBackFailedUpdate() {
   try {
     Log("");
     Log("[GERİ ALMA] Güncelleme geri alınıyor...");
-    ReportRollBack(RollBackUpdate(FPlatform, FInstallDir));
+    ReportRollBack(RollBackUpdate(FPlatform, FInstallDir, StopForRollBack()));
   } catch (const std::exception& e) {
     Log(std::string("  ! UYARI: Geri alma yarıda kaldı: ") + e.what());
   }
+}
+
+// Ends the application's processes and stops the services the journal
+// names before anything is undone: a file they hold open can be neither
+// deleted nor put back, and an undo that fails stops the roll-back.
+BeforeUndo TSetupEngine::StopForRollBack() {
+  return [this](const std::vector<std::string>& services) {
+    Log("  Geri almadan önce işlemler durduruluyor...");
+    for (const std::string& service : services) RunCmd("net stop " + service, 10000);
+    for (const std::string& service : services) {
+      if (service == kSyncService) RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
+    }
+    RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
+    RunCmd("taskkill /F /IM Baskio.exe", 3000);
+    RunCmd("taskkill /F /IM electron.exe", 3000);
+    RunCmd("taskkill /F /IM node.exe", 3000);
+    Pause(2000);
+  };
 }
 
 void TSetupEngine::FinishInterruptedUpdate() {
   try {
     if (TUpdateJournal(FPlatform, FInstallDir).Exists()) {
       Log("[GERİ ALMA] Yarım kalmış güncelleme bulundu, geri alınıyor...");
-      ReportRollBack(RollBackUpdate(FPlatform, FInstallDir));
+      ReportRollBack(RollBackUpdate(FPlatform, FInstallDir, StopForRollBack()));
     } else {
       // A backup without a journal: an update whose commit was cut short
       // after the point of no return. Its previous files are not needed.
-      DeleteTree(FPlatform, FInstallDir + "\\" + TUpdateJournal::kBackupName);
+      DeleteTree(FPlatform, FInstallDir + "\\" + TUpdateJournal::kBackupName, true);
     }
     RestoreArchiveOfUnfinishedUpdate();
   } catch (const std::exception& e) {
@@ -90,20 +111,62 @@ void TSetupEngine::FinishInterruptedUpdate() {
   }
 }
 
-// What was put back and deleted, what could not be undone, the services
-// started again, and the outcome.
+// What was put back and deleted, what could not be undone and what to do
+// about it, the services started again, and the outcome.
 void TSetupEngine::ReportRollBack(const RollBackResult& result) {
   if (result.restored > 0 || result.removed > 0) {
     Log("  " + std::to_string(result.restored) + " dosya/klasör geri yüklendi, " +
         std::to_string(result.removed) + " yeni dosya/klasör silindi");
   }
   for (const std::string& failure : result.failures) Log("  ! Geri alınamadı: " + failure);
-  for (const std::string& service : result.services) RunCmd("net start " + service, 10000);
+  FRollBackAdvice = RollBackAdvice(result);
+  if (!FRollBackAdvice.empty()) Log("  ! " + FRollBackAdvice);
+  for (const std::string& service : result.services) StartServiceAgain(service);
   if (result.complete) {
     Log("  OK - önceki sürüm geri yüklendi");
   } else {
     Log("  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek");
   }
+}
+
+// What the shop has to do when a roll-back stopped: close the programs that
+// hold the file that could not be put back (as the system names them, else
+// the application, which holds most of its files), or, for a journal that
+// cannot be read, keep it and the backup for support. Empty when nothing
+// stopped.
+std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
+  if (result.complete || result.failures.empty()) return "";
+  if (result.failed_path.empty()) {
+    return "Güncelleme kaydı okunamadı; update.journal ve update.backup korunuyor, "
+           "teknik destek ile görüşün";
+  }
+  std::vector<std::string> holders =
+      FPlatform.ProgramsUsingFile(FInstallDir + "\\" + result.failed_path);
+  if (!holders.empty()) {
+    std::string names;
+    for (const std::string& name : holders) names += (names.empty() ? "" : ", ") + name;
+    return result.failed_path + " kullanımda: " + names +
+           " kapatılıp kurulum yeniden çalıştırılmalı";
+  }
+  std::string program = "VelmorPay.exe";
+  if (SameTextAscii(result.failed_path.substr(0, 13), "VelmorServis\\")) {
+    program = "VelmorServer.exe";
+  }
+  return result.failed_path + " kullanımda olabilir: " + program +
+         " ve bu dosyayı açık tutan programlar kapatılıp kurulum yeniden çalıştırılmalı";
+}
+
+// Starts a service the update had stopped. The full update deletes and
+// registers the sync service again: a run cut short in between leaves it
+// missing, so it is registered again first.
+void TSetupEngine::StartServiceAgain(const std::string& service) {
+  const std::string server = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
+  if (service == kSyncService && FPlatform.FileExists(server) &&
+      FPlatform.QueryServiceState(service) == ServiceState::kNotInstalled) {
+    RunExe(server, "/install", 10000);
+    Pause(3000);
+  }
+  RunCmd("net start " + service, 10000);
 }
 
 // A missing app.asar beside an old_app.asar: an earlier update moved the

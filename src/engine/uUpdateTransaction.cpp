@@ -26,8 +26,14 @@ TUpdateTransaction::TUpdateTransaction(Platform& platform, std::string install_d
 
 void TUpdateTransaction::Begin() {
   platform_.CreateDirs(install_dir_);
-  // Without a journal the backup belongs to a committed update.
-  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName);
+  // Without a journal the backup belongs to a committed update. A file left
+  // in it would stand for the previous version of its path: a roll-back of
+  // this update would put it back over the one installed now.
+  std::string backup = install_dir_ + "\\" + TUpdateJournal::kBackupName;
+  DeleteTree(platform_, backup, true);
+  if (AnyExists(platform_, backup)) {
+    throw SetupError("Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: " + backup);
+  }
   journal_.Start();
 }
 
@@ -55,7 +61,10 @@ bool TUpdateTransaction::ReplaceFile(const std::string& src, const std::string& 
   } else {
     Note('A', rel);
   }
-  if (platform_.CopyFile(src, dest, error)) return true;
+  if (platform_.CopyFile(src, dest, error)) {
+    written_.push_back(dest);
+    return true;
+  }
   // A copy cut short may leave part of a file behind.
   platform_.DeleteFile(dest);
   if (had_file) {
@@ -89,14 +98,26 @@ bool TUpdateTransaction::RenameNew(const std::string& temp, const std::string& d
   // deletes what stands at dest.
   std::string rel = Relative(dest);
   if (!Noted('R', rel)) Note('A', rel);
-  return platform_.Rename(temp, dest, error);
+  if (!platform_.Rename(temp, dest, error)) return false;
+  written_.push_back(dest);
+  return true;
 }
 
 void TUpdateTransaction::Commit() {
+  // What the update wrote is on the disk before the journal goes: a power
+  // cut right after the commit must find whole files, with no journal and no
+  // backup left to undo it. The whole volume at once when it can be had
+  // (administrator rights), else each file written; renames are written
+  // through as they are made.
+  if (!platform_.FlushVolume(install_dir_)) {
+    for (const std::string& path : written_) {
+      if (!platform_.FlushFile(path)) throw SetupError("Güncelleme diske yazılamadı: " + path);
+    }
+  }
   if (!journal_.Remove()) {
     throw SetupError("Güncelleme kaydı silinemedi: " + journal_.Path());
   }
-  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName);
+  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName, true);
 }
 
 std::string TUpdateTransaction::BackupPath(const std::string& path) const {
@@ -152,6 +173,10 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
       if (!AnyExists(platform, backup)) return true;
       if (platform.FileExists(path)) platform.DeleteFile(path);
       else if (platform.DirExists(path)) platform.RemoveDir(path);
+      if (AnyExists(platform, path)) {
+        *reason = "silinemedi";
+        return false;
+      }
       if (!platform.Rename(backup, path, &error)) {
         *reason = platform.ErrorText(error);
         return false;
@@ -177,20 +202,31 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
 
 }  // namespace
 
-RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir) {
+RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir,
+                              const BeforeUndo& before_undo) {
   RollBackResult result;
   TUpdateJournal journal(platform, install_dir);
   if (!journal.Exists()) return result;
   result.found = true;
   std::vector<JournalEntry> entries = journal.Read();
+  if (!journal.Problem().empty()) {
+    result.failures.push_back(std::string(TUpdateJournal::kFileName) + ": " + journal.Problem());
+    return result;
+  }
+  for (const JournalEntry& e : entries) {
+    if (e.kind == 'S') result.services.push_back(e.path);
+  }
+  if (before_undo) before_undo(result.services);
   for (size_t n = entries.size(); n >= 1; --n) {
     const JournalEntry& e = entries[n - 1];
-    if (e.kind == 'S') result.services.push_back(e.path);
-    if (e.undone || e.kind == 'S' || e.kind == 0) continue;
+    if (e.undone || e.kind == 'S') continue;
     std::string reason;
+    // An earlier entry may name the same path: it is not undone over what a
+    // later one left there.
     if (!UndoEntry(platform, install_dir, e, &result, &reason)) {
       result.failures.push_back(e.path + ": " + reason);
-      continue;
+      result.failed_path = e.path;
+      return result;
     }
     try {
       journal.MarkUndone(n);
@@ -198,8 +234,7 @@ RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir
       // The undo stands; a later roll-back finds nothing left to do for it.
     }
   }
-  if (!result.failures.empty()) return result;
-  DeleteTree(platform, install_dir + "\\" + TUpdateJournal::kBackupName);
+  DeleteTree(platform, install_dir + "\\" + TUpdateJournal::kBackupName, true);
   result.complete = journal.Remove();
   return result;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ class TUpdateTransaction {
   // Creates the installation folder when missing, removes a backup folder
   // left by an update whose commit was cut short, and starts the journal.
   // The caller has rolled back any unfinished update first. Throws
-  // SetupError when the journal cannot be written.
+  // SetupError when the old backup stays or the journal cannot be written.
   void Begin();
   // Records that the update stops a service, to be started after a roll-back.
   void NoteStoppedService(const std::string& service);
@@ -51,8 +52,9 @@ class TUpdateTransaction {
   // Renames a complete new file to dest, which must be free (moved to the
   // backup or never there).
   bool RenameNew(const std::string& temp, const std::string& dest, uint32_t* error);
-  // The update is complete: deletes the journal (from then on nothing is
-  // undone), then the backup. Throws SetupError when the journal stays.
+  // The update is complete: puts everything it wrote on the disk, deletes
+  // the journal (from then on nothing is undone), then the backup. Throws
+  // SetupError when the files cannot be flushed or the journal stays.
   void Commit();
 
   // The path of the backup of a path in the installation folder.
@@ -68,6 +70,7 @@ class TUpdateTransaction {
   std::string install_dir_;
   TUpdateJournal journal_;
   std::set<std::string> noted_;
+  std::vector<std::string> written_;  // files put in place, for the commit
 };
 
 // What a roll-back did.
@@ -75,15 +78,21 @@ struct RollBackResult {
   bool found = false;      // there was a journal
   int restored = 0;        // previous files and folders put back
   int removed = 0;         // new files and folders deleted
-  std::vector<std::string> failures;  // "<path>: <reason>" for each undo that failed
+  std::vector<std::string> failures;  // "<path>: <reason>" for the undo that failed
+  std::string failed_path;  // the path of the undo that failed, relative
   std::vector<std::string> services;  // services the update had stopped
   bool complete = false;   // all undone; journal and backup are gone
 };
 
 // Undoes the unfinished update recorded in the installation folder's
-// journal, if there is one. Entries already undone are skipped; an entry
-// whose undo fails stays in the journal, which is then kept (with the
-// backup) for the next attempt.
-RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir);
+// journal, if there is one. Entries already undone are skipped. The first
+// undo that fails ends the roll-back: its entry and the earlier ones stay in
+// the journal, which is then kept (with the backup) for the next attempt. A
+// journal that cannot be trusted is kept as it is, nothing undone.
+// before_undo, when set, is called with the services the journal names once
+// it has been read and before anything is undone.
+using BeforeUndo = std::function<void(const std::vector<std::string>& services)>;
+RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir,
+                              const BeforeUndo& before_undo = nullptr);
 
 }  // namespace velmor

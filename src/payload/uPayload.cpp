@@ -39,6 +39,19 @@ size_t CountEntries(Platform& platform, const std::string& folder) {
   return entries.size();
 }
 
+// Whether a folder name is one TempFolderPath gives: the prefix and 14
+// digits, nothing else.
+bool IsExtractionFolderName(const std::string& name) {
+  const std::string prefix = "VelmorPaySetup_";
+  if (name.size() != prefix.size() + 14 || name.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TPayloadExtractor::TPayloadExtractor(Platform& platform, std::string exe_path)
@@ -91,6 +104,18 @@ std::string TPayloadExtractor::ExtractToTemp() {
     file.reset();
     DeleteTree(platform_, folder);
     throw;
+  }
+}
+
+void TPayloadExtractor::RemoveLeftoverFolders(Platform& platform) {
+  std::string temp = platform.TempDir();
+  if (temp.empty() || temp.back() != '\\') temp += '\\';
+  std::vector<DirEntry> entries;
+  if (!platform.ListDir(temp, &entries)) return;
+  for (const DirEntry& entry : entries) {
+    if (entry.is_dir && !entry.is_link && IsExtractionFolderName(entry.name)) {
+      DeleteTree(platform, temp + entry.name, true);
+    }
   }
 }
 

@@ -21,6 +21,11 @@ class TPayloadExtractor {
   // temporary folder and returns that folder; returns an empty string when
   // the file carries no payload; throws a Turkish message otherwise.
   std::string ExtractToTemp();
+  // Removes the extraction folders that installers killed before they could
+  // remove them left in the temporary folder: folders named exactly
+  // "VelmorPaySetup_" + 14 digits, never links. Only to be called while this
+  // installer holds the installer lock, so that no other one is extracting.
+  static void RemoveLeftoverFolders(Platform& platform);
 
  private:
   std::string OwnPath();

@@ -4,7 +4,7 @@
 
 namespace velmor {
 
-void DeleteTree(Platform& platform, const std::string& dir) {
+void DeleteTree(Platform& platform, const std::string& dir, bool clear_read_only) {
   if (!platform.DirExists(dir)) return;
   std::vector<DirEntry> entries;
   platform.ListDir(dir, &entries);
@@ -14,8 +14,8 @@ void DeleteTree(Platform& platform, const std::string& dir) {
       // A link is removed as a link: its target may lie outside this tree.
       if (!platform.DeleteFile(path)) platform.RemoveDir(path);
     } else if (entry.is_dir) {
-      DeleteTree(platform, path);
-    } else {
+      DeleteTree(platform, path, clear_read_only);
+    } else if (!platform.DeleteFile(path) && clear_read_only && platform.ClearReadOnly(path)) {
       platform.DeleteFile(path);
     }
   }

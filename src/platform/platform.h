@@ -42,7 +42,7 @@ struct DirEntry {
 };
 
 // A started child process. Releasing it closes the handles only; the
-// process itself goes on running.
+// process itself goes on running unless End was called.
 class Process {
  public:
   virtual ~Process() = default;
@@ -50,6 +50,9 @@ class Process {
   virtual void Wait(uint32_t timeout_ms) = 0;
   // The exit code, or kStillActive while the process runs.
   virtual uint32_t ExitCode() = 0;
+  // Ends the process (on Windows together with every process it started,
+  // which its job holds) and waits until it has ended, at most 10 seconds.
+  virtual void End() = 0;
 };
 
 // An open file. Every failure throws OsError.
@@ -143,6 +146,9 @@ class Platform {
   virtual std::string ErrorText(uint32_t code) = 0;
   // Blocks the calling thread; cannot be interrupted.
   virtual void Sleep(uint32_t ms) = 0;
+  // The names of the programs that hold a file open, as the system's
+  // restart manager knows them; empty when none or when it cannot tell.
+  virtual std::vector<std::string> ProgramsUsingFile(const std::string& path) = 0;
 
   // --- File system -----------------------------------------------------
   // Lists a folder (hidden and system entries included, "." and ".." left
@@ -153,6 +159,9 @@ class Platform {
   // Copies a file, replacing the destination. On failure sets *error.
   virtual bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
+  // Clears the read-only attribute of a file (never of a link's target), so
+  // that it can be deleted. False when it cannot.
+  virtual bool ClearReadOnly(const std::string& path) = 0;
   // Removes an empty folder, or a link to a folder.
   virtual bool RemoveDir(const std::string& path) = 0;
   // Renames a file or folder; never replaces an existing target.
@@ -168,6 +177,12 @@ class Platform {
   // and a power cut. On failure sets *error.
   virtual bool AppendDurably(const std::string& path, const std::string& text,
                              uint32_t* error) = 0;
+  // Waits until everything written to the volume that holds path (file
+  // data, new names, renames) is on the disk. False when it cannot.
+  virtual bool FlushVolume(const std::string& path) = 0;
+  // Waits until one file's data and its entry are on the disk. False when
+  // it cannot.
+  virtual bool FlushFile(const std::string& path) = 0;
 
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.
@@ -219,6 +234,9 @@ class Platform {
   // --- Services ------------------------------------------------------
   // The service's current state through the service control manager.
   virtual ServiceState QueryServiceState(const std::string& name) = 0;
+  // The command line the service is registered to run (its binary path,
+  // program first); empty when it is not installed or cannot be asked.
+  virtual std::string ServiceCommandLine(const std::string& name) = 0;
 };
 
 // The platform of this build: Win32 on Windows, POSIX elsewhere.

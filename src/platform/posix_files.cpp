@@ -224,6 +224,15 @@ bool PosixPlatform::DeleteFile(const std::string& path) {
   return unlink(host->c_str()) == 0;
 }
 
+// The owner's write bit stands for the lack of the read-only attribute; a
+// link is left alone.
+bool PosixPlatform::ClearReadOnly(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & S_IWUSR) || chmod(host->c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
 // Removes an empty folder, or a link to a folder as a link.
 bool PosixPlatform::RemoveDir(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
@@ -241,6 +250,28 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to, uint3
   int code = (host_from && host_to) ? RenameNoReplace(*host_from, *host_to) : ENOENT;
   if (error) *error = static_cast<uint32_t>(code);
   return code == 0;
+}
+
+// syncfs on the file system of the mapped path, or of its folder.
+bool PosixPlatform::FlushVolume(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return false;
+  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = syncfs(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+// fsync on the file.
+bool PosixPlatform::FlushFile(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return false;
+  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
 }
 
 // O_APPEND puts every write at the end; fsync waits for the disk.

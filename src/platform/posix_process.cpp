@@ -103,6 +103,14 @@ class PosixProcess : public Process {
     return code_;
   }
 
+  // SIGKILL to the child alone: the programs it stands in for start nothing
+  // that has to go with them.
+  void End() override {
+    if (ended_ || ExitCode() != kStillActive) return;
+    kill(pid_, SIGKILL);
+    Wait(10000);
+  }
+
  private:
   static int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
@@ -310,5 +318,9 @@ bool PosixPlatform::ShellOpen(const std::string& path, const std::string& work_d
   ReapLater(pid);
   return true;
 }
+
+// No restart manager here: the installer's programs on POSIX hosts are
+// stand-ins that hold nothing open.
+std::vector<std::string> PosixPlatform::ProgramsUsingFile(const std::string&) { return {}; }
 
 }  // namespace velmor

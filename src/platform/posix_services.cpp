@@ -46,4 +46,15 @@ ServiceState PosixPlatform::QueryServiceState(const std::string& name) {
   return StartTime(pid) == started ? ServiceState::kRunning : ServiceState::kStopped;
 }
 
+// Line 1 of the service's registration: its Windows command line.
+std::string PosixPlatform::ServiceCommandLine(const std::string& name) {
+  std::string dir = Settings().state_dir;
+  if (dir.empty()) return std::string();
+  std::ifstream registration(dir + "/services/" + name + ".service");
+  std::string line;
+  if (!std::getline(registration, line)) return std::string();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 }  // namespace velmor

@@ -1,4 +1,5 @@
-// The Win32 platform's file system: one W function per operation.
+// The Win32 platform's file system: one W function per operation, on paths
+// of any length the file system allows.
 #include <algorithm>
 
 #include "platform/win32_platform.h"
@@ -13,7 +14,7 @@ namespace {
   throw OsError(code, SystemErrorText(code));
 }
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(FilePath(path).c_str()); }
 
 // Largest count handed to one ReadFile or WriteFile call.
 constexpr size_t kMaxChunk = 1u << 30;
@@ -96,7 +97,7 @@ class Win32File : public File {
 
 // CreateFileW with the given access, sharing and disposition.
 std::unique_ptr<File> OpenFile(const std::string& path, DWORD access, DWORD share, DWORD how) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), access, share, nullptr, how,
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), access, share, nullptr, how,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32File>(handle);
@@ -119,7 +120,7 @@ bool Win32Platform::ListDir(const std::string& dir, std::vector<DirEntry>* entri
   entries->clear();
   std::string pattern = dir + (!dir.empty() && dir.back() == '\\' ? "*" : "\\*");
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &data,
+  HANDLE find = FindFirstFileExW(FilePath(pattern).c_str(), FindExInfoBasic, &data,
                                  FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
@@ -140,32 +141,43 @@ bool Win32Platform::ListDir(const std::string& dir, std::vector<DirEntry>* entri
 bool Win32Platform::CreateDirs(const std::string& dir) {
   for (size_t pos = dir.find('\\', FirstFolderStart(dir)); pos != std::string::npos;
        pos = dir.find('\\', pos + 1)) {
-    CreateDirectoryW(Wide(dir.substr(0, pos)).c_str(), nullptr);
+    CreateDirectoryW(FilePath(dir.substr(0, pos)).c_str(), nullptr);
   }
-  CreateDirectoryW(Wide(dir).c_str(), nullptr);
+  CreateDirectoryW(FilePath(dir).c_str(), nullptr);
   return DirExists(dir);
 }
 
 // CopyFileW, replacing the destination; it keeps the attributes it copies.
 bool Win32Platform::CopyFile(const std::string& from, const std::string& to, uint32_t* error) {
-  BOOL ok = CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE);
+  BOOL ok = CopyFileW(FilePath(from).c_str(), FilePath(to).c_str(), FALSE);
   if (error) *error = ok ? 0 : GetLastError();
   return ok != FALSE;
 }
 
 // DeleteFileW: a read-only file is refused.
 bool Win32Platform::DeleteFile(const std::string& path) {
-  return DeleteFileW(Wide(path).c_str()) != FALSE;
+  return DeleteFileW(FilePath(path).c_str()) != FALSE;
+}
+
+// SetFileAttributesW without FILE_ATTRIBUTE_READONLY; a link is left alone.
+bool Win32Platform::ClearReadOnly(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  return SetFileAttributesW(FilePath(path).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != FALSE;
 }
 
 // RemoveDirectoryW: an empty folder, or a directory link as a link.
 bool Win32Platform::RemoveDir(const std::string& path) {
-  return RemoveDirectoryW(Wide(path).c_str()) != FALSE;
+  return RemoveDirectoryW(FilePath(path).c_str()) != FALSE;
 }
 
-// MoveFileW never replaces an existing target.
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING never replaces an existing
+// target; MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 bool Win32Platform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
-  BOOL ok = MoveFileW(Wide(from).c_str(), Wide(to).c_str());
+  BOOL ok = MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(), MOVEFILE_WRITE_THROUGH);
   if (error) *error = ok ? 0 : GetLastError();
   return ok != FALSE;
 }
@@ -174,7 +186,7 @@ bool Win32Platform::Rename(const std::string& from, const std::string& to, uint3
 // FlushFileBuffers waits until the text is on the disk.
 bool Win32Platform::AppendDurably(const std::string& path, const std::string& text,
                                   uint32_t* error) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (error) *error = GetLastError();
@@ -187,6 +199,32 @@ bool Win32Platform::AppendDurably(const std::string& path, const std::string& te
   if (!ok && code == 0) code = ERROR_WRITE_FAULT;
   CloseHandle(handle);
   if (error) *error = code;
+  return ok != FALSE;
+}
+
+// FlushFileBuffers on the volume of a drive-letter path ("\\.\C:"), which
+// writes out every file's data and the file system's own records; it needs
+// administrator rights, which the installer has.
+bool Win32Platform::FlushVolume(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return false;
+  std::wstring volume = L"\\\\.\\" + Wide(path.substr(0, 2));
+  HANDLE handle = CreateFileW(volume.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BOOL ok = FlushFileBuffers(handle);
+  CloseHandle(handle);
+  return ok != FALSE;
+}
+
+// FlushFileBuffers on the file, opened for writing beside whoever has it open.
+bool Win32Platform::FlushFile(const std::string& path) {
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BOOL ok = FlushFileBuffers(handle);
+  CloseHandle(handle);
   return ok != FALSE;
 }
 

@@ -25,9 +25,12 @@ class Win32Platform : public Platform {
   bool CreateDirs(const std::string& dir) override;
   bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
   bool DeleteFile(const std::string& path) override;
+  bool ClearReadOnly(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to, uint32_t* error) override;
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
+  bool FlushVolume(const std::string& path) override;
+  bool FlushFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
@@ -56,6 +59,8 @@ class Win32Platform : public Platform {
   void PrintToConsole(const std::string& text) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  std::string ServiceCommandLine(const std::string& name) override;
+  std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
 };
 
 // Limits the search for libraries loaded from now on to the system folder.

@@ -10,16 +10,21 @@
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
+// After windows.h, whose types it uses.
+#include <restartmanager.h>
 
 namespace velmor {
 namespace {
 
-// Both handles of a started process; releasing it closes them and leaves
-// the process running.
+// Both handles of a started process and the job that holds it with the
+// processes it starts (none when the job could not be had); releasing it
+// closes them and leaves the processes running.
 class Win32Process : public Process {
  public:
-  Win32Process(HANDLE process, HANDLE thread) : process_(process), thread_(thread) {}
+  Win32Process(HANDLE process, HANDLE thread, HANDLE job)
+      : process_(process), thread_(thread), job_(job) {}
   ~Win32Process() override {
+    if (job_) CloseHandle(job_);
     CloseHandle(thread_);
     CloseHandle(process_);
   }
@@ -35,10 +40,29 @@ class Win32Process : public Process {
     return code;
   }
 
+  // The whole job when there is one, else the process alone.
+  void End() override {
+    if (!job_ || !TerminateJobObject(job_, 1)) TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 10000);
+  }
+
  private:
   HANDLE process_;
   HANDLE thread_;
+  HANDLE job_;
 };
+
+// A job for a process started suspended, so that whatever it starts later
+// belongs to the job as well; null when the job cannot be had (the process
+// then runs without one).
+HANDLE JobFor(HANDLE process) {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job && !AssignProcessToJobObject(job, process)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  return job;
+}
 
 // This process's environment with NoDefaultCurrentDirectoryInExePath set,
 // as a block for CreateProcessW: the variable keeps cmd.exe from taking a
@@ -76,8 +100,9 @@ std::wstring ChildEnvironment() {
   return env;
 }
 
-// CreateProcessW hidden, without a console window, inheriting no handles.
-// A null application makes the command line's first word name the program.
+// CreateProcessW hidden, without a console window, inheriting no handles,
+// suspended until it is in its job. A null application makes the command
+// line's first word name the program.
 std::unique_ptr<Process> Start(const std::wstring* application, const std::string& command_line,
                                const std::string& cur_dir, uint32_t* error) {
   // CreateProcessW may write into the command line, so it gets a copy.
@@ -91,13 +116,16 @@ std::unique_ptr<Process> Start(const std::wstring* application, const std::strin
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
   BOOL started = CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr,
-                                nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                nullptr, FALSE,
+                                CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
                                 env.data(), cur_dir.empty() ? nullptr : dir.c_str(), &startup,
                                 &info);
   DWORD code = started ? 0 : GetLastError();
   if (error) *error = code;
   if (!started) return nullptr;
-  return std::make_unique<Win32Process>(info.hProcess, info.hThread);
+  HANDLE job = JobFor(info.hProcess);
+  ResumeThread(info.hThread);
+  return std::make_unique<Win32Process>(info.hProcess, info.hThread, job);
 }
 
 }  // namespace
@@ -112,6 +140,29 @@ std::unique_ptr<Process> Win32Platform::StartProgram(const std::string& program,
                                                      const std::string& cur_dir, uint32_t* error) {
   std::wstring application = Wide(program);
   return Start(&application, command_line, cur_dir, error);
+}
+
+// A restart manager session with the file as its one resource, asked for
+// the list once for its size and once for it.
+std::vector<std::string> Win32Platform::ProgramsUsingFile(const std::string& path) {
+  std::vector<std::string> names;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return names;
+  std::wstring file = Wide(path);
+  LPCWSTR files[] = {file.c_str()};
+  UINT needed = 0, count = 0;
+  DWORD reasons = 0;
+  std::vector<RM_PROCESS_INFO> info;
+  if (RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+      RmGetList(session, &needed, &count, nullptr, &reasons) == ERROR_MORE_DATA && needed > 0) {
+    info.resize(needed);
+    count = needed;
+    if (RmGetList(session, &needed, &count, info.data(), &reasons) != ERROR_SUCCESS) count = 0;
+    for (UINT i = 0; i < count && i < info.size(); ++i) names.push_back(Utf8(info[i].strAppName));
+  }
+  RmEndSession(session);
+  return names;
 }
 
 }  // namespace velmor

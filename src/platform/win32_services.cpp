@@ -1,4 +1,6 @@
-// Service states from the service control manager.
+// Service states and registrations from the service control manager.
+#include <vector>
+
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
@@ -38,6 +40,29 @@ ServiceState Win32Platform::QueryServiceState(const std::string& name) {
   }
   CloseServiceHandle(manager);
   return state;
+}
+
+// OpenServiceW (query config only) and QueryServiceConfigW, asked once for
+// the size the configuration needs and once for it.
+std::string Win32Platform::ServiceCommandLine(const std::string& name) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return std::string();
+  std::string command_line;
+  SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_QUERY_CONFIG);
+  if (service) {
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    if (needed > 0) {
+      std::vector<unsigned char> buffer(needed);
+      auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+      if (QueryServiceConfigW(service, config, needed, &needed) && config->lpBinaryPathName) {
+        command_line = Utf8(config->lpBinaryPathName);
+      }
+    }
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return command_line;
 }
 
 }  // namespace velmor

@@ -75,8 +75,9 @@ void TfrmSetup::AddLog(const std::string& line) {
 }
 
 // B. The extraction thread: lets the engine finish an update that was cut
-// short (its lines come through the engine's queued log), queues the notice,
-// extracts, and queues the result. The folder is also kept in
+// short (its lines come through the engine's queued log), removes what
+// killed installers left in the temporary folder (this one holds the
+// installer lock), queues the notice, extracts, and queues the result. The folder is also kept in
 // FThreadExtractedDir, read only after the thread has been joined, so that
 // the window removes it even when the queued result never runs.
 void TfrmSetup::StartExtractionThread() {
@@ -84,6 +85,7 @@ void TfrmSetup::StartExtractionThread() {
   TSetupEngine* engine = FEngine.get();
   FExtractThread = std::thread([this, payload, engine] {
     engine->FinishInterruptedUpdate();
+    payload->RemoveLeftoverFolders();
     Post([this] { ExtractionNotice(); });
     std::string dir, error;
     try {

@@ -8,10 +8,12 @@ namespace {
 
 class TExtractorSource : public IPayloadSource {
  public:
-  explicit TExtractorSource(Platform& platform) : extractor_(platform) {}
+  explicit TExtractorSource(Platform& platform) : platform_(platform), extractor_(platform) {}
   std::string ExtractToTemp() override { return extractor_.ExtractToTemp(); }
+  void RemoveLeftoverFolders() override { TPayloadExtractor::RemoveLeftoverFolders(platform_); }
 
  private:
+  Platform& platform_;
   TPayloadExtractor extractor_;
 };
 

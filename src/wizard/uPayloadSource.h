@@ -18,6 +18,10 @@ class IPayloadSource {
   // carries none; throws with a Turkish message when it cannot be unpacked.
   // Runs on the extraction thread.
   virtual std::string ExtractToTemp() = 0;
+  // Removes the extraction folders killed installers left behind. Called on
+  // the extraction thread, before ExtractToTemp, while the installer lock
+  // is held.
+  virtual void RemoveLeftoverFolders() = 0;
 };
 
 using TPayloadFactory = std::function<std::unique_ptr<IPayloadSource>()>;

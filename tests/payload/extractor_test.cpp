@@ -19,6 +19,31 @@ std::string SizeAndMarker(int64_t size, const std::string& marker) {
 
 std::string SmallZip() { return BuildZip({{.name = "VelmorPay.exe", .data = "exe"}}); }
 
+// Only folders of our exact name go; files (the logs), other names, links
+// and the folders of other programs stay.
+TEST(PayloadLeftovers, OnlyOurExtractionFoldersAreRemoved) {
+  PayloadHarness h;
+  const std::string temp = h.fake.temp_dir;
+  h.fake.AddFile(temp + "VelmorPaySetup_20261201090000\\resources\\app.asar", "left");
+  h.fake.AddFile(temp + "VelmorPaySetup_20261202090000\\VelmorPay.exe", "left");
+  h.fake.SetReadOnly(temp + "VelmorPaySetup_20261202090000\\VelmorPay.exe");
+  h.fake.AddFile(temp + "VelmorPaySetup_20261201090000.log", "log");
+  h.fake.AddFile(temp + "VelmorPaySetup_2026120109000\\x", "13 digits");
+  h.fake.AddFile(temp + "VelmorPaySetup_20261201090000_2\\x", "suffix");
+  h.fake.AddFile(temp + "OtherSetup_20261201090000\\x", "other");
+  h.fake.AddFile("C:\\Important\\keep.txt", "keep");
+  h.fake.AddLink(temp + "VelmorPaySetup_20261203090000", true);
+  TPayloadExtractor::RemoveLeftoverFolders(h.fake);
+  EXPECT_FALSE(h.fake.Exists(temp + "VelmorPaySetup_20261201090000"));
+  EXPECT_FALSE(h.fake.Exists(temp + "VelmorPaySetup_20261202090000"));
+  for (const char* kept : {"VelmorPaySetup_20261201090000.log", "VelmorPaySetup_2026120109000\\x",
+                           "VelmorPaySetup_20261201090000_2\\x", "OtherSetup_20261201090000\\x",
+                           "VelmorPaySetup_20261203090000"}) {
+    EXPECT_TRUE(h.fake.Exists(temp + kept)) << kept;
+  }
+  EXPECT_TRUE(h.fake.Exists("C:\\Important\\keep.txt"));
+}
+
 TEST(PayloadTrailer, FilesWithoutAMarkerHaveNoPayload) {
   struct Case {
     const char* what;

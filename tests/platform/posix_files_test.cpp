@@ -174,6 +174,14 @@ TEST_F(PosixFiles, DeleteRefusesReadOnlyFilesAndFoldersAndRemovesLinksAsLinks) {
   EXPECT_TRUE(fs::exists(OnC("full/keep")));  // the link's target is untouched
   EXPECT_TRUE(p.RemoveDir("C:\\empty"));
   EXPECT_FALSE(p.RemoveDir("C:\\readonly.txt"));
+
+  // Clearing the attribute lets it go; a link and its target stay as they are.
+  EXPECT_FALSE(p.ClearReadOnly("C:\\filelink2"));
+  fs::create_symlink(OnC("readonly.txt"), OnC("filelink2"));
+  EXPECT_FALSE(p.ClearReadOnly("C:\\filelink2"));
+  EXPECT_FALSE(p.DeleteFile("C:\\readonly.txt"));
+  EXPECT_TRUE(p.ClearReadOnly("C:\\readonly.txt"));
+  EXPECT_TRUE(p.DeleteFile("C:\\readonly.txt"));
 }
 
 TEST_F(PosixFiles, WritesAndReadsFiles) {
@@ -229,6 +237,17 @@ TEST_F(PosixFiles, AppendDurablyCreatesThenAppends) {
   EXPECT_EQ(ReadHost(OnC("journal.txt")), "one\r\ntwo\r\n");
   EXPECT_FALSE(p.AppendDurably("C:\\no-folder\\journal.txt", "x", &error));
   EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
+}
+
+// The commit of an update waits for the file system of the installation
+// folder (a path outside the drive map has none), or for each file.
+TEST_F(PosixFiles, FlushVolumeWritesOutTheFileSystemOfAPath) {
+  PosixPlatform p = Platform();
+  EXPECT_TRUE(p.FlushVolume("C:\\"));
+  EXPECT_FALSE(p.FlushVolume("Q:\\nowhere"));
+  ASSERT_TRUE(p.AppendDurably("C:\\written.bin", "data", nullptr));
+  EXPECT_TRUE(p.FlushFile("C:\\written.bin"));
+  EXPECT_FALSE(p.FlushFile("C:\\missing.bin"));
 }
 
 TEST_F(PosixFiles, FileAccessFailuresThrowWithTheSystemsReason) {

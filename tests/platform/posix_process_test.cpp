@@ -93,6 +93,24 @@ TEST_F(PosixProcesses, ATimeOutGives259AndTheChildGoesOn) {
   EXPECT_TRUE(fs::exists(OnC("work/done.txt")));
 }
 
+// End stops a child at once and returns when it has ended: what it would
+// have done later never happens.
+TEST_F(PosixProcesses, AnEndedChildDoesNothingMore) {
+  PosixPlatform p = Platform();
+  uint32_t error = 0;
+  std::unique_ptr<Process> child =
+      p.StartProcess(probe_ + " sleep 300 touch late.txt exit 6", "C:\\work", &error);
+  ASSERT_TRUE(child);
+  child->Wait(50);
+  ASSERT_EQ(child->ExitCode(), kStillActive);
+  auto start = Clock::now();
+  child->End();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(child->ExitCode(), kStillActive);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(fs::exists(OnC("work/late.txt")));
+}
+
 TEST_F(PosixProcesses, AReleasedChildRunsOnAndIsReapedWhenItEnds) {
   PosixPlatform p = Platform();
   uint32_t error = 0;

@@ -66,6 +66,64 @@ TEST_F(Win32Files, AppendDurablyCreatesThenAppends) {
   EXPECT_EQ(error, 3u);  // ERROR_PATH_NOT_FOUND
 }
 
+// The commit of an update flushes each file it wrote where the volume
+// cannot be had (Wine has no volume to open); a path without a drive letter
+// names no volume.
+TEST_F(Win32Files, FlushFileWritesOutAFileAndFlushVolumeNeedsADrive) {
+  ASSERT_TRUE(p_.AppendDurably(In("written.bin"), "data", nullptr));
+  EXPECT_TRUE(p_.FlushFile(In("written.bin")));
+  EXPECT_FALSE(p_.FlushFile(In("missing.bin")));
+  EXPECT_FALSE(p_.FlushVolume("\\\\server\\share\\x"));
+}
+
+// Full drive and network paths go behind the long-path prefix; paths the
+// prefix would change the meaning of ("/", ".", "..", empty names, names
+// ending in a full stop or blank) and relative ones keep their form.
+TEST(Win32FilePaths, FullPathsGetTheLongPathPrefix) {
+  struct Case {
+    const char* path;
+    const wchar_t* expected;
+  } cases[] = {
+      {"C:\\VelmorPay\\update.backup\\app.asar", L"\\\\?\\C:\\VelmorPay\\update.backup\\app.asar"},
+      {"d:\\", L"\\\\?\\d:\\"},
+      {"C:\\Temp\\*", L"\\\\?\\C:\\Temp\\*"},
+      {"\\\\server\\share\\VelmorPay", L"\\\\?\\UNC\\server\\share\\VelmorPay"},
+      {"C:\\VelmorPay\\..\\x", L"C:\\VelmorPay\\..\\x"},
+      {"C:\\VelmorPay\\.\\x", L"C:\\VelmorPay\\.\\x"},
+      {"C:\\VelmorPay\\\\x", L"C:\\VelmorPay\\\\x"},
+      {"C:\\VelmorPay/x", L"C:\\VelmorPay/x"},
+      {"C:\\VelmorPay\\name.", L"C:\\VelmorPay\\name."},
+      {"\\\\?\\C:\\x", L"\\\\?\\C:\\x"},
+      {"\\\\.\\C:", L"\\\\.\\C:"},
+      {"relative\\x", L"relative\\x"},
+      {"C:x", L"C:x"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(FilePath(c.path) == c.expected) << c.path;
+}
+
+// A file whose path passes 260 characters (the backup of an installed file
+// near the limit) is made, listed, copied, renamed and removed like any
+// other.
+TEST_F(Win32Files, PathsLongerThan260CharactersWork) {
+  std::string deep = dir_;
+  while (deep.size() < 300) deep += "\\" + std::string(40, 'k');
+  ASSERT_TRUE(p_.CreateDirs(deep));
+  std::string file = deep + "\\app.asar";
+  ASSERT_TRUE(p_.AppendDurably(file, "data", nullptr));
+  uint32_t error = 0;
+  EXPECT_TRUE(p_.CopyFile(file, deep + "\\copy.asar", &error)) << error;
+  EXPECT_TRUE(p_.Rename(deep + "\\copy.asar", deep + "\\moved.asar", &error)) << error;
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(p_.ListDir(deep, &entries));
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(p_.FileExists(deep + "\\moved.asar"));
+  EXPECT_TRUE(p_.FlushFile(file));
+  EXPECT_TRUE(p_.DeleteFile(file));
+  EXPECT_TRUE(p_.DeleteFile(deep + "\\moved.asar"));
+  EXPECT_TRUE(p_.RemoveDir(deep));
+  EXPECT_FALSE(p_.DirExists(deep));
+}
+
 TEST_F(Win32Files, CopyReplacesTheDestinationAndReportsFailures) {
   WriteText(In("src.txt"), "new");
   WriteText(In("dest.txt"), "an older and longer content");
@@ -141,6 +199,10 @@ TEST_F(Win32Files, DeleteRefusesReadOnlyFilesAndFullFolders) {
   EXPECT_FALSE(p_.RemoveDir(In("full")));
   EXPECT_TRUE(p_.RemoveDir(In("full\\keep")));
   EXPECT_TRUE(p_.RemoveDir(In("full")));
+  // Clearing the attribute lets it go.
+  EXPECT_TRUE(p_.ClearReadOnly(In("readonly.txt")));
+  EXPECT_TRUE(p_.DeleteFile(In("readonly.txt")));
+  EXPECT_FALSE(p_.ClearReadOnly(In("readonly.txt")));
 }
 
 TEST_F(Win32Files, WritesAndReadsFiles) {

@@ -97,6 +97,21 @@ TEST_F(Win32Processes, ATimeOutGives259AndTheChildGoesOn) {
   EXPECT_TRUE(p_.FileExists(In("done.txt")));
 }
 
+// End ends the child with what it started (the probe under cmd.exe is in
+// the same job) and returns when it has ended: the late file never comes.
+TEST_F(Win32Processes, AnEndedChildAndWhatItStartedDoNothingMore) {
+  uint32_t error = 0;
+  std::unique_ptr<Process> child =
+      p_.StartProcess("cmd.exe /C \"" + ProbeLine("sleep 1500 touch late.txt") + "\"", dir_, &error);
+  ASSERT_TRUE(child) << error;
+  child->Wait(300);
+  ASSERT_EQ(child->ExitCode(), kStillActive);
+  child->End();
+  EXPECT_NE(child->ExitCode(), kStillActive);
+  p_.Sleep(2500);
+  EXPECT_FALSE(p_.FileExists(In("late.txt")));
+}
+
 TEST_F(Win32Processes, AReleasedChildRunsOn) {
   uint32_t error = 0;
   std::unique_ptr<Process> child =

@@ -12,6 +12,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+bool Contains(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 // A payload with the database tools, the programs and the schema script.
 void PrepareNewInstall(EngineHarness& h) {
   h.engine.SetInstallDir("D:\\VelmorPay");
@@ -158,6 +162,67 @@ TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsCannotStartButTheRunGoesOn)
   EXPECT_EQ(step1[2], "  ! Çalıştırılamadı: " + h.fake.ErrorText(267));
   EXPECT_EQ(step1.back(), "  OK");
   EXPECT_TRUE(h.success);
+}
+
+// A new installation over a folder whose database server runs stops it
+// before the copy (only when the service's program lies in that folder),
+// and a run that fails before step 7 starts it again.
+TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
+  const char* kOurs = "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" "
+                      "\"--defaults-file=D:\\VelmorPay\\mariadb\\my.ini\" \"ZuvevuVI\"";
+  struct Case {
+    const char* name;
+    const char* command_line;  // of the registered service; "" for none
+    const char* failing_copy;  // a file whose copy fails, or ""
+    bool stopped;              // step 1 stops ZuvevuVI
+    const char* last_command;  // after the run
+  } cases[] = {
+      {"server of this folder", kOurs, "", true, nullptr},
+      {"unquoted, other case", "d:\\velmorpay\\MariaDB\\bin\\mariadbd.exe ZuvevuVI", "", true,
+       nullptr},
+      {"server of a folder with a longer name",
+       "\"D:\\VelmorPayEski\\mariadb\\bin\\mariadbd.exe\" ZuvevuVI", "", false, nullptr},
+      {"no service", "", "", false, nullptr},
+      {"failure at step 2", kOurs, "VelmorPay.exe", true, "cmd.exe /C \"net start ZuvevuVI\""},
+      {"failure at step 9", kOurs, "", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness h;
+    PrepareNewInstall(h);
+    if (*c.command_line) h.fake.service_command_lines["ZuvevuVI"] = c.command_line;
+    // What the earlier run that failed at step 9 left.
+    h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe", "earlier");
+    bool ours = c.stopped;
+    bool server_runs = true;
+    bool fail_db = std::string(c.name) == "failure at step 9";
+    h.fake.on_run = [&](const std::string& cmd, const std::string&) {
+      if (cmd.find("net stop ZuvevuVI") != std::string::npos) server_runs = false;
+      if (cmd.find("net start ZuvevuVI") != std::string::npos) server_runs = true;
+      bool create = cmd.find("CREATE DATABASE") != std::string::npos;
+      return FakeOutcome{true, 0, fail_db && create ? 1045u : 0u};
+    };
+    // The running server holds its program; only ours is in the target.
+    h.fake.on_copy = [&](const std::string& from, const std::string& to) {
+      if (ours && server_runs && to.find("mariadbd.exe") != std::string::npos) return 32u;
+      if (*c.failing_copy && from.find(c.failing_copy) != std::string::npos) return 5u;
+      return 0u;
+    };
+    h.Run();
+    Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
+    EXPECT_EQ(Contains(step1, "  > net stop ZuvevuVI"), c.stopped);
+    bool expect_success = !*c.failing_copy && !fail_db;
+    EXPECT_EQ(h.success, expect_success) << h.error;
+    if (c.last_command) {
+      EXPECT_EQ(h.fake.Commands().back(), c.last_command);
+      EXPECT_TRUE(Contains(h.Lines(),
+                           "[ZuvevuVI] Durdurulan veritabanı servisi yeniden başlatılıyor..."));
+    } else {
+      EXPECT_FALSE(Contains(h.Lines(),
+                            "[ZuvevuVI] Durdurulan veritabanı servisi yeniden başlatılıyor..."));
+    }
+    EXPECT_TRUE(server_runs || !ours);
+  }
 }
 
 }  // namespace

@@ -122,6 +122,11 @@ TEST(CommandRunner, ExitCodesAreLoggedUnsignedAndReturnedSigned) {
     };
     EXPECT_EQ(h.peer().RunCmd("sc query VelmorService", 5000), c.result);
     EXPECT_EQ(h.Lines(), (Lines{"  > sc query VelmorService", c.line}));
+    // Still running at the time-out (259): ended before the next command,
+    // so that it cannot act on what comes after it.
+    Lines journal = h.fake.Journal();
+    EXPECT_EQ(journal.back() == "end", c.code == kStillActive);
+    EXPECT_EQ(journal[1], "wait 5000");
   }
 }
 
@@ -298,11 +303,15 @@ TEST(RunDriver, CancelDuringTheCopyStopsAtTheCheckAfterIt) {
   };
   h.Run();
   EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
-  // The step finished, then the update was rolled back and the sync service
-  // it had stopped started again.
+  // The step finished, then the update was rolled back (the processes
+  // stopped again first) and the sync service it had stopped started again.
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "old");
   EXPECT_EQ(h.Section("[GERİ ALMA] Güncelleme geri alınıyor..."),
             (Lines{"[GERİ ALMA] Güncelleme geri alınıyor...",
+                   "  Geri almadan önce işlemler durduruluyor...", "  > net stop VelmorService",
+                   "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
+                   "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
+                   "  > taskkill /F /IM node.exe",
                    "  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
                    "  > net start VelmorService", "  OK - önceki sürüm geri yüklendi", "",
                    "!!! HATA: Kullanıcı tarafından iptal edildi"}));

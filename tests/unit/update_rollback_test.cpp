@@ -61,11 +61,13 @@ void LayOut(FakePlatform& fake) {
   fake.AddFile(s + "resources\\app.asar", "new asar, longer");
   fake.AddFile(s + "resources\\app.asar.unpacked\\addon.node", "new node");
   fake.AddFile(s + "resources\\app.asar.unpacked\\sub\\extra.node", "new extra");
+  fake.AddFile(s + "resources\\app.asar.unpacked\\package.json", "new package");
   fake.AddFile(s + "locales\\tr.pak", "new tr");
   fake.AddFile(s + "locales\\en.pak", "new en");
   fake.AddFile(s + "newdir\\deep\\x.dll", "new x");
   fake.AddFile(s + "Data\\zuvevuvi\\urun.ibd", "payload db");
   fake.AddFile(s + "db-config.json", "payload cfg");
+  fake.AddFile(s + "readme.txt", "new readme");
 }
 
 struct Mode {
@@ -88,6 +90,22 @@ void Prepare(EngineHarness& h, const Mode& mode) {
   h.engine.DetectExistingInstall();
   ASSERT_TRUE(h.engine.IsUpdateInstall());
   ASSERT_EQ(h.engine.IsFullUpdate(), mode.full);
+}
+
+// Makes the installation folder of `to` the same as the one of `from`, as
+// the next run finds it.
+void CopyInstallation(FakePlatform& from, FakePlatform& to) {
+  std::vector<std::string> stale = to.Tree(kInstall);
+  for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+    if (from.Exists(*it)) continue;
+    if (to.DirExists(*it)) to.RemoveDir(*it);
+    else to.DeleteFile(*it);
+  }
+  to.AddDir(kInstall);
+  for (const std::string& path : from.Tree(kInstall)) {
+    if (from.DirExists(path)) to.AddDir(path);
+    else to.AddFile(path, from.ReadFile(path));
+  }
 }
 
 // Fails every copy whose source file name is `name`.
@@ -120,6 +138,12 @@ TEST(UpdateRollBack, AnyFailureLeavesTheInstallationAsItWas) {
        [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("extra.node"); }},
       {"dll in a new folder will not copy", true, false,
        [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("x.dll"); }},
+      {"pak file will not copy", true, false,
+       [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("tr.pak"); }},
+      {"json file in the unpacked folder will not copy", false, false,
+       [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("package.json"); }},
+      {"top-level text file will not copy", true, false,
+       [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("readme.txt"); }},
       {"app.asar will not copy", false, true,
        [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("app.asar"); }},
       {"installed app.asar stays in use", false, false,
@@ -299,43 +323,263 @@ TEST(UpdateJournal, LinesRoundTripAndACutLineIsIgnored) {
   EXPECT_TRUE(journal.Read().empty());
 }
 
-// A roll-back that cannot put a file back keeps the journal and the backup
-// and says so; the next attempt finishes it.
-TEST(UpdateRollBack, AnUndoThatFailsIsTriedAgainNextTime) {
+// A roll-back that cannot undo an entry stops there and keeps the journal
+// and the backup, says what to close, and refuses a new update over it;
+// the next attempt finishes it. Nothing earlier for the same path is undone
+// over what the failed entry left: the app.asar still in use must not let
+// the undo of the old_app.asar move put the older archive back.
+TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
+  struct Case {
+    const char* name;
+    const Mode& mode;
+    const char* failing_copy;
+    std::string blocked_path;  // refused to the roll-back's rename or delete
+    bool delete_refused;
+    std::string failure;       // after "  ! Geri alınamadı: "
+    std::string holder;        // the program the system names as holding it
+  } cases[] = {
+      {"previous dll cannot be renamed back", kModes[0], "x.dll",
+       "c:\\velmorpay\\update.backup\\ffmpeg.dll", false, "ffmpeg.dll: ", ""},
+      {"new app.asar cannot be deleted", kModes[1], "extra.node",
+       "c:\\velmorpay\\resources\\app.asar", true, "resources\\app.asar: silinemedi", ""},
+      {"new app.asar held by a named program", kModes[1], "extra.node",
+       "c:\\velmorpay\\resources\\app.asar", true, "resources\\app.asar: silinemedi",
+       "Baskio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness h;
+    Prepare(h, c.mode);
+    auto before = Snapshot(h.fake, kInstall);
+    h.fake.on_copy = FailCopiesOf(c.failing_copy);
+    bool blocked = true;
+    auto rename_rule = [&](const std::string& from, const std::string&) {
+      return blocked && !c.delete_refused && Lower(from) == c.blocked_path ? 5u : 0u;
+    };
+    auto delete_rule = [&](const std::string& path) {
+      return !(blocked && c.delete_refused && Lower(path) == c.blocked_path);
+    };
+    h.fake.on_rename = rename_rule;
+    h.fake.on_delete = delete_rule;
+    if (!c.holder.empty()) h.fake.programs_using[c.blocked_path] = {c.holder};
+    h.Run();
+    Lines lines = h.Lines();
+    std::string failure = c.failure + (c.delete_refused ? "" : h.fake.ErrorText(5));
+    std::string rel = failure.substr(0, failure.find(':'));
+    std::string advice =
+        c.holder.empty()
+            ? rel + " kullanımda olabilir: VelmorPay.exe ve bu dosyayı açık tutan programlar "
+                    "kapatılıp kurulum yeniden çalıştırılmalı"
+            : rel + " kullanımda: " + c.holder + " kapatılıp kurulum yeniden çalıştırılmalı";
+    EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: " + failure));
+    EXPECT_TRUE(Contains(lines, "  ! " + advice));
+    EXPECT_TRUE(Contains(
+        lines, "  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek"));
+    EXPECT_TRUE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
+    // The previous archive is still the one the roll-back will put back.
+    if (c.delete_refused) {
+      EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\old_app.asar"), "old asar");
+      EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\update.backup\\resources\\old_app.asar"),
+                "older asar");
+    }
+    // The next run tries again (the processes stopped first), and another
+    // update does not begin over what stays unfinished.
+    {
+      EngineHarness again;
+      again.fake.on_rename = rename_rule;
+      again.fake.on_delete = delete_rule;
+      again.fake.programs_using = h.fake.programs_using;
+      Prepare(again, c.mode);
+      CopyInstallation(h.fake, again.fake);
+      again.Run();
+      EXPECT_EQ(again.error, "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
+                             "C:\\VelmorPay\\update.journal - " + advice);
+      EXPECT_TRUE(Contains(again.Lines(), "  Geri almadan önce işlemler durduruluyor..."));
+    }
+    blocked = false;
+    h.engine.FinishInterruptedUpdate();
+    EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+  }
+}
+
+// Everything the update wrote is on the disk before its journal goes: the
+// volume at once, else each file written; a file that cannot be flushed
+// keeps the journal and rolls the update back.
+TEST(UpdateRollBack, TheCommitFlushesWhatTheUpdateWroteBeforeTheJournalGoes) {
+  struct Case {
+    const char* name;
+    bool volume_fails;
+    const char* unflushable;  // a file whose flush fails, or ""
+  } cases[] = {
+      {"volume", false, ""},
+      {"each file", true, ""},
+      {"a file that cannot be flushed", true, "app.asar"},
+  };
+  for (const Mode& mode : kModes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode.name) + ": " + c.name);
+      EngineHarness h;
+      Prepare(h, mode);
+      auto before = Snapshot(h.fake, kInstall);
+      h.fake.volume_flush_fails = c.volume_fails;
+      std::string unflushable = std::string(kInstall) + "\\resources\\" + c.unflushable;
+      h.fake.on_flush = [&](const std::string& path) { return !*c.unflushable || path != unflushable; };
+      Lines flushed_at_commit;
+      h.fake.before_change = [&](const std::string& op, const std::string& path) {
+        if (op != "delete" || Lower(path).find("update.journal") == std::string::npos) return;
+        for (const std::string& line : h.fake.Journal()) {
+          if (line.rfind("flush ", 0) == 0) flushed_at_commit.push_back(line);
+        }
+      };
+      h.Run();
+      if (*c.unflushable) {
+        EXPECT_EQ(h.error, "Güncelleme diske yazılamadı: " + unflushable);
+        EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+        continue;
+      }
+      ASSERT_TRUE(h.success) << h.error;
+      ASSERT_FALSE(flushed_at_commit.empty());
+      EXPECT_EQ(flushed_at_commit[0], "flush volume C:\\VelmorPay");
+      if (c.volume_fails) {
+        EXPECT_TRUE(Contains(flushed_at_commit, "flush C:\\VelmorPay\\resources\\app.asar"));
+        EXPECT_EQ(Contains(flushed_at_commit, "flush C:\\VelmorPay\\VelmorPay.exe"), mode.full);
+      } else {
+        EXPECT_EQ(flushed_at_commit.size(), 1u);
+      }
+    }
+  }
+}
+
+// The next run stops the application (and the services the journal names)
+// before it undoes anything: a killed update's app.asar is held by a
+// VelmorPay.exe the shop started again after the power cut.
+TEST(UpdateRollBack, TheNextRunStopsTheApplicationBeforeItUndoes) {
+  EngineHarness h;
+  h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
+  h.fake.AddFile("C:\\VelmorPay\\update.backup\\resources\\app.asar", "current");
+  h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "half written");
+  h.fake.AddFile("C:\\VelmorPay\\update.journal",
+                 "VELMORPAY-UPDATE 1\r\nS VelmorService\r\nR resources\\app.asar\r\n");
+  bool app_runs = true;
+  h.fake.on_run = [&](const std::string& cmd, const std::string&) {
+    if (cmd.find("taskkill /F /IM VelmorPay.exe") != std::string::npos) app_runs = false;
+    return FakeOutcome();
+  };
+  h.fake.on_delete = [&](const std::string& path) {
+    return !(app_runs && Lower(path) == "c:\\velmorpay\\resources\\app.asar");
+  };
+  h.engine.SetInstallDir(kInstall);
+  h.engine.FinishInterruptedUpdate();
+  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar"), "current");
+  EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
+  EXPECT_TRUE(Contains(h.Lines(), "  OK - önceki sürüm geri yüklendi"));
+  Lines commands = h.fake.Commands();
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(commands[0], "cmd.exe /C \"net stop VelmorService\"");
+  EXPECT_EQ(commands[1], "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\"");
+  EXPECT_EQ(commands.back(), "cmd.exe /C \"net start VelmorService\"");
+}
+
+// A journal that cannot be trusted is not undone: journal and backup stay,
+// the roll-back is reported as incomplete, and no update begins over it.
+TEST(UpdateRollBack, AJournalThatCannotBeReadKeepsJournalAndBackup) {
+  struct Case {
+    const char* name;
+    std::string journal;
+    bool open_fails;
+    std::string problem;
+  } cases[] = {
+      {"another version", "VELMORPAY-UPDATE 2\r\nR ffmpeg.dll\r\n", false, "bilinmeyen sürüm"},
+      {"file held by another program", "VELMORPAY-UPDATE 1\r\nR ffmpeg.dll\r\n", true,
+       "okunamadı - "},
+      {"damaged entry", "VELMORPAY-UPDATE 1\r\nR ffmpeg.dll\r\nR\x01VelmorPay.exe\r\n", false,
+       "bozuk satır 3"},
+      {"damaged undone mark", "VELMORPAY-UPDATE 1\r\nR ffmpeg.dll\r\nU 7\r\n", false,
+       "bozuk satır 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness h;
+    Prepare(h, kModes[0]);
+    h.fake.AddFile("C:\\VelmorPay\\ffmpeg.dll", "new dll");
+    h.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "old dll");
+    h.fake.AddFile("C:\\VelmorPay\\update.journal", c.journal);
+    if (c.open_fails) {
+      h.fake.on_open = [](const std::string& path) {
+        return Lower(path).find("update.journal") != std::string::npos ? 32u : 0u;
+      };
+    }
+    auto before = Snapshot(h.fake, kInstall);
+    h.Run();
+    EXPECT_FALSE(h.success);
+    // Nothing was changed: not even the archive of the update edition.
+    EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+    std::string problem = c.problem + (c.open_fails ? h.fake.ErrorText(32) : "");
+    Lines lines = h.Lines();
+    EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: update.journal: " + problem));
+    EXPECT_FALSE(Contains(lines, "  OK - önceki sürüm geri yüklendi"));
+    EXPECT_EQ(h.error,
+              "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
+              "C:\\VelmorPay\\update.journal - Güncelleme kaydı okunamadı; update.journal ve "
+              "update.backup korunuyor, teknik destek ile görüşün");
+  }
+}
+
+// A backup the commit of the last update could not delete is never taken
+// for the previous version of this one: the update does not begin.
+TEST(UpdateRollBack, ABackupThatCannotBeEmptiedStopsTheUpdateBeforeAnyChange) {
   EngineHarness h;
   Prepare(h, kModes[0]);
-  auto before = Snapshot(h.fake, kInstall);
+  h.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "ancient dll");
+  h.fake.on_delete = [](const std::string& path) {
+    return Lower(path) != "c:\\velmorpay\\update.backup\\ffmpeg.dll";
+  };
   h.fake.on_copy = FailCopiesOf("x.dll");
-  bool blocked = true;
-  h.fake.on_rename = [&](const std::string& from, const std::string&) {
-    return blocked && Lower(from).find("update.backup\\ffmpeg.dll") != std::string::npos ? 5u
-                                                                                        : 0u;
+  auto before = Snapshot(h.fake, kInstall);
+  h.Run();
+  EXPECT_EQ(h.error,
+            "Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: "
+            "C:\\VelmorPay\\update.backup");
+  EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+  EXPECT_TRUE(h.fake.Commands().empty());
+}
+
+// A read-only installed file keeps its attribute in the backup: the commit
+// clears it to delete the backup, so that the next update can begin.
+TEST(UpdateRollBack, AReadOnlyPreviousFileDoesNotKeepTheBackup) {
+  EngineHarness h;
+  Prepare(h, kModes[0]);
+  h.fake.SetReadOnly("C:\\VelmorPay\\ffmpeg.dll");
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.backup"));
+}
+
+// A run cut short between "sc delete" and "/install" (or an "/install" that
+// failed) leaves no sync service: the roll-back registers it again before
+// it starts it.
+TEST(UpdateRollBack, TheRollBackRegistersAMissingSyncServiceBeforeStartingIt) {
+  EngineHarness h;
+  Prepare(h, kModes[0]);
+  h.fake.service_states["VelmorService"] = {ServiceState::kNotInstalled};
+  h.fake.on_run = [](const std::string& cmd, const std::string&) {
+    FakeOutcome outcome;
+    if (cmd.find("/install") != std::string::npos) outcome.exit_code = 1;
+    return outcome;
+  };
+  auto once = std::make_shared<bool>(true);
+  h.fake.before_change = [once](const std::string& op, const std::string& path) {
+    if (op == "delete" && Lower(path).find("update.journal") != std::string::npos && *once) {
+      *once = false;
+      throw SetupError("silme hatası");
+    }
   };
   h.Run();
-  Lines lines = h.Lines();
-  EXPECT_TRUE(Contains(lines, "  ! Geri alınamadı: ffmpeg.dll: " + h.fake.ErrorText(5)));
-  EXPECT_TRUE(Contains(
-      lines, "  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek"));
-  EXPECT_TRUE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
-  // Another update does not begin over it while it stays unfinished.
-  {
-    EngineHarness again;
-    again.fake.on_rename = h.fake.on_rename;
-    Prepare(again, kModes[0]);
-    again.fake.AddFile("C:\\VelmorPay\\update.journal", h.fake.ReadFile("C:\\VelmorPay\\update.journal"));
-    again.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "old dll");
-    again.fake.DeleteFile("C:\\VelmorPay\\ffmpeg.dll");
-    again.Run();
-    EXPECT_EQ(again.error,
-              "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
-              "C:\\VelmorPay\\update.journal");
-    EXPECT_EQ(again.fake.ReadFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll"), "old dll");
-    // Only the sync service was started again; nothing was stopped.
-    EXPECT_EQ(again.fake.Commands(), (Lines{"cmd.exe /C \"net start VelmorService\""}));
-  }
-  blocked = false;
-  h.engine.FinishInterruptedUpdate();
-  EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+  EXPECT_FALSE(h.success);
+  Lines commands = h.fake.Commands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[commands.size() - 2], "\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install");
+  EXPECT_EQ(commands.back(), "cmd.exe /C \"net start VelmorService\"");
 }
 
 // An app.asar moved to old_app.asar by an update that never put a new one in

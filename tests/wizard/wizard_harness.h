@@ -27,6 +27,10 @@ struct PayloadScript {
   std::string dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000";
   std::string error;
   std::function<void()> on_extract;
+  // Calls of RemoveLeftoverFolders, and how many had come before the
+  // extraction began.
+  int sweeps = 0;
+  int sweeps_before_extraction = -1;
 
   void Release() {
     std::lock_guard<std::mutex> l(mu);
@@ -45,11 +49,16 @@ class ScriptedPayload : public IPayloadSource {
   std::string ExtractToTemp() override {
     std::unique_lock<std::mutex> l(s_->mu);
     s_->started = true;
+    s_->sweeps_before_extraction = s_->sweeps;
     s_->cv.notify_all();
     s_->cv.wait(l, [this] { return !s_->hold; });
     if (s_->on_extract) s_->on_extract();
     if (!s_->error.empty()) throw SetupError(s_->error);
     return s_->dir;
+  }
+  void RemoveLeftoverFolders() override {
+    std::lock_guard<std::mutex> l(s_->mu);
+    ++s_->sweeps;
   }
 
  private:

@@ -159,6 +159,25 @@ TEST(WizardRunStart, AnUnfinishedUpdateIsFinishedBeforeTheExtraction) {
   }
 }
 
+// What killed installers left in the temporary folder goes before this
+// one's extraction (the window holds the installer lock by then); an
+// installer that finds another one running removes nothing.
+TEST(WizardRunStart, LeftoverExtractionFoldersGoBeforeTheExtraction) {
+  for (bool other_running : {false, true}) {
+    SCOPED_TRACE(other_running ? "another installer runs" : "alone");
+    WizardHarness h;
+    h.fake.other_installer_running = other_running;
+    h.payload->dir = "";
+    h.Create();
+    if (!other_running) {
+      h.StartRun();
+      ASSERT_TRUE(h.WaitRunEnd());
+    }
+    EXPECT_EQ(h.payload->sweeps, other_running ? 0 : 1);
+    EXPECT_EQ(h.payload->sweeps_before_extraction, other_running ? -1 : 1);
+  }
+}
+
 TEST(WizardRunStart, OrdinaryInstallerNeverMovesTheArchive) {
   WizardHarness h;
   h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
