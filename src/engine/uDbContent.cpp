@@ -36,7 +36,8 @@ std::string CodeText(int32_t code) { return std::to_string(static_cast<uint32_t>
 // code.
 int32_t TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) {
   return RunExe(MariaBin("mariadb.exe"),
-                "-h 127.0.0.1 -u root -P 3307 -p" + FDbRootPassword + " " + params, timeout_ms);
+                "-h 127.0.0.1 -u root -P 3307 -p" + FDbRootPassword + " " + params, timeout_ms,
+                TAtTimeout::kLetFinish);
 }
 
 // Deletes a script the client has run. A client that outlived its time-out

@@ -72,7 +72,7 @@ void TSetupEngine::StepInitMariaDB() {
   for (const char* tool : {"mariadb-install-db.exe", "mysql_install_db.exe"}) {
     if (!FPlatform.FileExists(MariaBin(tool))) continue;
     Log(std::string("  ") + tool + " kullaniliyor...");
-    RunExe(MariaBin(tool), with_password, 120000);
+    RunExe(MariaBin(tool), with_password, 120000, TAtTimeout::kLetFinish);
     Log("  OK");
     return;
   }
@@ -81,7 +81,7 @@ void TSetupEngine::StepInitMariaDB() {
     RunExe(MariaBin("mariadbd.exe"),
            "--initialize-insecure --datadir=\"" + DataDir() + "\" --defaults-file=\"" +
                MariaDir() + "\\my.ini\"",
-           120000);
+           120000, TAtTimeout::kLetFinish);
     Log("  OK");
     return;
   }

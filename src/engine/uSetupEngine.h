@@ -129,11 +129,17 @@ class TSetupEngine {
   void CheckCancelled();
   void Finish(bool success, const std::string& error_msg);
 
-  // Command runner.
+  // Command runner. A program still running at its time-out is ended
+  // (kEnd), or, where ending it half-way would leave half-made data that
+  // later runs take for finished, given more time and then left to finish
+  // (kLetFinish).
+  enum class TAtTimeout { kEnd, kLetFinish };
   int32_t RunCmd(const std::string& cmd_line, uint32_t timeout_ms);
-  int32_t RunExe(const std::string& exe_path, const std::string& params, uint32_t timeout_ms);
+  int32_t RunExe(const std::string& exe_path, const std::string& params, uint32_t timeout_ms,
+                 TAtTimeout at_timeout = TAtTimeout::kEnd);
   int32_t RunProcess(const std::string& program, const std::string& command_line,
-                     const std::string& cur_dir, uint32_t timeout_ms);
+                     const std::string& cur_dir, uint32_t timeout_ms, TAtTimeout at_timeout);
+  uint32_t HandleLateProcess(Process& process, TAtTimeout at_timeout);
   void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
 
   // Run driver.

@@ -74,17 +74,24 @@ std::vector<JournalEntry> TUpdateJournal::Read() {
     problem_ = std::string("okunamadı - ") + e.what();
     return {};
   }
+  std::vector<std::string> lines;
   size_t pos = 0;
-  size_t number = 0;
   for (size_t end; (end = text.find(kLineEnd, pos)) != std::string::npos; pos = end + 2) {
-    std::string line = text.substr(pos, end - pos);
-    if (++number == 1) {
-      if (line == kVersionLine) continue;
+    lines.push_back(text.substr(pos, end - pos));
+  }
+  torn_tail_ = pos < text.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0) {
+      if (lines[i] == kVersionLine) continue;
       problem_ = "bilinmeyen sürüm";
       return {};
     }
-    if (!ApplyLine(line, &entries)) {
-      problem_ = "bozuk satır " + std::to_string(number);
+    if (lines[i] == kTornMark) continue;
+    // A line that a power cut had left without its end, ended by a later
+    // run together with the mark after it: it never counted.
+    if (i + 1 < lines.size() && lines[i + 1] == kTornMark) continue;
+    if (!ApplyLine(lines[i], &entries)) {
+      problem_ = "bozuk satır " + std::to_string(i + 1);
       return {};
     }
   }
@@ -115,11 +122,17 @@ bool TUpdateJournal::Remove() {
   return !platform_.FileExists(path_);
 }
 
+// Appends one line. After a Read that found a line cut short at the end,
+// that line is ended first and followed by the torn mark, so that what
+// comes after it stays a line of its own.
 void TUpdateJournal::Append(const std::string& line) {
   uint32_t error = 0;
-  if (!platform_.AppendDurably(path_, line + kLineEnd, &error)) {
+  std::string text = line + kLineEnd;
+  if (torn_tail_) text = std::string(kLineEnd) + kTornMark + kLineEnd + text;
+  if (!platform_.AppendDurably(path_, text, &error)) {
     throw SetupError("Güncelleme kaydı yazılamadı: " + path_ + " - " + platform_.ErrorText(error));
   }
+  torn_tail_ = false;
 }
 
 }  // namespace velmor

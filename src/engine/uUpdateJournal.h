@@ -21,6 +21,8 @@
 //   M <from><TAB><to>        <from> is renamed to <to>
 //   U <n>                    the n-th entry (1 = the first after the version
 //                            line) has been undone by a roll-back
+//   T                        the line before it was cut short by a power
+//                            cut and ended by a later run; it is ignored
 //
 // Every entry is written before its change, and its undo looks at what is
 // on the disk, so an entry whose change never happened undoes nothing:
@@ -60,6 +62,7 @@ class TUpdateJournal {
   static constexpr char kFileName[] = "update.journal";
   static constexpr char kBackupName[] = "update.backup";
   static constexpr char kVersionLine[] = "VELMORPAY-UPDATE 1";
+  static constexpr char kTornMark[] = "T";
 
   TUpdateJournal(Platform& platform, std::string install_dir);
 
@@ -93,6 +96,7 @@ class TUpdateJournal {
   Platform& platform_;
   std::string path_;
   std::string problem_;
+  bool torn_tail_ = false;  // the last Read found a line without its end
 };
 
 }  // namespace velmor

@@ -118,10 +118,17 @@ void TSetupEngine::ReportRollBack(const RollBackResult& result) {
     Log("  " + std::to_string(result.restored) + " dosya/klasör geri yüklendi, " +
         std::to_string(result.removed) + " yeni dosya/klasör silindi");
   }
+  for (const std::string& folder : result.kept) Log("  Klasör boş olmadığı için bırakıldı: " + folder);
   for (const std::string& failure : result.failures) Log("  ! Geri alınamadı: " + failure);
   FRollBackAdvice = RollBackAdvice(result);
   if (!FRollBackAdvice.empty()) Log("  ! " + FRollBackAdvice);
-  for (const std::string& service : result.services) StartServiceAgain(service);
+  // A journal that could not be read names no service; the sync service,
+  // which a full update stops, is started all the same so that the till
+  // keeps syncing while the journal waits for support.
+  bool untrusted = !result.failures.empty() && result.failed_path.empty();
+  std::vector<std::string> services = untrusted ? std::vector<std::string>{kSyncService}
+                                                : result.services;
+  for (const std::string& service : services) StartServiceAgain(service);
   if (result.complete) {
     Log("  OK - önceki sürüm geri yüklendi");
   } else {

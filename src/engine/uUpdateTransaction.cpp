@@ -107,8 +107,8 @@ void TUpdateTransaction::Commit() {
   // What the update wrote is on the disk before the journal goes: a power
   // cut right after the commit must find whole files, with no journal and no
   // backup left to undo it. The whole volume at once when it can be had
-  // (administrator rights), else each file written; renames are written
-  // through as they are made.
+  // (administrator rights), else each file written. The volume's flush
+  // also writes out the renames; NTFS keeps its own records in order.
   if (!platform_.FlushVolume(install_dir_)) {
     for (const std::string& path : written_) {
       if (!platform_.FlushFile(path)) throw SetupError("Güncelleme diske yazılamadı: " + path);
@@ -144,6 +144,13 @@ bool TUpdateTransaction::Noted(char kind, const std::string& rel) const {
 
 namespace {
 
+// Deletes a file, clearing its read-only attribute when that is what kept
+// it (a payload may carry read-only files, and copies keep the attribute).
+void DeleteEvenReadOnly(Platform& platform, const std::string& path) {
+  if (platform.DeleteFile(path)) return;
+  if (platform.ClearReadOnly(path)) platform.DeleteFile(path);
+}
+
 // Undoes one entry; returns false with the reason when it could not be.
 bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& e,
                RollBackResult* result, std::string* reason) {
@@ -153,15 +160,18 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
     case 'C':
       if (!platform.DirExists(path)) return true;
       platform.RemoveDir(path);
+      // A folder the update made that now holds files it did not write
+      // (the application's own, say) is kept: no earlier entry needs its
+      // place, so the roll-back goes on.
       if (platform.DirExists(path)) {
-        *reason = "klasör boş değil";
-        return false;
+        result->kept.push_back(e.path);
+        return true;
       }
       ++result->removed;
       return true;
     case 'A':
       if (!platform.FileExists(path)) return true;
-      platform.DeleteFile(path);
+      DeleteEvenReadOnly(platform, path);
       if (platform.FileExists(path)) {
         *reason = "silinemedi";
         return false;
@@ -171,7 +181,7 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
     case 'R': {
       std::string backup = root + "\\" + TUpdateJournal::kBackupName + "\\" + e.path;
       if (!AnyExists(platform, backup)) return true;
-      if (platform.FileExists(path)) platform.DeleteFile(path);
+      if (platform.FileExists(path)) DeleteEvenReadOnly(platform, path);
       else if (platform.DirExists(path)) platform.RemoveDir(path);
       if (AnyExists(platform, path)) {
         *reason = "silinemedi";

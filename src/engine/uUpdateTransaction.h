@@ -79,6 +79,7 @@ struct RollBackResult {
   int restored = 0;        // previous files and folders put back
   int removed = 0;         // new files and folders deleted
   std::vector<std::string> failures;  // "<path>: <reason>" for the undo that failed
+  std::vector<std::string> kept;      // folders the update made, kept as not empty
   std::string failed_path;  // the path of the undo that failed, relative
   std::vector<std::string> services;  // services the update had stopped
   bool complete = false;   // all undone; journal and backup are gone

@@ -175,7 +175,9 @@ bool Win32Platform::RemoveDir(const std::string& path) {
 }
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING never replaces an existing
-// target; MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+// target. MOVEFILE_WRITE_THROUGH only matters for a move that becomes a
+// copy (another volume), which then returns once the copy is on the disk;
+// a rename on one volume reaches the disk with the volume's flush.
 bool Win32Platform::Rename(const std::string& from, const std::string& to, uint32_t* error) {
   BOOL ok = MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(), MOVEFILE_WRITE_THROUGH);
   if (error) *error = ok ? 0 : GetLastError();
@@ -217,14 +219,26 @@ bool Win32Platform::FlushVolume(const std::string& path) {
   return ok != FALSE;
 }
 
-// FlushFileBuffers on the file, opened for writing beside whoever has it open.
+// FlushFileBuffers on the file, opened for writing beside whoever has it
+// open. A read-only file cannot be opened for writing: its attribute is
+// cleared for the flush and put back after it.
 bool Win32Platform::FlushFile(const std::string& path) {
-  HANDLE handle = CreateFileW(FilePath(path).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BOOL ok = FlushFileBuffers(handle);
-  CloseHandle(handle);
+  std::wstring wide = FilePath(path);
+  auto open_for_write = [&] {
+    return CreateFileW(wide.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE handle = open_for_write();
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  bool read_only = handle == INVALID_HANDLE_VALUE && attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & FILE_ATTRIBUTE_READONLY);
+  if (read_only && SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    handle = open_for_write();
+  }
+  BOOL ok = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (read_only) SetFileAttributesW(wide.c_str(), attributes);
   return ok != FALSE;
 }
 

@@ -74,6 +74,12 @@ TEST_F(Win32Files, FlushFileWritesOutAFileAndFlushVolumeNeedsADrive) {
   EXPECT_TRUE(p_.FlushFile(In("written.bin")));
   EXPECT_FALSE(p_.FlushFile(In("missing.bin")));
   EXPECT_FALSE(p_.FlushVolume("\\\\server\\share\\x"));
+  // A read-only file (as a payload may carry) is flushed and stays read-only.
+  ASSERT_TRUE(p_.AppendDurably(In("readonly.bin"), "data", nullptr));
+  SetReadOnly(In("readonly.bin"));
+  EXPECT_TRUE(p_.FlushFile(In("readonly.bin")));
+  EXPECT_NE(GetFileAttributesW(FilePath(In("readonly.bin")).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_TRUE(p_.ClearReadOnly(In("readonly.bin")));
 }
 
 // Full drive and network paths go behind the long-path prefix; paths the

@@ -3,6 +3,7 @@
 // service's commands, time-outs and pauses, and the firewall rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine_harness.h"
@@ -133,6 +134,43 @@ TEST(DbServer, InitChoosesTheFirstToolThatExists) {
     EXPECT_EQ(h.fake.Journal()[0], "run " + c.command + " | " + kBin);
     EXPECT_EQ(h.Lines(), (Lines{"[6/14] MariaDB init...", c.line, c.logged, "    (çıkış: 1)",
                                 "  OK"}));
+  }
+}
+
+// A database initialiser or SQL client still running at its time-out is
+// given more time and never ended (cut off, it would leave a data folder
+// or schema that later runs take as made); a client command such as
+// net start is ended before the next one.
+TEST(DbServer, OnlyClientCommandsAreEndedAtTheirTimeOut) {
+  struct Case {
+    const char* tool;
+    std::function<void(EngineTestPeer&)> step;
+    bool ended;
+  } cases[] = {
+      {"mariadb-install-db.exe", [](EngineTestPeer& p) { p.StepInitMariaDB(); }, false},
+      {"mariadbd.exe", [](EngineTestPeer& p) { p.StepInitMariaDB(); }, false},
+      {"mariadb.exe", [](EngineTestPeer& p) { p.StepCreateDatabase(); }, false},
+      {"mariadbd.exe", [](EngineTestPeer& p) { p.StepInstallDbService(); }, true},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    PrepareInstallDir(h);
+    h.fake.AddFile(std::string(kBin) + "\\" + c.tool);
+    h.fake.on_run = [](const std::string&, const std::string&) {
+      return FakeOutcome{true, 0, kStillActive};
+    };
+    try {
+      auto peer = h.peer();
+      c.step(peer);
+    } catch (const SetupError&) {
+      // the step's own verdict on 259 is not what this test is about
+    }
+    Lines journal = h.fake.Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "end") > 0, c.ended) << c.tool;
+    if (!c.ended) {
+      EXPECT_EQ(journal[1].rfind("wait ", 0), 0u) << c.tool;
+      EXPECT_EQ(journal[2], "wait 300000") << c.tool;
+    }
   }
 }
 

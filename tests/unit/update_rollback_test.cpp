@@ -318,9 +318,47 @@ TEST(UpdateJournal, LinesRoundTripAndACutLineIsIgnored) {
   EXPECT_EQ(entries[4].to, "resources\\old_app.asar");
   EXPECT_TRUE(entries[2].undone);
   EXPECT_FALSE(entries[1].undone);
+  // A roll-back's mark after the cut line stays a line of its own: the
+  // journal can still be read, and the cut line still never counts.
+  journal.MarkUndone(4);
+  entries = journal.Read();
+  EXPECT_EQ(journal.Problem(), "");
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_TRUE(entries[3].undone);
+  EXPECT_FALSE(entries[4].undone);
+  // A damaged line without the mark is still damaged.
+  fake.AddFile("C:\\VelmorPay\\update.journal",
+               "VELMORPAY-UPDATE 1\r\nA x\r\nU 1U 1\r\n");
+  EXPECT_TRUE(journal.Read().empty());
+  EXPECT_EQ(journal.Problem(), "bozuk satır 3");
   // Another format is not ours to undo.
   fake.AddFile("C:\\VelmorPay\\update.journal", "SOMETHING ELSE\r\nA x\r\n");
   EXPECT_TRUE(journal.Read().empty());
+}
+
+// What the update left that is not a failure to undo: a new file that is
+// read-only is deleted all the same, and a folder the update made that now
+// holds a file of the application's is kept while the roll-back goes on.
+TEST(UpdateRollBack, AReadOnlyNewFileAndAFolderInUseDoNotStopTheRollBack) {
+  FakePlatform fake;
+  fake.AddDir("C:\\VelmorPay");
+  TUpdateJournal journal(fake, "C:\\VelmorPay");
+  journal.Start();
+  journal.Add('C', "newdir");
+  journal.Add('A', "newdir\\x.dll");
+  journal.Add('A', "ro.dll");
+  fake.AddFile("C:\\VelmorPay\\newdir\\x.dll", "new");
+  fake.AddFile("C:\\VelmorPay\\newdir\\app.log", "the application's");
+  fake.AddFile("C:\\VelmorPay\\ro.dll", "new");
+  fake.SetReadOnly("C:\\VelmorPay\\ro.dll");
+  RollBackResult result = RollBackUpdate(fake, "C:\\VelmorPay");
+  EXPECT_TRUE(result.complete);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(result.kept, (std::vector<std::string>{"newdir"}));
+  EXPECT_FALSE(fake.Exists("C:\\VelmorPay\\ro.dll"));
+  EXPECT_FALSE(fake.Exists("C:\\VelmorPay\\newdir\\x.dll"));
+  EXPECT_TRUE(fake.Exists("C:\\VelmorPay\\newdir\\app.log"));
+  EXPECT_FALSE(fake.Exists("C:\\VelmorPay\\update.journal"));
 }
 
 // A roll-back that cannot undo an entry stops there and keeps the journal
@@ -522,6 +560,8 @@ TEST(UpdateRollBack, AJournalThatCannotBeReadKeepsJournalAndBackup) {
               "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
               "C:\\VelmorPay\\update.journal - Güncelleme kaydı okunamadı; update.journal ve "
               "update.backup korunuyor, teknik destek ile görüşün");
+    // The sync service a full update stops runs again all the same.
+    EXPECT_EQ(h.fake.Commands().back(), "cmd.exe /C \"net start VelmorService\"");
   }
 }
 
