@@ -420,6 +420,12 @@ bool FakePlatform::DirExists(const std::string& path) {
   return n && n->is_dir;
 }
 
+bool FakePlatform::IsLink(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  return n && n->is_link;
+}
+
 std::unique_ptr<File> FakePlatform::OpenRead(const std::string& path) {
   if (!FileExists(path)) throw OsError(kFileNotFound, ErrorText(kFileNotFound));
   return std::make_unique<FakeFile>(this, path, false);
@@ -504,6 +510,14 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   if (it == service_states.end() || it->second.empty()) return ServiceState::kRunning;
   const std::vector<ServiceState>& states = it->second;
   return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
+}
+
+bool FakePlatform::StartSystemService(const std::string& name, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Record("start service " + name);
+  auto it = service_start_errors.find(name);
+  if (error) *error = it == service_start_errors.end() ? 0 : it->second;
+  return it == service_start_errors.end();
 }
 
 }  // namespace velmor

@@ -72,6 +72,8 @@ class FakePlatform : public Platform {
   std::map<std::string, std::vector<ServiceState>> service_states;
   // How often each service was queried.
   std::map<std::string, int> service_queries;
+  // The error a start of the service fails with (none: it starts).
+  std::map<std::string, uint32_t> service_start_errors;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
   bool desktop_shell = false;
   std::string system_dir = "C:\\Windows\\system32";
@@ -103,7 +105,7 @@ class FakePlatform : public Platform {
   // --- What happened ---
   // "run <cmd line> | <cur dir>", "wait <ms>", "sleep <ms>", "com init",
   // "com uninit", "shell open <path> | <dir>", "desktop shell open <path> |
-  // <dir>", in order.
+  // <dir>", "start service <name>", in order.
   std::vector<std::string> Journal();
   std::vector<std::string> Commands();  // the command lines of "run" entries
   // "<cmd line> @<timeout>" for each started process ("<cmd line>" alone
@@ -132,6 +134,7 @@ class FakePlatform : public Platform {
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::string ExePath() override { return exe_path; }
@@ -158,6 +161,9 @@ class FakePlatform : public Platform {
   void PrintToConsole(const std::string& text) override { console += text; }
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  // Records "start service <name>" in the journal; fails with the code of
+  // service_start_errors when the service has one.
+  bool StartSystemService(const std::string& name, uint32_t* error) override;
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);

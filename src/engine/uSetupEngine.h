@@ -150,6 +150,7 @@ class TSetupEngine {
   void CommitUpdate();
   void RollBackFailedUpdate();
   void ReportRollBack(const RollBackResult& result);
+  void StartStoppedService(const std::string& service);
   void RestoreArchiveOfUnfinishedUpdate();
   bool PlaceFile(const std::string& src, const std::string& dest, uint32_t* error);
   void MakeFolder(const std::string& dir);

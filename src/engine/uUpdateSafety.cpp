@@ -97,12 +97,26 @@ void TSetupEngine::ReportRollBack(const RollBackResult& result) {
     Log("  " + std::to_string(result.restored) + " dosya/klasör geri yüklendi, " +
         std::to_string(result.removed) + " yeni dosya/klasör silindi");
   }
+  for (const std::string& line : result.refused) {
+    Log("  ! UYARI: Güncelleme kaydındaki satır reddedildi: " + line);
+  }
   for (const std::string& failure : result.failures) Log("  ! Geri alınamadı: " + failure);
-  for (const std::string& service : result.services) RunCmd("net start " + service, 10000);
+  for (const std::string& service : result.services) StartStoppedService(service);
   if (result.complete) {
     Log("  OK - önceki sürüm geri yüklendi");
   } else {
     Log("  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek");
+  }
+}
+
+// Starts a service the update had stopped through the service control
+// manager: its name comes from the journal and is never made part of a
+// command line.
+void TSetupEngine::StartStoppedService(const std::string& service) {
+  Log("  Servis başlatılıyor: " + service);
+  uint32_t error = 0;
+  if (!FPlatform.StartSystemService(service, &error)) {
+    Log("  ! UYARI: " + service + " başlatılamadı: " + FPlatform.ErrorText(error));
   }
 }
 

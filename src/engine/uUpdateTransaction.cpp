@@ -1,5 +1,6 @@
 #include "engine/uUpdateTransaction.h"
 
+#include "engine/uJournalGuard.h"
 #include "engine/uSetupEngine.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
@@ -185,6 +186,11 @@ RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir
   std::vector<JournalEntry> entries = journal.Read();
   for (size_t n = entries.size(); n >= 1; --n) {
     const JournalEntry& e = entries[n - 1];
+    std::string refusal = e.kind == 0 ? "" : JournalEntryRefusal(platform, install_dir, e);
+    if (!refusal.empty()) {
+      result.refused.push_back(ShownJournalLine(e) + " (" + refusal + ")");
+      continue;
+    }
     if (e.kind == 'S') result.services.push_back(e.path);
     if (e.undone || e.kind == 'S' || e.kind == 0) continue;
     std::string reason;

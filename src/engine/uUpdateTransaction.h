@@ -77,6 +77,8 @@ struct RollBackResult {
   int removed = 0;         // new files and folders deleted
   std::vector<std::string> failures;  // "<path>: <reason>" for each undo that failed
   std::vector<std::string> services;  // services the update had stopped
+  // "<line> (<reason>)" for each entry refused unexamined (uJournalGuard)
+  std::vector<std::string> refused;
   bool complete = false;   // all undone; journal and backup are gone
 };
 

@@ -159,6 +159,9 @@ class Platform {
   virtual bool Rename(const std::string& from, const std::string& to, uint32_t* error) = 0;
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool DirExists(const std::string& path) = 0;
+  // The path itself (not what it leads to) is a symbolic link, a junction
+  // or another reparse point.
+  virtual bool IsLink(const std::string& path) = 0;
   // Opens an existing file for reading (others may read and write it).
   virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
   // Creates a file anew for writing, replacing any file of that name.
@@ -219,6 +222,9 @@ class Platform {
   // --- Services ------------------------------------------------------
   // The service's current state through the service control manager.
   virtual ServiceState QueryServiceState(const std::string& name) = 0;
+  // Asks the service control manager to start the service; a service that
+  // runs already counts as started. On failure sets *error.
+  virtual bool StartSystemService(const std::string& name, uint32_t* error) = 0;
 };
 
 // The platform of this build: Win32 on Windows, POSIX elsewhere.

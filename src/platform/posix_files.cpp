@@ -224,6 +224,13 @@ bool PosixPlatform::DeleteFile(const std::string& path) {
   return unlink(host->c_str()) == 0;
 }
 
+// lstat tells a symbolic link from what it leads to.
+bool PosixPlatform::IsLink(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  return host && lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Removes an empty folder, or a link to a folder as a link.
 bool PosixPlatform::RemoveDir(const std::string& path) {
   std::optional<std::string> host = HostPath(path);

@@ -64,6 +64,7 @@ class PosixPlatform : public Platform {
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
 
@@ -84,6 +85,7 @@ class PosixPlatform : public Platform {
   bool ShellOpen(const std::string& path, const std::string& work_dir) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  bool StartSystemService(const std::string& name, uint32_t* error) override;
 
   std::string CommandLine() override;
   std::unique_ptr<InstallerLock> TryLockInstaller() override;

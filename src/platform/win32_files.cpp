@@ -202,6 +202,12 @@ bool Win32Platform::DirExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Symbolic links, junctions and every other reparse point.
+bool Win32Platform::IsLink(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // Others may go on reading and writing the file while it is open.
 std::unique_ptr<File> Win32Platform::OpenRead(const std::string& path) {
   return OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);

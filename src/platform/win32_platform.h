@@ -30,6 +30,7 @@ class Win32Platform : public Platform {
   bool AppendDurably(const std::string& path, const std::string& text, uint32_t* error) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
 
@@ -56,6 +57,7 @@ class Win32Platform : public Platform {
   void PrintToConsole(const std::string& text) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  bool StartSystemService(const std::string& name, uint32_t* error) override;
 };
 
 // Limits the search for libraries loaded from now on to the system folder.

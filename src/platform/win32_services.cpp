@@ -1,4 +1,4 @@
-// Service states from the service control manager.
+// Service states and starts through the service control manager.
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
@@ -38,6 +38,28 @@ ServiceState Win32Platform::QueryServiceState(const std::string& name) {
   }
   CloseServiceHandle(manager);
   return state;
+}
+
+// OpenSCManagerW (connect only), OpenServiceW (start only) and
+// StartServiceW without arguments; a service that runs already is started.
+bool Win32Platform::StartSystemService(const std::string& name, uint32_t* error) {
+  DWORD code = 0;
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) {
+    code = GetLastError();
+  } else {
+    SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_START);
+    if (!service) {
+      code = GetLastError();
+    } else {
+      if (!StartServiceW(service, 0, nullptr)) code = GetLastError();
+      CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+  }
+  if (code == ERROR_SERVICE_ALREADY_RUNNING) code = 0;
+  if (error) *error = code;
+  return code == 0;
 }
 
 }  // namespace velmor

@@ -304,7 +304,7 @@ TEST(RunDriver, CancelDuringTheCopyStopsAtTheCheckAfterIt) {
   EXPECT_EQ(h.Section("[GERİ ALMA] Güncelleme geri alınıyor..."),
             (Lines{"[GERİ ALMA] Güncelleme geri alınıyor...",
                    "  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
-                   "  > net start VelmorService", "  OK - önceki sürüm geri yüklendi", "",
+                   "  Servis başlatılıyor: VelmorService", "  OK - önceki sürüm geri yüklendi", "",
                    "!!! HATA: Kullanıcı tarafından iptal edildi"}));
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10}));
 }

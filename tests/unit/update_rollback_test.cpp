@@ -177,9 +177,9 @@ TEST(UpdateRollBack, AnyFailureLeavesTheInstallationAsItWas) {
       EXPECT_TRUE(Contains(lines, "  OK - önceki sürüm geri yüklendi"));
       EXPECT_EQ(lines.back(), "!!! HATA: " + h.error);
       // The full update stopped the sync service: the roll-back starts it.
-      Lines commands = h.fake.Commands();
-      EXPECT_EQ(!commands.empty() && commands.back() == "cmd.exe /C \"net start VelmorService\"",
-                mode.full);
+      Lines journal = h.fake.Journal();
+      EXPECT_EQ(std::count(journal.begin(), journal.end(), "start service VelmorService"),
+                mode.full ? 1 : 0);
     }
   }
 }
@@ -330,8 +330,11 @@ TEST(UpdateRollBack, AnUndoThatFailsIsTriedAgainNextTime) {
               "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: "
               "C:\\VelmorPay\\update.journal");
     EXPECT_EQ(again.fake.ReadFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll"), "old dll");
-    // Only the sync service was started again; nothing was stopped.
-    EXPECT_EQ(again.fake.Commands(), (Lines{"cmd.exe /C \"net start VelmorService\""}));
+    // Only the sync service was started again, through the service
+    // manager; nothing was stopped.
+    EXPECT_TRUE(again.fake.Commands().empty());
+    Lines journal = again.fake.Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "start service VelmorService"), 1);
   }
   blocked = false;
   h.engine.FinishInterruptedUpdate();
