@@ -8,7 +8,7 @@
 namespace velmor {
 
 // Removes a folder with everything in it. Links are removed as links and
-// never followed. What cannot be removed (a read-only file, a file in use)
+// never followed, the folder itself when it is one. What cannot be removed (a read-only file, a file in use)
 // stays, with the folders above it; nothing is reported.
 void DeleteTree(Platform& platform, const std::string& dir);
 
