@@ -30,9 +30,11 @@ class FakeProcess : public Process {
 
 class FakeFile : public File {
  public:
-  FakeFile(FakePlatform* fs, std::string path, bool writing)
+  // A file opened for writing starts empty unless it is kept (appended to).
+  FakeFile(FakePlatform* fs, std::string path, bool writing, bool keep = false)
       : fs_(fs), path_(std::move(path)), writing_(writing) {
-    if (!writing) data_ = fs->ReadFile(path_);
+    if (!writing || keep) data_ = fs->ReadFile(path_);
+    pos_ = writing ? data_.size() : 0;
   }
   uint64_t Size() override { return data_.size(); }
   void Seek(uint64_t offset) override { pos_ = offset; }
@@ -439,6 +441,18 @@ std::unique_ptr<File> FakePlatform::CreateWrite(const std::string& path) {
   if (n && (n->is_dir || n->read_only)) throw OsError(kAccessDenied, ErrorText(kAccessDenied));
   AddFile(path, "");
   return std::make_unique<FakeFile>(this, path, true);
+}
+
+std::unique_ptr<File> FakePlatform::OpenAppend(const std::string& path, bool new_only) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* parent = Find(FolderPart(path));
+  if (!parent || !parent->is_dir) throw OsError(kPathNotFound, ErrorText(kPathNotFound));
+  Node* n = Find(path);
+  if (n && (n->is_dir || n->is_link || n->read_only || new_only)) {
+    throw OsError(kAccessDenied, ErrorText(kAccessDenied));
+  }
+  if (!n) AddFile(path, "");
+  return std::make_unique<FakeFile>(this, path, true, true);
 }
 
 std::optional<std::string> FakePlatform::GetShellFolder(ShellFolder which) {

@@ -137,6 +137,7 @@ class FakePlatform : public Platform {
   bool IsLink(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
+  std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
   std::string ExePath() override { return exe_path; }
   std::string TempDir() override { return temp_dir; }
   std::optional<std::string> GetShellFolder(ShellFolder which) override;

@@ -166,6 +166,11 @@ class Platform {
   virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
   // Creates a file anew for writing, replacing any file of that name.
   virtual std::unique_ptr<File> CreateWrite(const std::string& path) = 0;
+  // Opens a plain file for writing at its end, creating it when missing
+  // (only then when new_only); others may read it. Never creates a folder,
+  // never follows a link: a link, a file with other names (hard links) or
+  // anything but a disk file there throws OsError.
+  virtual std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) = 0;
   // Appends text at the end of a file (created when missing) and returns
   // only when the text is on the disk, so that it survives a killed process
   // and a power cut. On failure sets *error.

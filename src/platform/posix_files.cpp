@@ -302,4 +302,18 @@ std::unique_ptr<File> PosixPlatform::CreateWrite(const std::string& path) {
   return std::make_unique<PosixFile>(fd);
 }
 
+// O_NOFOLLOW refuses a link (ELOOP); O_APPEND puts every write at the end.
+std::unique_ptr<File> PosixPlatform::OpenAppend(const std::string& path, bool new_only) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) ThrowErrno(ENOENT);
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (new_only ? O_EXCL : 0);
+  int fd = open(host->c_str(), flags, 0644);
+  if (fd < 0) ThrowErrno(errno);
+  FdCloser closer(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) ThrowErrno(errno);
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) ThrowErrno(EPERM);
+  return std::make_unique<PosixFile>(closer.Release());
+}
+
 }  // namespace velmor

@@ -218,4 +218,23 @@ std::unique_ptr<File> Win32Platform::CreateWrite(const std::string& path) {
   return OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
 }
 
+// FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused
+// like a device or a file with more than one name; the position starts at
+// the end.
+std::unique_ptr<File> Win32Platform::OpenAppend(const std::string& path, bool new_only) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              new_only ? CREATE_NEW : OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  auto file = std::make_unique<Win32File>(handle);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks > 1) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    ThrowLastError();
+  }
+  file->Seek(file->Size());
+  return file;
+}
+
 }  // namespace velmor
