@@ -422,6 +422,37 @@ bool FakePlatform::DirExists(const std::string& path) {
   return n && n->is_dir;
 }
 
+bool FakePlatform::CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                         uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* parent = Find(FolderPart(dir));
+  uint32_t code = Find(dir) ? 183 : (!parent || !parent->is_dir) ? kPathNotFound : 0;  // ERROR_ALREADY_EXISTS
+  if (code == 0) {
+    if (before_change) before_change("mkdir", dir);
+    AddDirLocked(dir);
+    security[dir] = sddl;
+  }
+  if (error) *error = code;
+  return code == 0;
+}
+
+bool FakePlatform::SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  uint32_t code = !Find(path) ? kPathNotFound : set_security_error;
+  if (code == 0) security[path] = sddl;
+  if (error) *error = code;
+  return code == 0;
+}
+
+bool FakePlatform::HasTrustedOwner(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (!Find(path)) return false;
+  for (const auto& [p, sid] : owners) {
+    if (Key(p) == Key(path)) return sid == "S-1-5-32-544" || sid == "S-1-5-18";
+  }
+  return true;
+}
+
 bool FakePlatform::IsLink(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu);
   Node* n = Find(path);

@@ -72,6 +72,13 @@ class FakePlatform : public Platform {
   std::map<std::string, std::vector<ServiceState>> service_states;
   // How often each service was queried.
   std::map<std::string, int> service_queries;
+  // The access list asked for each file or folder (SDDL), by path as given;
+  // the owner of each as a SID text (Administrators, S-1-5-32-544, unless
+  // set; only it and LocalSystem, S-1-5-18, are trusted); and the error
+  // SetSecurity fails with (a FAT volume, say).
+  std::map<std::string, std::string> security;
+  std::map<std::string, std::string> owners;
+  uint32_t set_security_error = 0;
   // The error a start of the service fails with (none: it starts).
   std::map<std::string, uint32_t> service_start_errors;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
@@ -135,6 +142,10 @@ class FakePlatform : public Platform {
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   bool IsLink(const std::string& path) override;
+  bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                             uint32_t* error) override;
+  bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
+  bool HasTrustedOwner(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;

@@ -68,6 +68,20 @@ std::string JournalEntryRefusal(Platform& platform, const std::string& install_d
       (entry.kind == 'R' && CrossesLink(platform, install_dir, backup))) {
     return "yol bir bağlantıdan (junction/symlink) geçiyor";
   }
+  std::string backup_path = install_dir + "\\" + backup;
+  if (entry.kind == 'R' && (platform.FileExists(backup_path) || platform.DirExists(backup_path)) &&
+      !platform.HasTrustedOwner(backup_path)) {
+    return "yedeğin sahibi yönetici değil";
+  }
+  return "";
+}
+
+std::string JournalFileRefusal(Platform& platform, const std::string& install_dir,
+                               const std::string& journal_path) {
+  if (platform.IsLink(install_dir) || platform.IsLink(journal_path)) {
+    return "kayıt ya da kurulum klasörü bir bağlantı (junction/symlink)";
+  }
+  if (!platform.HasTrustedOwner(journal_path)) return "kaydın sahibi yönetici değil";
   return "";
 }
 

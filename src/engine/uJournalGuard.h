@@ -27,9 +27,17 @@ bool IsJournalService(const std::string& name);
 // Empty when the roll-back may act on the entry now, else the reason (in
 // Turkish) it is refused. Paths are checked as text and, on the disk, for a
 // link or junction at any component below the installation folder (the
-// backup's path included for R).
+// backup's path included for R), and for R the backup's owner, which must
+// be an administrator: a backup file a standard user put there is never
+// put into the installation.
 std::string JournalEntryRefusal(Platform& platform, const std::string& install_dir,
                                 const JournalEntry& entry);
+
+// Empty when the journal file itself may be read, else the reason (in
+// Turkish) it is not: the installation folder or the journal is a link, or
+// the journal's owner is not an administrator (a standard user wrote it).
+std::string JournalFileRefusal(Platform& platform, const std::string& install_dir,
+                               const std::string& journal_path);
 
 // The entry as its journal line, for the log: control characters shown as
 // \xNN so that a line cannot make lines of its own.

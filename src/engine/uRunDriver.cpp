@@ -39,6 +39,7 @@ void TSetupEngine::RunInstall() {
     Log(mode_line);
     Log(kRule);
     Log("");
+    SecureInstallFolder(false);
     FinishInterruptedUpdate();
 
     if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
@@ -72,6 +73,7 @@ void TSetupEngine::RunNewInstall() {
   StepStopProcesses();
   CheckCancelled();
   Progress(5, "Dosyalar kopyalanıyor...");
+  SecureInstallFolder(true);
   StepCopyFiles();
   CheckCancelled();
   Progress(30, "Klasörler oluşturuluyor...");

@@ -93,6 +93,11 @@ void TSetupEngine::FinishInterruptedUpdate() {
 // What was put back and deleted, what could not be undone, the services
 // started again, and the outcome.
 void TSetupEngine::ReportRollBack(const RollBackResult& result) {
+  if (!result.journal_refused.empty()) {
+    Log("  ! UYARI: Güncelleme kaydı okunmadı" +
+        std::string(result.complete ? " ve silindi: " : ": ") + result.journal_refused);
+    return;
+  }
   if (result.restored > 0 || result.removed > 0) {
     Log("  " + std::to_string(result.restored) + " dosya/klasör geri yüklendi, " +
         std::to_string(result.removed) + " yeni dosya/klasör silindi");

@@ -176,6 +176,17 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
   }
 }
 
+// A journal file that is not the installer's own is never read: it is
+// deleted (a link as a link) and nothing is undone.
+bool RefuseJournalFile(Platform& platform, const std::string& install_dir,
+                       TUpdateJournal& journal, RollBackResult* result) {
+  std::string refusal = JournalFileRefusal(platform, install_dir, journal.Path());
+  if (refusal.empty()) return false;
+  result->journal_refused = journal.Path() + " (" + refusal + ")";
+  result->complete = !platform.IsLink(install_dir) && journal.Remove();
+  return true;
+}
+
 }  // namespace
 
 RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir) {
@@ -183,6 +194,7 @@ RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir
   TUpdateJournal journal(platform, install_dir);
   if (!journal.Exists()) return result;
   result.found = true;
+  if (RefuseJournalFile(platform, install_dir, journal, &result)) return result;
   std::vector<JournalEntry> entries = journal.Read();
   for (size_t n = entries.size(); n >= 1; --n) {
     const JournalEntry& e = entries[n - 1];

@@ -177,6 +177,22 @@ class Platform {
   virtual bool AppendDurably(const std::string& path, const std::string& text,
                              uint32_t* error) = 0;
 
+  // --- Access lists ----------------------------------------------------
+  // Access lists are given as SDDL text ("D:P(A;OICI;FA;;;SY)...").
+  // Creates a folder that is not there yet (its parent must be) with the
+  // access list; fails with *error when the name exists, as anything.
+  virtual bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                     uint32_t* error) = 0;
+  // Puts the access list on an existing file or folder, protected from what
+  // its parent would pass down. Fails with *error, also on a volume that
+  // keeps no access lists (FAT, exFAT).
+  virtual bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) = 0;
+  // The owner of the file or folder is the Administrators group,
+  // LocalSystem or the account this process runs as (the elevated one that
+  // runs the installer): no standard user can have made it. False when the
+  // owner cannot be read, unless the volume keeps no owners at all.
+  virtual bool HasTrustedOwner(const std::string& path) = 0;
+
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.
   virtual std::string ExePath() = 0;

@@ -231,6 +231,45 @@ bool PosixPlatform::IsLink(const std::string& path) {
   return host && lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+namespace {
+
+// The host has no access lists: a list that grants the Users group (BU)
+// or everyone (WD) reads as 0755, any other as 0700.
+mode_t ModeOfSddl(const std::string& sddl) {
+  return sddl.find(";;;BU)") != std::string::npos || sddl.find(";;;WD)") != std::string::npos
+             ? 0755 : 0700;
+}
+
+}  // namespace
+
+bool PosixPlatform::CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                          uint32_t* error) {
+  std::optional<std::string> host = HostPath(dir);
+  int code = !host ? ENOENT : mkdir(host->c_str(), ModeOfSddl(sddl)) == 0 ? 0 : errno;
+  if (code == 0) chmod(host->c_str(), ModeOfSddl(sddl));  // past the umask
+  if (error) *error = static_cast<uint32_t>(code);
+  return code == 0;
+}
+
+// Never through a link: the mode of a link's target is left alone.
+bool PosixPlatform::SetSecurity(const std::string& path, const std::string& sddl,
+                                uint32_t* error) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  int code = !host || lstat(host->c_str(), &st) != 0 ? ENOENT : S_ISLNK(st.st_mode) ? ELOOP : 0;
+  if (code == 0 && chmod(host->c_str(), ModeOfSddl(sddl)) != 0) code = errno;
+  if (error) *error = static_cast<uint32_t>(code);
+  return code == 0;
+}
+
+// Root and the installer's own account stand for Administrators.
+bool PosixPlatform::HasTrustedOwner(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0) return false;
+  return st.st_uid == 0 || st.st_uid == geteuid();
+}
+
 // Removes an empty folder, or a link to a folder as a link.
 bool PosixPlatform::RemoveDir(const std::string& path) {
   std::optional<std::string> host = HostPath(path);

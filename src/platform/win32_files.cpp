@@ -5,6 +5,9 @@
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 namespace velmor {
 namespace {
 
@@ -200,6 +203,100 @@ bool Win32Platform::FileExists(const std::string& path) {
 bool Win32Platform::DirExists(const std::string& path) {
   DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+// The security descriptor of an SDDL text; LocalFree releases it.
+PSECURITY_DESCRIPTOR DescriptorOf(const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl).c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return nullptr;
+  }
+  return descriptor;
+}
+
+// The volume that holds the path keeps access lists (NTFS, ReFS; not FAT).
+bool VolumeKeepsAccessLists(const std::string& path) {
+  wchar_t root[MAX_PATH + 1];
+  DWORD flags = 0;
+  if (!GetVolumePathNameW(Wide(path).c_str(), root, MAX_PATH + 1)) return true;
+  if (!GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
+  return (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+}  // namespace
+
+// CreateDirectoryW with the descriptor in its SECURITY_ATTRIBUTES; an
+// existing name fails with ERROR_ALREADY_EXISTS.
+bool Win32Platform::CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                          uint32_t* error) {
+  PSECURITY_DESCRIPTOR descriptor = DescriptorOf(sddl);
+  DWORD code = descriptor ? 0 : GetLastError();
+  if (descriptor) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    if (!CreateDirectoryW(Wide(dir).c_str(), &attributes)) code = GetLastError();
+    LocalFree(descriptor);
+  }
+  if (error) *error = code;
+  return code == 0;
+}
+
+// SetNamedSecurityInfoW with the descriptor's access list, protected; on a
+// volume without access lists it fails with ERROR_NOT_SUPPORTED.
+bool Win32Platform::SetSecurity(const std::string& path, const std::string& sddl,
+                                uint32_t* error) {
+  DWORD code = VolumeKeepsAccessLists(path) ? 0 : ERROR_NOT_SUPPORTED;
+  PSECURITY_DESCRIPTOR descriptor = code ? nullptr : DescriptorOf(sddl);
+  if (!code && !descriptor) code = GetLastError();
+  if (descriptor) {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) code = GetLastError();
+    std::wstring wide = Wide(path);
+    if (!code) {
+      code = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, dacl, nullptr);
+    }
+    LocalFree(descriptor);
+  }
+  if (error) *error = code;
+  return code == 0;
+}
+
+namespace {
+
+// The SID is the user of this process's token.
+bool IsOwnAccount(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(TOKEN_USER) unsigned char buffer[256];
+  DWORD size = 0;
+  bool own = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+             EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
+  CloseHandle(token);
+  return own;
+}
+
+}  // namespace
+
+// GetNamedSecurityInfoW for the owner. The link itself is not opened: the
+// callers have refused links before.
+bool Win32Platform::HasTrustedOwner(const std::string& path) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = Wide(path);
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return !VolumeKeepsAccessLists(path);
+  }
+  bool trusted = owner ? IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                             IsWellKnownSid(owner, WinLocalSystemSid) || IsOwnAccount(owner)
+                       : !VolumeKeepsAccessLists(path);
+  LocalFree(descriptor);
+  return trusted;
 }
 
 // Symbolic links, junctions and every other reparse point.

@@ -31,6 +31,10 @@ class Win32Platform : public Platform {
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   bool IsLink(const std::string& path) override;
+  bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                             uint32_t* error) override;
+  bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
+  bool HasTrustedOwner(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;

@@ -6,6 +6,7 @@
 #   - nothing outside the installation folder changes;
 #   - no command line carries the injected text;
 #   - the log has the refusal line of the planted entry.
+# As root it also gives a journal and the folder to another account.
 set -euo pipefail
 CLI=${1:?usage: cli_planted_state_test.sh PATH_TO_velmor-setup-cli}
 WORK=$(mktemp -d /tmp/velmor-planted-XXXXXX)
@@ -79,6 +80,22 @@ case_ "backup is a link, with a journal" 'A resources\gone.txt' '  OK - önceki 
   'ln -s "$C/outside" "$C/VelmorPay/update.backup"'
 [ -L "$C/VelmorPay/update.backup" ] && { echo "FAIL: the backup link stayed"; fail=1; }
 [ -f "$C/outside/precious.txt" ] || { echo "FAIL: the backup link was followed"; fail=1; }
+
+# Owners (as root only, which can give a file to another account): a
+# journal another account wrote is deleted unread, and a folder another
+# account made is not used at all.
+if [ "$(id -u)" = 0 ]; then
+  case_ "journal of another account" '' \
+    '  ! UYARI: Güncelleme kaydı okunmadı ve silindi: C:\VelmorPay\update.journal (kaydın sahibi yönetici değil)' \
+    'echo mine > "$C/VelmorPay/mine.txt"
+     printf "VELMORPAY-UPDATE 1\r\nA mine.txt\r\n" > "$C/VelmorPay/update.journal"
+     chown nobody "$C/VelmorPay/update.journal"'
+  [ -f "$C/VelmorPay/mine.txt" ] || { echo "FAIL: the foreign journal was acted on"; fail=1; }
+  case_ "folder of another account" '' '' 'chown nobody "$C/VelmorPay"'
+  grep -qxF '!!! HATA: Kurulum klasörünün sahibi yönetici değil, güvenlik nedeniyle kullanılmadı: C:\VelmorPay (klasörü bir yönetici silmeli ya da başka klasör seçilmeli)' \
+    "$WORK/out" || { echo "FAIL: a folder of another account was used"; cat "$WORK/out"; fail=1; }
+  grep -q . "$WORK/journal" && { echo "FAIL: commands ran in a folder of another account"; fail=1; }
+fi
 
 [ $fail -eq 0 ] && echo "cli planted state: all checks passed"
 exit $fail
