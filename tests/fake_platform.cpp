@@ -453,6 +453,14 @@ bool FakePlatform::HasTrustedOwner(const std::string& path) {
   return true;
 }
 
+std::string FakePlatform::RandomHex() {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (random_hex.empty()) return kFakeRandomHex;
+  std::string next = random_hex.front();
+  random_hex.erase(random_hex.begin());
+  return next;
+}
+
 bool FakePlatform::IsLink(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu);
   Node* n = Find(path);

@@ -32,6 +32,9 @@ struct FakeRegValue {
   std::string data;  // the string, or the number in decimal
 };
 
+// What RandomHex gives once random_hex is used up.
+constexpr char kFakeRandomHex[] = "5eed5eed5eed5eed";
+
 class FakePlatform : public Platform {
  public:
   FakePlatform();
@@ -88,6 +91,7 @@ class FakePlatform : public Platform {
   std::string exe_path = "C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe";
   std::string temp_dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\";
   std::string timestamp = "20261214103000";
+  std::vector<std::string> random_hex;
   std::map<ShellFolder, std::string> shell_folders;
   bool admin = true;
   // The installer's own process: its command line, whether another
@@ -153,6 +157,8 @@ class FakePlatform : public Platform {
   std::string TempDir() override { return temp_dir; }
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override { return timestamp; }
+  // The next of random_hex (which is used up), then kFakeRandomHex.
+  std::string RandomHex() override;
   std::string SystemDir() override { return system_dir; }
   void ComInitialize() override;
   void ComUninitialize() override;

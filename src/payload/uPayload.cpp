@@ -21,6 +21,11 @@ namespace {
 
 constexpr size_t kCopyPiece = 1048576;
 constexpr uint32_t k7zTimeoutMs = 300000;
+// Names tried for the extraction folder before giving up.
+constexpr int kFolderAttempts = 8;
+// SYSTEM, Administrators and the owner (the account that made it), nothing
+// from the temporary folder above.
+constexpr char kTempFolderSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)";
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
@@ -70,8 +75,7 @@ std::string TPayloadExtractor::ExtractToTemp() {
     Fail(std::string(zip ? "Payload" : "7z payload") + " boyutu gecersiz: " +
          std::to_string(trailer.size));
   }
-  std::string folder = TempFolderPath();
-  platform_.CreateDirs(folder);
+  std::string folder = CreateTempFolder();
   // A failed extraction removes its folder with whatever it holds, unless
   // the failure says otherwise.
   try {
@@ -94,11 +98,23 @@ std::string TPayloadExtractor::ExtractToTemp() {
   }
 }
 
-// The user's temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss.
-std::string TPayloadExtractor::TempFolderPath() {
+// The temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss + "_" + 16
+// random hex digits, created new with an access list of its own (SYSTEM,
+// Administrators and the folder's owner, the account running the
+// installer). Where other users may make folders (C:\Windows\Temp for
+// LocalSystem) they cannot guess the name; one that exists all the same is
+// never used: another name is tried.
+std::string TPayloadExtractor::CreateTempFolder() {
   std::string temp = platform_.TempDir();
   if (temp.empty() || temp.back() != '\\') temp += '\\';
-  return temp + "VelmorPaySetup_" + platform_.LocalTimestamp();
+  platform_.CreateDirs(temp.substr(0, temp.size() - 1));
+  std::string base = temp + "VelmorPaySetup_" + platform_.LocalTimestamp() + "_";
+  uint32_t error = 0;
+  for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+    std::string folder = base + platform_.RandomHex();
+    if (platform_.CreateDirWithSecurity(folder, kTempFolderSddl, &error)) return folder;
+  }
+  Fail("Gecici klasor olusturulamadi: " + temp + " - " + platform_.ErrorText(error));
 }
 
 // Copies size bytes from offset of the installer into a new archive file, in

@@ -17,14 +17,15 @@ class TPayloadExtractor {
 
   // True when the file ends in one of the two payload markers.
   bool HasPayload();
-  // Extracts the payload into "VelmorPaySetup_" + yyyymmddhhnnss in the
-  // temporary folder and returns that folder; returns an empty string when
+  // Extracts the payload into a new folder "VelmorPaySetup_" +
+  // yyyymmddhhnnss + "_" + 16 random hex digits in the temporary folder and
+  // returns that folder; returns an empty string when
   // the file carries no payload; throws a Turkish message otherwise.
   std::string ExtractToTemp();
 
  private:
   std::string OwnPath();
-  std::string TempFolderPath();
+  std::string CreateTempFolder();
   void CopyPayload(File& exe, uint64_t offset, uint64_t size, const std::string& archive);
   std::string UnpackZipSlice(File& payload, const std::string& folder);
   std::string Unpack7z(const std::string& exe, const std::string& folder,

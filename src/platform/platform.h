@@ -202,6 +202,9 @@ class Platform {
   virtual std::optional<std::string> GetShellFolder(ShellFolder which) = 0;
   // The local time as yyyymmddhhnnss.
   virtual std::string LocalTimestamp() = 0;
+  // 16 lower-case hex digits from the system's cryptographic random source:
+  // a name nobody can guess in advance.
+  virtual std::string RandomHex() = 0;
   // The system folder (GetSystemDirectoryW), without a trailing backslash.
   virtual std::string SystemDir() = 0;
 

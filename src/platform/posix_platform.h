@@ -77,6 +77,7 @@ class PosixPlatform : public Platform {
   std::string TempDir() override;
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override;
+  std::string RandomHex() override;
   std::string SystemDir() override;
 
   void ComInitialize() override;

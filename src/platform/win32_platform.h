@@ -43,6 +43,7 @@ class Win32Platform : public Platform {
   std::string TempDir() override;
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override;
+  std::string RandomHex() override;
   std::string SystemDir() override;
 
   void ComInitialize() override;

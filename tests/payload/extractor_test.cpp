@@ -86,7 +86,7 @@ TEST(PayloadZip, ReadsTheFileItIsGivenAndAddsTheMissingBackslashToTemp) {
   h.fake.AddFile("E:\\kurulum\\Setup.exe", Installer(SmallZip()));
   TPayloadExtractor extractor(h.fake, "E:\\kurulum\\Setup.exe");
   EXPECT_TRUE(extractor.HasPayload());
-  EXPECT_EQ(extractor.ExtractToTemp(), "D:\\Tmp\\VelmorPaySetup_20261214103000");
+  EXPECT_EQ(extractor.ExtractToTemp(), std::string("D:\\Tmp\\VelmorPaySetup_20261214103000_") + kFakeRandomHex);
 }
 
 TEST(PayloadZip, EmptyFoldersCountButAnArchiveWithoutEntriesFails) {
@@ -113,17 +113,25 @@ TEST(PayloadZip, ReaderFailureRemovesItsFolderAndCarriesThePrefix) {
   EXPECT_FALSE(h.fake.Exists(h.folder));
 }
 
-TEST(PayloadZip, ExtractionsInTheSameSecondShareTheFolder) {
+// Each extraction makes a new folder with a random suffix and its own
+// access list; a folder of a name already there (made by someone who
+// guessed it) is never used, whatever it holds.
+TEST(PayloadZip, EachExtractionMakesANewFolderOfItsOwn) {
   PayloadHarness h;
   h.SetInstaller(Installer(BuildZip({{.name = "a.txt", .data = "new"}})));
-  h.fake.AddFile(h.folder + "\\a.txt", "old");
-  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
-  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
-  EXPECT_EQ(h.fake.Tree(h.folder), Paths{h.folder + "\\a.txt"});
-  EXPECT_EQ(h.fake.ReadFile(h.folder + "\\a.txt"), "new");
-  h.fake.timestamp = "20261214103001";
-  EXPECT_EQ(h.extractor.ExtractToTemp(),
-            "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103001");
+  const std::string base = "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000_";
+  h.fake.AddFile(base + "0000000000000001\\a.txt", "planted");
+  h.fake.random_hex = {"0000000000000001", "0000000000000002", "0000000000000003"};
+  EXPECT_EQ(h.extractor.ExtractToTemp(), base + "0000000000000002");
+  EXPECT_EQ(h.extractor.ExtractToTemp(), base + "0000000000000003");
+  EXPECT_EQ(h.fake.ReadFile(base + "0000000000000001\\a.txt"), "planted");
+  EXPECT_EQ(h.fake.ReadFile(base + "0000000000000002\\a.txt"), "new");
+  EXPECT_EQ(h.fake.security[base + "0000000000000002"],
+            "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)");
+  // Names that all exist end the extraction with the reason.
+  h.fake.AddDir(h.folder);
+  EXPECT_EQ(h.Failure(), "Gecici klasor olusturulamadi: C:\\Users\\kasa\\AppData\\Local\\Temp\\ - " +
+                             h.fake.ErrorText(183));
 }
 
 // A payload larger than one 1 MiB piece, with a byte pattern that shows
