@@ -153,6 +153,8 @@ class FakePlatform : public Platform {
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
+  // Reads exe_path as it is now.
+  std::unique_ptr<File> OpenOwnExecutable() override { return OpenRead(exe_path); }
   std::string ExePath() override { return exe_path; }
   std::string TempDir() override { return temp_dir; }
   std::optional<std::string> GetShellFolder(ShellFolder which) override;

@@ -53,10 +53,16 @@ std::string TPayloadExtractor::OwnPath() {
   return exe_path_.empty() ? platform_.ExePath() : exe_path_;
 }
 
+// The running installer is read through the handle the platform keeps on
+// it from the start, never again by its path; another file is read by path.
+std::unique_ptr<File> TPayloadExtractor::OpenInstaller() {
+  return exe_path_.empty() ? platform_.OpenOwnExecutable() : platform_.OpenRead(exe_path_);
+}
+
 bool TPayloadExtractor::HasPayload() {
   std::string path = OwnPath();
   if (!platform_.FileExists(path)) return false;
-  std::unique_ptr<File> file = platform_.OpenRead(path);
+  std::unique_ptr<File> file = OpenInstaller();
   uint64_t size = file->Size();
   if (size < 16) return false;
   return ReadTrailer(*file, size).kind != PayloadKind::kNone;
@@ -65,7 +71,7 @@ bool TPayloadExtractor::HasPayload() {
 std::string TPayloadExtractor::ExtractToTemp() {
   std::string exe = OwnPath();
   if (!platform_.FileExists(exe)) Fail("Kurulum EXE dosyasi bulunamadi: " + exe);
-  std::unique_ptr<File> file = platform_.OpenRead(exe);
+  std::unique_ptr<File> file = OpenInstaller();
   uint64_t size = file->Size();
   if (size < 16) Fail("EXE dosyasi cok kucuk, payload icermiyor");
   Trailer trailer = ReadTrailer(*file, size);

@@ -25,6 +25,7 @@ class TPayloadExtractor {
 
  private:
   std::string OwnPath();
+  std::unique_ptr<File> OpenInstaller();
   std::string CreateTempFolder();
   void CopyPayload(File& exe, uint64_t offset, uint64_t size, const std::string& archive);
   std::string UnpackZipSlice(File& payload, const std::string& folder);

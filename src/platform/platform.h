@@ -196,6 +196,12 @@ class Platform {
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.
   virtual std::string ExePath() = 0;
+  // The running executable, read through one handle that the first call
+  // opens and the platform keeps until the process ends: others may read
+  // the file but neither write, rename nor delete it meanwhile, so what is
+  // read is what was started. Called first thing at start-up. Throws
+  // OsError.
+  virtual std::unique_ptr<File> OpenOwnExecutable() = 0;
   // The user's temporary folder, with a trailing backslash.
   virtual std::string TempDir() = 0;
   // A shell folder, or nothing when the shell does not answer.

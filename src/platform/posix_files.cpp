@@ -341,6 +341,9 @@ std::unique_ptr<File> PosixPlatform::CreateWrite(const std::string& path) {
   return std::make_unique<PosixFile>(fd);
 }
 
+// The host has no share modes: the file is opened by its path each time.
+std::unique_ptr<File> PosixPlatform::OpenOwnExecutable() { return OpenRead(ExePath()); }
+
 // O_NOFOLLOW refuses a link (ELOOP); O_APPEND puts every write at the end.
 std::unique_ptr<File> PosixPlatform::OpenAppend(const std::string& path, bool new_only) {
   std::optional<std::string> host = HostPath(path);

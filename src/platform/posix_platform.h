@@ -72,6 +72,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
+  std::unique_ptr<File> OpenOwnExecutable() override;
 
   std::string ExePath() override;
   std::string TempDir() override;

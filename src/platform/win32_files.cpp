@@ -1,5 +1,6 @@
 // The Win32 platform's file system: one W function per operation.
 #include <algorithm>
+#include <mutex>
 
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
@@ -313,6 +314,28 @@ std::unique_ptr<File> Win32Platform::OpenRead(const std::string& path) {
 // CREATE_ALWAYS: a file of that name is emptied; others may read it.
 std::unique_ptr<File> Win32Platform::CreateWrite(const std::string& path) {
   return OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+}
+
+// The handle is opened once with read sharing only (a rename or a delete
+// needs delete sharing) and kept; each File reads through a duplicate of
+// it, with positioned reads that never move a shared position.
+std::unique_ptr<File> Win32Platform::OpenOwnExecutable() {
+  static HANDLE own = INVALID_HANDLE_VALUE;
+  static std::once_flag opened;
+  std::call_once(opened, [this] {
+    own = CreateFileW(Wide(ExePath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
+  if (own == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    ThrowLastError();
+  }
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    ThrowLastError();
+  }
+  return std::make_unique<Win32File>(copy);
 }
 
 // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused
