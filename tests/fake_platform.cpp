@@ -565,6 +565,16 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
 }
 
+bool FakePlatform::QueryServiceConfig(const std::string& name, std::string* account,
+                                      std::string* command_line) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto it = service_configs.find(name);
+  if (it == service_configs.end()) return false;
+  *account = it->second.first;
+  *command_line = it->second.second;
+  return true;
+}
+
 bool FakePlatform::StartSystemService(const std::string& name, uint32_t* error) {
   std::lock_guard<std::recursive_mutex> lock(mu);
   Record("start service " + name);

@@ -82,6 +82,8 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> security;
   std::map<std::string, std::string> owners;
   uint32_t set_security_error = 0;
+  // Each service's account and command line as the manager would give them.
+  std::map<std::string, std::pair<std::string, std::string>> service_configs;
   // The error a start of the service fails with (none: it starts).
   std::map<std::string, uint32_t> service_start_errors;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
@@ -184,6 +186,9 @@ class FakePlatform : public Platform {
   // Records "start service <name>" in the journal; fails with the code of
   // service_start_errors when the service has one.
   bool StartSystemService(const std::string& name, uint32_t* error) override;
+  // From service_configs; false for a service without one.
+  bool QueryServiceConfig(const std::string& name, std::string* account,
+                          std::string* command_line) override;
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);

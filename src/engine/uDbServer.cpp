@@ -125,6 +125,7 @@ void TSetupEngine::StepInstallDbService() {
   Pause(2000);
   Log("  mariadbd --install...");
   RunExe(server, "--install ZuvevuVI --defaults-file=\"" + MariaDir() + "\\my.ini\"", 10000);
+  CheckServiceRegistration("ZuvevuVI");
   Pause(1000);
   RunCmd("sc config ZuvevuVI start= auto", 3000);
   Log("  Servis başlatiliyor...");

@@ -133,6 +133,7 @@ void TSetupEngine::RunFullUpdate() {
     RunCmd("sc delete VelmorService", 10000);
     Pause(2000);
     RunExe(server, "/install", 10000);
+    CheckServiceRegistration("VelmorService");
     Pause(3000);
     RunCmd("net start VelmorService", 10000);
     Pause(2000);

@@ -173,6 +173,8 @@ class TSetupEngine {
   void SecureInstallFolder(bool create);
   void ProtectFolder(const std::string& dir, const char* sddl, bool create);
   void ProtectInstallSubfolders(bool create);
+  // Reads a service's registration back (uServiceRegistration).
+  void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();

@@ -252,6 +252,11 @@ class Platform {
   // --- Services ------------------------------------------------------
   // The service's current state through the service control manager.
   virtual ServiceState QueryServiceState(const std::string& name) = 0;
+  // The service's account and program command line as registered
+  // (QueryServiceConfigW); false when the service or its configuration
+  // cannot be read.
+  virtual bool QueryServiceConfig(const std::string& name, std::string* account,
+                                  std::string* command_line) = 0;
   // Asks the service control manager to start the service; a service that
   // runs already counts as started. On failure sets *error.
   virtual bool StartSystemService(const std::string& name, uint32_t* error) = 0;

@@ -58,6 +58,19 @@ ServiceState PosixPlatform::QueryServiceState(const std::string& name) {
   return StartTime(pid) == started ? ServiceState::kRunning : ServiceState::kStopped;
 }
 
+// The registration's first line is the service's command line; the
+// stand-in runs every service as the host account, which stands for
+// LocalSystem.
+bool PosixPlatform::QueryServiceConfig(const std::string& name, std::string* account,
+                                       std::string* command_line) {
+  std::string dir = Settings().state_dir;
+  if (dir.empty()) return false;
+  std::ifstream registration(dir + "/services/" + name + ".service");
+  if (!std::getline(registration, *command_line)) return false;
+  *account = "LocalSystem";
+  return true;
+}
+
 // The host has no service control manager: the stand-in that keeps the
 // services starts one on its "net start", given a plain name only (anything
 // else is refused before a command line is made). Started when the stand-in

@@ -3,6 +3,8 @@
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
 
+#include <vector>
+
 namespace velmor {
 namespace {
 
@@ -38,6 +40,30 @@ ServiceState Win32Platform::QueryServiceState(const std::string& name) {
   }
   CloseServiceHandle(manager);
   return state;
+}
+
+// OpenServiceW (query configuration only) and QueryServiceConfigW, asked
+// first for the size it needs.
+bool Win32Platform::QueryServiceConfig(const std::string& name, std::string* account,
+                                       std::string* command_line) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return false;
+  bool ok = false;
+  SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_QUERY_CONFIG);
+  if (service) {
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<unsigned char> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGW));
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+      *account = config->lpServiceStartName ? Utf8(config->lpServiceStartName) : "";
+      *command_line = config->lpBinaryPathName ? Utf8(config->lpBinaryPathName) : "";
+      ok = true;
+    }
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return ok;
 }
 
 // OpenSCManagerW (connect only), OpenServiceW (start only) and
