@@ -565,7 +565,7 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
 }
 
-bool FakePlatform::QueryServiceConfig(const std::string& name, std::string* account,
+bool FakePlatform::ReadServiceConfig(const std::string& name, std::string* account,
                                       std::string* command_line) {
   std::lock_guard<std::recursive_mutex> lock(mu);
   auto it = service_configs.find(name);

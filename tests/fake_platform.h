@@ -187,7 +187,7 @@ class FakePlatform : public Platform {
   // service_start_errors when the service has one.
   bool StartSystemService(const std::string& name, uint32_t* error) override;
   // From service_configs; false for a service without one.
-  bool QueryServiceConfig(const std::string& name, std::string* account,
+  bool ReadServiceConfig(const std::string& name, std::string* account,
                           std::string* command_line) override;
 
   // Helpers for on_run hooks, which are called with the lock held.

@@ -34,7 +34,7 @@ std::string ProgramOf(const std::string& command_line, bool* unquoted_blank) {
 // account the service runs as.
 void TSetupEngine::CheckServiceRegistration(const std::string& service) {
   std::string account, command_line;
-  if (!FPlatform.QueryServiceConfig(service, &account, &command_line)) return;
+  if (!FPlatform.ReadServiceConfig(service, &account, &command_line)) return;
   bool unquoted_blank = false;
   std::string program = ProgramOf(command_line, &unquoted_blank);
   if (unquoted_blank) {

@@ -255,7 +255,7 @@ class Platform {
   // The service's account and program command line as registered
   // (QueryServiceConfigW); false when the service or its configuration
   // cannot be read.
-  virtual bool QueryServiceConfig(const std::string& name, std::string* account,
+  virtual bool ReadServiceConfig(const std::string& name, std::string* account,
                                   std::string* command_line) = 0;
   // Asks the service control manager to start the service; a service that
   // runs already counts as started. On failure sets *error.

@@ -93,7 +93,7 @@ class PosixPlatform : public Platform {
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
   bool StartSystemService(const std::string& name, uint32_t* error) override;
-  bool QueryServiceConfig(const std::string& name, std::string* account,
+  bool ReadServiceConfig(const std::string& name, std::string* account,
                           std::string* command_line) override;
 
   std::string CommandLine() override;

@@ -61,7 +61,7 @@ ServiceState PosixPlatform::QueryServiceState(const std::string& name) {
 // The registration's first line is the service's command line; the
 // stand-in runs every service as the host account, which stands for
 // LocalSystem.
-bool PosixPlatform::QueryServiceConfig(const std::string& name, std::string* account,
+bool PosixPlatform::ReadServiceConfig(const std::string& name, std::string* account,
                                        std::string* command_line) {
   std::string dir = Settings().state_dir;
   if (dir.empty()) return false;

@@ -44,7 +44,7 @@ ServiceState Win32Platform::QueryServiceState(const std::string& name) {
 
 // OpenServiceW (query configuration only) and QueryServiceConfigW, asked
 // first for the size it needs.
-bool Win32Platform::QueryServiceConfig(const std::string& name, std::string* account,
+bool Win32Platform::ReadServiceConfig(const std::string& name, std::string* account,
                                        std::string* command_line) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   if (!manager) return false;
