@@ -31,9 +31,11 @@ class FakeProcess : public Process {
 
 class FakeFile : public File {
  public:
-  FakeFile(FakePlatform* fs, std::string path, bool writing)
+  // A file opened for writing starts empty unless it is kept (appended to).
+  FakeFile(FakePlatform* fs, std::string path, bool writing, bool keep = false)
       : fs_(fs), path_(std::move(path)), writing_(writing) {
-    if (!writing) data_ = fs->ReadFile(path_);
+    if (!writing || keep) data_ = fs->ReadFile(path_);
+    pos_ = writing ? data_.size() : 0;
   }
   uint64_t Size() override { return data_.size(); }
   void Seek(uint64_t offset) override { pos_ = offset; }
@@ -421,6 +423,51 @@ bool FakePlatform::DirExists(const std::string& path) {
   return n && n->is_dir;
 }
 
+bool FakePlatform::CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                         uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* parent = Find(FolderPart(dir));
+  uint32_t code = Find(dir) ? 183 : (!parent || !parent->is_dir) ? kPathNotFound : 0;  // ERROR_ALREADY_EXISTS
+  if (code == 0) {
+    if (before_change) before_change("mkdir", dir);
+    AddDirLocked(dir);
+    security[dir] = sddl;
+  }
+  if (error) *error = code;
+  return code == 0;
+}
+
+bool FakePlatform::SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  uint32_t code = !Find(path) ? kPathNotFound : set_security_error;
+  if (code == 0) security[path] = sddl;
+  if (error) *error = code;
+  return code == 0;
+}
+
+bool FakePlatform::HasTrustedOwner(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (!Find(path)) return false;
+  for (const auto& [p, sid] : owners) {
+    if (Key(p) == Key(path)) return sid == "S-1-5-32-544" || sid == "S-1-5-18";
+  }
+  return true;
+}
+
+std::string FakePlatform::RandomHex() {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (random_hex.empty()) return kFakeRandomHex;
+  std::string next = random_hex.front();
+  random_hex.erase(random_hex.begin());
+  return next;
+}
+
+bool FakePlatform::IsLink(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  return n && n->is_link;
+}
+
 std::unique_ptr<File> FakePlatform::OpenRead(const std::string& path) {
   if (!FileExists(path)) throw OsError(kFileNotFound, ErrorText(kFileNotFound));
   if (uint32_t code = on_open ? on_open(path) : 0) throw OsError(code, ErrorText(code));
@@ -435,6 +482,18 @@ std::unique_ptr<File> FakePlatform::CreateWrite(const std::string& path) {
   if (n && (n->is_dir || n->read_only)) throw OsError(kAccessDenied, ErrorText(kAccessDenied));
   AddFile(path, "");
   return std::make_unique<FakeFile>(this, path, true);
+}
+
+std::unique_ptr<File> FakePlatform::OpenAppend(const std::string& path, bool new_only) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* parent = Find(FolderPart(path));
+  if (!parent || !parent->is_dir) throw OsError(kPathNotFound, ErrorText(kPathNotFound));
+  Node* n = Find(path);
+  if (n && (n->is_dir || n->is_link || n->read_only || new_only)) {
+    throw OsError(kAccessDenied, ErrorText(kAccessDenied));
+  }
+  if (!n) AddFile(path, "");
+  return std::make_unique<FakeFile>(this, path, true, true);
 }
 
 std::optional<std::string> FakePlatform::GetShellFolder(ShellFolder which) {
@@ -508,12 +567,6 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
 }
 
-std::string FakePlatform::ServiceCommandLine(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> lock(mu);
-  auto it = service_command_lines.find(name);
-  return it == service_command_lines.end() ? std::string() : it->second;
-}
-
 bool FakePlatform::FlushVolume(const std::string& path) {
   Record("flush volume " + path);
   return !volume_flush_fails;
@@ -538,6 +591,24 @@ std::vector<std::string> FakePlatform::ProgramsUsingFile(const std::string& path
     if (Key(held) == Key(path)) return programs;
   }
   return {};
+}
+
+bool FakePlatform::ReadServiceConfig(const std::string& name, std::string* account,
+                                      std::string* command_line) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto it = service_configs.find(name);
+  if (it == service_configs.end()) return false;
+  *account = it->second.first;
+  *command_line = it->second.second;
+  return true;
+}
+
+bool FakePlatform::StartSystemService(const std::string& name, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Record("start service " + name);
+  auto it = service_start_errors.find(name);
+  if (error) *error = it == service_start_errors.end() ? 0 : it->second;
+  return it == service_start_errors.end();
 }
 
 }  // namespace velmor

@@ -32,6 +32,9 @@ struct FakeRegValue {
   std::string data;  // the string, or the number in decimal
 };
 
+// What RandomHex gives once random_hex is used up.
+constexpr char kFakeRandomHex[] = "5eed5eed5eed5eed";
+
 class FakePlatform : public Platform {
  public:
   FakePlatform();
@@ -77,9 +80,19 @@ class FakePlatform : public Platform {
   std::map<std::string, std::vector<std::string>> programs_using;
   // The registered command line of each service; none for a service
   // without an entry.
-  std::map<std::string, std::string> service_command_lines;
   // How often each service was queried.
   std::map<std::string, int> service_queries;
+  // The access list asked for each file or folder (SDDL), by path as given;
+  // the owner of each as a SID text (Administrators, S-1-5-32-544, unless
+  // set; only it and LocalSystem, S-1-5-18, are trusted); and the error
+  // SetSecurity fails with (a FAT volume, say).
+  std::map<std::string, std::string> security;
+  std::map<std::string, std::string> owners;
+  uint32_t set_security_error = 0;
+  // Each service's account and command line as the manager would give them.
+  std::map<std::string, std::pair<std::string, std::string>> service_configs;
+  // The error a start of the service fails with (none: it starts).
+  std::map<std::string, uint32_t> service_start_errors;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
   bool desktop_shell = false;
   std::string system_dir = "C:\\Windows\\system32";
@@ -87,6 +100,7 @@ class FakePlatform : public Platform {
   std::string exe_path = "C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe";
   std::string temp_dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\";
   std::string timestamp = "20261214103000";
+  std::vector<std::string> random_hex;
   std::map<ShellFolder, std::string> shell_folders;
   bool admin = true;
   // The installer's own process: its command line, whether another
@@ -116,7 +130,7 @@ class FakePlatform : public Platform {
   // "run <cmd line> | <cur dir>", "wait <ms>", "end", "sleep <ms>",
   // "flush volume <path>", "flush <path>", "com init",
   // "com uninit", "shell open <path> | <dir>", "desktop shell open <path> |
-  // <dir>", in order.
+  // <dir>", "start service <name>", in order.
   std::vector<std::string> Journal();
   std::vector<std::string> Commands();  // the command lines of "run" entries
   // "<cmd line> @<timeout>" for each started process ("<cmd line>" alone
@@ -148,12 +162,22 @@ class FakePlatform : public Platform {
   bool FlushFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
+  bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                             uint32_t* error) override;
+  bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
+  bool HasTrustedOwner(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
+  std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
+  // Reads exe_path as it is now.
+  std::unique_ptr<File> OpenOwnExecutable() override { return OpenRead(exe_path); }
   std::string ExePath() override { return exe_path; }
   std::string TempDir() override { return temp_dir; }
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override { return timestamp; }
+  // The next of random_hex (which is used up), then kFakeRandomHex.
+  std::string RandomHex() override;
   std::string SystemDir() override { return system_dir; }
   void ComInitialize() override;
   void ComUninitialize() override;
@@ -174,8 +198,13 @@ class FakePlatform : public Platform {
   void PrintToConsole(const std::string& text) override { console += text; }
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
-  std::string ServiceCommandLine(const std::string& name) override;
   std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
+  // Records "start service <name>" in the journal; fails with the code of
+  // service_start_errors when the service has one.
+  bool StartSystemService(const std::string& name, uint32_t* error) override;
+  // From service_configs; false for a service without one.
+  bool ReadServiceConfig(const std::string& name, std::string* account,
+                          std::string* command_line) override;
 
   // Helpers for on_run hooks, which are called with the lock held.
   void AddFileLocked(const std::string& path, const std::string& content);

@@ -12,9 +12,8 @@ namespace velmor {
 void TSetupEngine::StepCreateFolders() {
   Log("[3/14] Klasörler...");
   // A folder that exists already is fine; a failure shows in a later step.
-  FPlatform.CreateDirs(DataDir());
-  FPlatform.CreateDirs(MariaDir() + "\\logs");
-  FPlatform.CreateDirs(FInstallDir + "\\logs");
+  // Each gets its access list (uFolderSecurity).
+  ProtectInstallSubfolders(true);
   Log("  OK");
 }
 
@@ -34,6 +33,10 @@ void TSetupEngine::StepWriteMyIni() {
                     "max_connections=50",
                     "lower_case_table_names=1",
                     "skip-name-resolve",
+                    // The server runs as LocalSystem: LOAD_FILE, LOAD DATA
+                    // and SELECT ... INTO OUTFILE/DUMPFILE reach this one
+                    // folder only, never the plugin folder nor the system.
+                    "secure_file_priv=" + ReplaceAll(SecureFileDir(), "\\", "/"),
                     "[client]",
                     "port=3307",
                 });
@@ -124,6 +127,7 @@ void TSetupEngine::StepInstallDbService() {
   Pause(2000);
   Log("  mariadbd --install...");
   RunExe(server, "--install ZuvevuVI --defaults-file=\"" + MariaDir() + "\\my.ini\"", 10000);
+  CheckServiceRegistration("ZuvevuVI");
   Pause(1000);
   RunCmd("sc config ZuvevuVI start= auto", 3000);
   Log("  Servis başlatiliyor...");

@@ -41,6 +41,7 @@ void TSetupEngine::RunInstall() {
     Log(mode_line);
     Log(kRule);
     Log("");
+    SecureInstallFolder(false);
     FinishInterruptedUpdate();
 
     if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
@@ -76,6 +77,7 @@ void TSetupEngine::RunNewInstall() {
   StepStopProcesses();
   CheckCancelled();
   Progress(5, "Dosyalar kopyalanıyor...");
+  SecureInstallFolder(true);
   StepCopyFiles();
   CheckCancelled();
   Progress(30, "Klasörler oluşturuluyor...");
@@ -135,6 +137,7 @@ void TSetupEngine::RunFullUpdate() {
     RunCmd("sc delete VelmorService", 10000);
     Pause(2000);
     RunExe(server, "/install", 10000);
+    CheckServiceRegistration("VelmorService");
     Pause(3000);
     RunCmd("net start VelmorService", 10000);
     Pause(2000);
@@ -179,7 +182,9 @@ void TSetupEngine::StepStopProcesses() {
 // running server's program. The server is stopped only when the service's
 // program lies in the target folder: another installation's is not ours.
 void TSetupEngine::StopDbServerInTarget() {
-  std::string program = ServiceProgram(FPlatform.ServiceCommandLine(kDbService));
+  std::string account, command_line;
+  if (!FPlatform.ReadServiceConfig(kDbService, &account, &command_line)) return;
+  std::string program = ServiceProgram(command_line);
   std::string prefix = FInstallDir + "\\";
   if (program.size() <= prefix.size() || !SameTextAscii(program.substr(0, prefix.size()), prefix)) {
     return;

@@ -64,6 +64,7 @@ void TSetupEngine::StepSyncService() {
 
   Log("  VelmorServer install...");
   RunExe(program, "/install", 10000);
+  CheckServiceRegistration("VelmorService");
   Pause(3000);
 
   Log("  net start VelmorService...");

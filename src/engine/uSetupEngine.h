@@ -113,6 +113,9 @@ class TSetupEngine {
   std::string MariaDir() const { return FInstallDir + "\\mariadb"; }
   std::string MariaBin(const std::string& exe) const { return MariaDir() + "\\bin\\" + exe; }
   std::string DataDir() const { return FInstallDir + "\\Data"; }
+  // The one folder the database server may read and write files in
+  // (secure_file_priv).
+  std::string SecureFileDir() const { return MariaDir() + "\\secure"; }
   // The folder for desktop shortcuts: the all-users desktop, else the
   // user's desktop, else the roaming application data folder + "\Desktop".
   std::string GetDesktopPath() const;
@@ -177,6 +180,12 @@ class TSetupEngine {
 
   // Database server.
   void StepCreateFolders();
+  // The installation folder's owner, link test and access list (uFolderSecurity).
+  void SecureInstallFolder(bool create);
+  void ProtectFolder(const std::string& dir, const char* sddl, bool create);
+  void ProtectInstallSubfolders(bool create);
+  // Reads a service's registration back (uServiceRegistration).
+  void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();

@@ -114,11 +114,19 @@ void TSetupEngine::FinishInterruptedUpdate() {
 // What was put back and deleted, what could not be undone and what to do
 // about it, the services started again, and the outcome.
 void TSetupEngine::ReportRollBack(const RollBackResult& result) {
+  if (!result.journal_refused.empty()) {
+    Log("  ! UYARI: Güncelleme kaydı okunmadı" +
+        std::string(result.complete ? " ve silindi: " : ": ") + result.journal_refused);
+    return;
+  }
   if (result.restored > 0 || result.removed > 0) {
     Log("  " + std::to_string(result.restored) + " dosya/klasör geri yüklendi, " +
         std::to_string(result.removed) + " yeni dosya/klasör silindi");
   }
   for (const std::string& folder : result.kept) Log("  Klasör boş olmadığı için bırakıldı: " + folder);
+  for (const std::string& line : result.refused) {
+    Log("  ! UYARI: Güncelleme kaydındaki satır reddedildi: " + line);
+  }
   for (const std::string& failure : result.failures) Log("  ! Geri alınamadı: " + failure);
   FRollBackAdvice = RollBackAdvice(result);
   if (!FRollBackAdvice.empty()) Log("  ! " + FRollBackAdvice);
@@ -163,9 +171,11 @@ std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
          " ve bu dosyayı açık tutan programlar kapatılıp kurulum yeniden çalıştırılmalı";
 }
 
-// Starts a service the update had stopped. The full update deletes and
-// registers the sync service again: a run cut short in between leaves it
-// missing, so it is registered again first.
+// Starts a service the update had stopped through the service control
+// manager: its name comes from the journal and is never made part of a
+// command line. The full update deletes and registers the sync service
+// again: a run cut short in between leaves it missing, so it is registered
+// again first.
 void TSetupEngine::StartServiceAgain(const std::string& service) {
   const std::string server = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
   if (service == kSyncService && FPlatform.FileExists(server) &&
@@ -173,7 +183,11 @@ void TSetupEngine::StartServiceAgain(const std::string& service) {
     RunExe(server, "/install", 10000);
     Pause(3000);
   }
-  RunCmd("net start " + service, 10000);
+  Log("  Servis başlatılıyor: " + service);
+  uint32_t error = 0;
+  if (!FPlatform.StartSystemService(service, &error)) {
+    Log("  ! UYARI: " + service + " başlatılamadı: " + FPlatform.ErrorText(error));
+  }
 }
 
 // A missing app.asar beside an old_app.asar: an earlier update moved the

@@ -1,5 +1,6 @@
 #include "engine/uUpdateTransaction.h"
 
+#include "engine/uJournalGuard.h"
 #include "engine/uSetupEngine.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
@@ -210,6 +211,17 @@ bool UndoEntry(Platform& platform, const std::string& root, const JournalEntry& 
   }
 }
 
+// A journal file that is not the installer's own is never read: it is
+// deleted (a link as a link) and nothing is undone.
+bool RefuseJournalFile(Platform& platform, const std::string& install_dir,
+                       TUpdateJournal& journal, RollBackResult* result) {
+  std::string refusal = JournalFileRefusal(platform, install_dir, journal.Path());
+  if (refusal.empty()) return false;
+  result->journal_refused = journal.Path() + " (" + refusal + ")";
+  result->complete = !platform.IsLink(install_dir) && journal.Remove();
+  return true;
+}
+
 }  // namespace
 
 RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir,
@@ -218,18 +230,28 @@ RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir
   TUpdateJournal journal(platform, install_dir);
   if (!journal.Exists()) return result;
   result.found = true;
+  if (RefuseJournalFile(platform, install_dir, journal, &result)) return result;
   std::vector<JournalEntry> entries = journal.Read();
   if (!journal.Problem().empty()) {
     result.failures.push_back(std::string(TUpdateJournal::kFileName) + ": " + journal.Problem());
     return result;
   }
+  // Only the services the installer itself stops are stopped and started
+  // again; any other name is refused below.
   for (const JournalEntry& e : entries) {
-    if (e.kind == 'S') result.services.push_back(e.path);
+    if (e.kind == 'S' && JournalEntryRefusal(platform, install_dir, e).empty()) {
+      result.services.push_back(e.path);
+    }
   }
   if (before_undo) before_undo(result.services);
   for (size_t n = entries.size(); n >= 1; --n) {
     const JournalEntry& e = entries[n - 1];
-    if (e.undone || e.kind == 'S') continue;
+    std::string refusal = e.kind == 0 ? "" : JournalEntryRefusal(platform, install_dir, e);
+    if (!refusal.empty()) {
+      result.refused.push_back(ShownJournalLine(e) + " (" + refusal + ")");
+      continue;
+    }
+    if (e.undone || e.kind == 'S' || e.kind == 0) continue;
     std::string reason;
     // An earlier entry may name the same path: it is not undone over what a
     // later one left there.

@@ -82,6 +82,10 @@ struct RollBackResult {
   std::vector<std::string> kept;      // folders the update made, kept as not empty
   std::string failed_path;  // the path of the undo that failed, relative
   std::vector<std::string> services;  // services the update had stopped
+  // "<line> (<reason>)" for each entry refused unexamined (uJournalGuard)
+  std::vector<std::string> refused;
+  // "<journal> (<reason>)" when the journal file itself was refused unread
+  std::string journal_refused;
   bool complete = false;   // all undone; journal and backup are gone
 };
 

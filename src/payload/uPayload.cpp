@@ -21,6 +21,11 @@ namespace {
 
 constexpr size_t kCopyPiece = 1048576;
 constexpr uint32_t k7zTimeoutMs = 300000;
+// Names tried for the extraction folder before giving up.
+constexpr int kFolderAttempts = 8;
+// SYSTEM, Administrators and the owner (the account that made it), nothing
+// from the temporary folder above.
+constexpr char kTempFolderSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)";
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
@@ -43,13 +48,23 @@ size_t CountEntries(Platform& platform, const std::string& folder) {
 // digits, nothing else.
 bool IsExtractionFolderName(const std::string& name) {
   const std::string prefix = "VelmorPaySetup_";
-  if (name.size() != prefix.size() + 14 || name.compare(0, prefix.size(), prefix) != 0) {
+  auto all_of = [&](size_t from, size_t count, auto is_digit) {
+    for (size_t i = from; i < from + count; ++i) {
+      if (!is_digit(name[i])) return false;
+    }
+    return true;
+  };
+  auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  size_t stamp_end = prefix.size() + 14;
+  if (name.size() < stamp_end || name.compare(0, prefix.size(), prefix) != 0 ||
+      !all_of(prefix.size(), 14, decimal)) {
     return false;
   }
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-  }
-  return true;
+  // An earlier installer's folder carries the time stamp alone.
+  if (name.size() == stamp_end) return true;
+  return name.size() == stamp_end + 17 && name[stamp_end] == '_' &&
+         all_of(stamp_end + 1, 16, hex);
 }
 
 }  // namespace
@@ -61,10 +76,16 @@ std::string TPayloadExtractor::OwnPath() {
   return exe_path_.empty() ? platform_.ExePath() : exe_path_;
 }
 
+// The running installer is read through the handle the platform keeps on
+// it from the start, never again by its path; another file is read by path.
+std::unique_ptr<File> TPayloadExtractor::OpenInstaller() {
+  return exe_path_.empty() ? platform_.OpenOwnExecutable() : platform_.OpenRead(exe_path_);
+}
+
 bool TPayloadExtractor::HasPayload() {
   std::string path = OwnPath();
   if (!platform_.FileExists(path)) return false;
-  std::unique_ptr<File> file = platform_.OpenRead(path);
+  std::unique_ptr<File> file = OpenInstaller();
   uint64_t size = file->Size();
   if (size < 16) return false;
   return ReadTrailer(*file, size).kind != PayloadKind::kNone;
@@ -73,7 +94,7 @@ bool TPayloadExtractor::HasPayload() {
 std::string TPayloadExtractor::ExtractToTemp() {
   std::string exe = OwnPath();
   if (!platform_.FileExists(exe)) Fail("Kurulum EXE dosyasi bulunamadi: " + exe);
-  std::unique_ptr<File> file = platform_.OpenRead(exe);
+  std::unique_ptr<File> file = OpenInstaller();
   uint64_t size = file->Size();
   if (size < 16) Fail("EXE dosyasi cok kucuk, payload icermiyor");
   Trailer trailer = ReadTrailer(*file, size);
@@ -83,8 +104,7 @@ std::string TPayloadExtractor::ExtractToTemp() {
     Fail(std::string(zip ? "Payload" : "7z payload") + " boyutu gecersiz: " +
          std::to_string(trailer.size));
   }
-  std::string folder = TempFolderPath();
-  platform_.CreateDirs(folder);
+  std::string folder = CreateTempFolder();
   // A failed extraction removes its folder with whatever it holds, unless
   // the failure says otherwise.
   try {
@@ -113,17 +133,33 @@ void TPayloadExtractor::RemoveLeftoverFolders(Platform& platform) {
   std::vector<DirEntry> entries;
   if (!platform.ListDir(temp, &entries)) return;
   for (const DirEntry& entry : entries) {
-    if (entry.is_dir && !entry.is_link && IsExtractionFolderName(entry.name)) {
+    // A folder of that name that a user made (where users may make
+    // folders, as in LocalSystem's temporary folder) is not ours to empty:
+    // only one owned by Administrators or SYSTEM is removed.
+    if (entry.is_dir && !entry.is_link && IsExtractionFolderName(entry.name) &&
+        platform.HasTrustedOwner(temp + entry.name)) {
       DeleteTree(platform, temp + entry.name, true);
     }
   }
 }
 
-// The user's temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss.
-std::string TPayloadExtractor::TempFolderPath() {
+// The temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss + "_" + 16
+// random hex digits, created new with an access list of its own (SYSTEM,
+// Administrators and the folder's owner, the account running the
+// installer). Where other users may make folders (C:\Windows\Temp for
+// LocalSystem) they cannot guess the name; one that exists all the same is
+// never used: another name is tried.
+std::string TPayloadExtractor::CreateTempFolder() {
   std::string temp = platform_.TempDir();
   if (temp.empty() || temp.back() != '\\') temp += '\\';
-  return temp + "VelmorPaySetup_" + platform_.LocalTimestamp();
+  platform_.CreateDirs(temp.substr(0, temp.size() - 1));
+  std::string base = temp + "VelmorPaySetup_" + platform_.LocalTimestamp() + "_";
+  uint32_t error = 0;
+  for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+    std::string folder = base + platform_.RandomHex();
+    if (platform_.CreateDirWithSecurity(folder, kTempFolderSddl, &error)) return folder;
+  }
+  Fail("Gecici klasor olusturulamadi: " + temp + " - " + platform_.ErrorText(error));
 }
 
 // Copies size bytes from offset of the installer into a new archive file, in

@@ -17,19 +17,23 @@ class TPayloadExtractor {
 
   // True when the file ends in one of the two payload markers.
   bool HasPayload();
-  // Extracts the payload into "VelmorPaySetup_" + yyyymmddhhnnss in the
-  // temporary folder and returns that folder; returns an empty string when
+  // Extracts the payload into a new folder "VelmorPaySetup_" +
+  // yyyymmddhhnnss + "_" + 16 random hex digits in the temporary folder and
+  // returns that folder; returns an empty string when
   // the file carries no payload; throws a Turkish message otherwise.
   std::string ExtractToTemp();
   // Removes the extraction folders that installers killed before they could
-  // remove them left in the temporary folder: folders named exactly
-  // "VelmorPaySetup_" + 14 digits, never links. Only to be called while this
-  // installer holds the installer lock, so that no other one is extracting.
+  // remove them left in the temporary folder: folders named exactly as
+  // ExtractToTemp names them (or "VelmorPaySetup_" + 14 digits, as earlier
+  // installers did) and owned by Administrators or SYSTEM, never links. Only
+  // to be called while this installer holds the installer lock, so that no
+  // other one is extracting.
   static void RemoveLeftoverFolders(Platform& platform);
 
  private:
   std::string OwnPath();
-  std::string TempFolderPath();
+  std::unique_ptr<File> OpenInstaller();
+  std::string CreateTempFolder();
   void CopyPayload(File& exe, uint64_t offset, uint64_t size, const std::string& archive);
   std::string UnpackZipSlice(File& payload, const std::string& folder);
   std::string Unpack7z(const std::string& exe, const std::string& folder,

@@ -168,10 +168,18 @@ class Platform {
   virtual bool Rename(const std::string& from, const std::string& to, uint32_t* error) = 0;
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool DirExists(const std::string& path) = 0;
+  // The path itself (not what it leads to) is a symbolic link, a junction
+  // or another reparse point.
+  virtual bool IsLink(const std::string& path) = 0;
   // Opens an existing file for reading (others may read and write it).
   virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
   // Creates a file anew for writing, replacing any file of that name.
   virtual std::unique_ptr<File> CreateWrite(const std::string& path) = 0;
+  // Opens a plain file for writing at its end, creating it when missing
+  // (only then when new_only); others may read it. Never creates a folder,
+  // never follows a link: a link, a file with other names (hard links) or
+  // anything but a disk file there throws OsError.
+  virtual std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) = 0;
   // Appends text at the end of a file (created when missing) and returns
   // only when the text is on the disk, so that it survives a killed process
   // and a power cut. On failure sets *error.
@@ -184,15 +192,40 @@ class Platform {
   // it cannot.
   virtual bool FlushFile(const std::string& path) = 0;
 
+  // --- Access lists ----------------------------------------------------
+  // Access lists are given as SDDL text ("D:P(A;OICI;FA;;;SY)...").
+  // Creates a folder that is not there yet (its parent must be) with the
+  // access list; fails with *error when the name exists, as anything.
+  virtual bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                     uint32_t* error) = 0;
+  // Puts the access list on an existing file or folder, protected from what
+  // its parent would pass down. Fails with *error, also on a volume that
+  // keeps no access lists (FAT, exFAT).
+  virtual bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) = 0;
+  // The owner of the file or folder is the Administrators group,
+  // LocalSystem or the account this process runs as (the elevated one that
+  // runs the installer): no standard user can have made it. False when the
+  // owner cannot be read, unless the volume keeps no owners at all.
+  virtual bool HasTrustedOwner(const std::string& path) = 0;
+
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.
   virtual std::string ExePath() = 0;
+  // The running executable, read through one handle that the first call
+  // opens and the platform keeps until the process ends: others may read
+  // the file but neither write, rename nor delete it meanwhile, so what is
+  // read is what was started. Called first thing at start-up. Throws
+  // OsError.
+  virtual std::unique_ptr<File> OpenOwnExecutable() = 0;
   // The user's temporary folder, with a trailing backslash.
   virtual std::string TempDir() = 0;
   // A shell folder, or nothing when the shell does not answer.
   virtual std::optional<std::string> GetShellFolder(ShellFolder which) = 0;
   // The local time as yyyymmddhhnnss.
   virtual std::string LocalTimestamp() = 0;
+  // 16 lower-case hex digits from the system's cryptographic random source:
+  // a name nobody can guess in advance.
+  virtual std::string RandomHex() = 0;
   // The system folder (GetSystemDirectoryW), without a trailing backslash.
   virtual std::string SystemDir() = 0;
 
@@ -234,9 +267,14 @@ class Platform {
   // --- Services ------------------------------------------------------
   // The service's current state through the service control manager.
   virtual ServiceState QueryServiceState(const std::string& name) = 0;
-  // The command line the service is registered to run (its binary path,
-  // program first); empty when it is not installed or cannot be asked.
-  virtual std::string ServiceCommandLine(const std::string& name) = 0;
+  // The service's account and program command line as registered
+  // (QueryServiceConfigW); false when the service or its configuration
+  // cannot be read.
+  virtual bool ReadServiceConfig(const std::string& name, std::string* account,
+                                  std::string* command_line) = 0;
+  // Asks the service control manager to start the service; a service that
+  // runs already counts as started. On failure sets *error.
+  virtual bool StartSystemService(const std::string& name, uint32_t* error) = 0;
 };
 
 // The platform of this build: Win32 on Windows, POSIX elsewhere.

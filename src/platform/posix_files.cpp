@@ -233,6 +233,52 @@ bool PosixPlatform::ClearReadOnly(const std::string& path) {
   return (st.st_mode & S_IWUSR) || chmod(host->c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+// lstat tells a symbolic link from what it leads to.
+bool PosixPlatform::IsLink(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  return host && lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+namespace {
+
+// The host has no access lists: a list that grants the Users group (BU)
+// or everyone (WD) reads as 0755, any other as 0700.
+mode_t ModeOfSddl(const std::string& sddl) {
+  return sddl.find(";;;BU)") != std::string::npos || sddl.find(";;;WD)") != std::string::npos
+             ? 0755 : 0700;
+}
+
+}  // namespace
+
+bool PosixPlatform::CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                          uint32_t* error) {
+  std::optional<std::string> host = HostPath(dir);
+  int code = !host ? ENOENT : mkdir(host->c_str(), ModeOfSddl(sddl)) == 0 ? 0 : errno;
+  if (code == 0) chmod(host->c_str(), ModeOfSddl(sddl));  // past the umask
+  if (error) *error = static_cast<uint32_t>(code);
+  return code == 0;
+}
+
+// Never through a link: the mode of a link's target is left alone.
+bool PosixPlatform::SetSecurity(const std::string& path, const std::string& sddl,
+                                uint32_t* error) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  int code = !host || lstat(host->c_str(), &st) != 0 ? ENOENT : S_ISLNK(st.st_mode) ? ELOOP : 0;
+  if (code == 0 && chmod(host->c_str(), ModeOfSddl(sddl)) != 0) code = errno;
+  if (error) *error = static_cast<uint32_t>(code);
+  return code == 0;
+}
+
+// Root and the installer's own account stand for Administrators.
+bool PosixPlatform::HasTrustedOwner(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0) return false;
+  return st.st_uid == 0 || st.st_uid == geteuid();
+}
+
 // Removes an empty folder, or a link to a folder as a link.
 bool PosixPlatform::RemoveDir(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
@@ -324,6 +370,23 @@ std::unique_ptr<File> PosixPlatform::CreateWrite(const std::string& path) {
   int fd = open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) ThrowErrno(errno);
   return std::make_unique<PosixFile>(fd);
+}
+
+// The host has no share modes: the file is opened by its path each time.
+std::unique_ptr<File> PosixPlatform::OpenOwnExecutable() { return OpenRead(ExePath()); }
+
+// O_NOFOLLOW refuses a link (ELOOP); O_APPEND puts every write at the end.
+std::unique_ptr<File> PosixPlatform::OpenAppend(const std::string& path, bool new_only) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) ThrowErrno(ENOENT);
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (new_only ? O_EXCL : 0);
+  int fd = open(host->c_str(), flags, 0644);
+  if (fd < 0) ThrowErrno(errno);
+  FdCloser closer(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) ThrowErrno(errno);
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) ThrowErrno(EPERM);
+  return std::make_unique<PosixFile>(closer.Release());
 }
 
 }  // namespace velmor

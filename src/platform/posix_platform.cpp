@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -159,6 +160,24 @@ std::string PosixPlatform::LocalTimestamp() {
   localtime_r(&now, &local);
   char text[32];
   strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+  return text;
+}
+
+// getrandom from the kernel's random source.
+std::string PosixPlatform::RandomHex() {
+  unsigned char bytes[8] = {};
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+    else if (errno != EINTR) abort();  // no random source: no name may be guessed
+  }
+  std::string text;
+  char hex[3];
+  for (unsigned char b : bytes) {
+    snprintf(hex, sizeof hex, "%02x", b);
+    text += hex;
+  }
   return text;
 }
 

@@ -1,13 +1,14 @@
-// Service states on POSIX hosts, from the state folder in which the
-// stand-in of the Windows tools (cmd.exe with net and sc) keeps its
-// services: services/<name>.service registers a service, and
+// Services on POSIX hosts, kept by the stand-in of the Windows tools
+// (cmd.exe with net and sc) in its state folder: services/<name>.service registers a service, and
 // services/<name>.pid holds "<pid> <start time>" of its running process, the
 // start time in clock ticks as field 22 of /proc/<pid>/stat gives it.
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/posix_platform.h"
+#include "platform/winpath.h"
 
 namespace velmor {
 namespace {
@@ -30,6 +31,17 @@ std::string StartTime(const std::string& pid) {
 
 bool FileThere(const std::string& path) { return std::ifstream(path).good(); }
 
+// A name the stand-in's command line carries as one plain word.
+bool IsPlainServiceName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Not installed without a registration; running while the recorded process
@@ -46,15 +58,37 @@ ServiceState PosixPlatform::QueryServiceState(const std::string& name) {
   return StartTime(pid) == started ? ServiceState::kRunning : ServiceState::kStopped;
 }
 
-// Line 1 of the service's registration: its Windows command line.
-std::string PosixPlatform::ServiceCommandLine(const std::string& name) {
+// The registration's first line is the service's command line; the
+// stand-in runs every service as the host account, which stands for
+// LocalSystem.
+bool PosixPlatform::ReadServiceConfig(const std::string& name, std::string* account,
+                                       std::string* command_line) {
   std::string dir = Settings().state_dir;
-  if (dir.empty()) return std::string();
+  if (dir.empty()) return false;
   std::ifstream registration(dir + "/services/" + name + ".service");
-  std::string line;
-  if (!std::getline(registration, line)) return std::string();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  if (!std::getline(registration, *command_line)) return false;
+  if (!command_line->empty() && command_line->back() == '\r') command_line->pop_back();
+  *account = "LocalSystem";
+  return true;
+}
+
+// The host has no service control manager: the stand-in that keeps the
+// services starts one on its "net start", given a plain name only (anything
+// else is refused before a command line is made). Started when the stand-in
+// ends well or the service runs afterwards.
+bool PosixPlatform::StartSystemService(const std::string& name, uint32_t* error) {
+  uint32_t code = EINVAL;
+  if (IsPlainServiceName(name)) {
+    std::unique_ptr<Process> process = StartProgram(
+        SystemDir() + "\\cmd.exe", "cmd.exe /C \"net start " + name + "\"", "", &code);
+    if (process) {
+      process->Wait(30000);
+      code = process->ExitCode() == 0 || QueryServiceState(name) == ServiceState::kRunning
+                 ? 0 : ECHILD;
+    }
+  }
+  if (error) *error = code;
+  return code == 0;
 }
 
 }  // namespace velmor

@@ -1,10 +1,14 @@
 // The Win32 platform's file system: one W function per operation, on paths
 // of any length the file system allows.
 #include <algorithm>
+#include <mutex>
 
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
+
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace velmor {
 namespace {
@@ -254,6 +258,106 @@ bool Win32Platform::DirExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+
+// The security descriptor of an SDDL text; LocalFree releases it.
+PSECURITY_DESCRIPTOR DescriptorOf(const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl).c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return nullptr;
+  }
+  return descriptor;
+}
+
+// The volume that holds the path keeps access lists (NTFS, ReFS; not FAT).
+bool VolumeKeepsAccessLists(const std::string& path) {
+  wchar_t root[MAX_PATH + 1];
+  DWORD flags = 0;
+  if (!GetVolumePathNameW(Wide(path).c_str(), root, MAX_PATH + 1)) return true;
+  if (!GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
+  return (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+}  // namespace
+
+// CreateDirectoryW with the descriptor in its SECURITY_ATTRIBUTES; an
+// existing name fails with ERROR_ALREADY_EXISTS.
+bool Win32Platform::CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                                          uint32_t* error) {
+  PSECURITY_DESCRIPTOR descriptor = DescriptorOf(sddl);
+  DWORD code = descriptor ? 0 : GetLastError();
+  if (descriptor) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    if (!CreateDirectoryW(Wide(dir).c_str(), &attributes)) code = GetLastError();
+    LocalFree(descriptor);
+  }
+  if (error) *error = code;
+  return code == 0;
+}
+
+// SetNamedSecurityInfoW with the descriptor's access list, protected; on a
+// volume without access lists it fails with ERROR_NOT_SUPPORTED.
+bool Win32Platform::SetSecurity(const std::string& path, const std::string& sddl,
+                                uint32_t* error) {
+  DWORD code = VolumeKeepsAccessLists(path) ? 0 : ERROR_NOT_SUPPORTED;
+  PSECURITY_DESCRIPTOR descriptor = code ? nullptr : DescriptorOf(sddl);
+  if (!code && !descriptor) code = GetLastError();
+  if (descriptor) {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) code = GetLastError();
+    std::wstring wide = Wide(path);
+    if (!code) {
+      code = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, dacl, nullptr);
+    }
+    LocalFree(descriptor);
+  }
+  if (error) *error = code;
+  return code == 0;
+}
+
+namespace {
+
+// The SID is the user of this process's token.
+bool IsOwnAccount(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(TOKEN_USER) unsigned char buffer[256];
+  DWORD size = 0;
+  bool own = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+             EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
+  CloseHandle(token);
+  return own;
+}
+
+}  // namespace
+
+// GetNamedSecurityInfoW for the owner. The link itself is not opened: the
+// callers have refused links before.
+bool Win32Platform::HasTrustedOwner(const std::string& path) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = Wide(path);
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return !VolumeKeepsAccessLists(path);
+  }
+  bool trusted = owner ? IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                             IsWellKnownSid(owner, WinLocalSystemSid) || IsOwnAccount(owner)
+                       : !VolumeKeepsAccessLists(path);
+  LocalFree(descriptor);
+  return trusted;
+}
+
+// Symbolic links, junctions and every other reparse point.
+bool Win32Platform::IsLink(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // Others may go on reading and writing the file while it is open.
 std::unique_ptr<File> Win32Platform::OpenRead(const std::string& path) {
   return OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -262,6 +366,47 @@ std::unique_ptr<File> Win32Platform::OpenRead(const std::string& path) {
 // CREATE_ALWAYS: a file of that name is emptied; others may read it.
 std::unique_ptr<File> Win32Platform::CreateWrite(const std::string& path) {
   return OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+}
+
+// The handle is opened once with read sharing only (a rename or a delete
+// needs delete sharing) and kept; each File reads through a duplicate of
+// it, with positioned reads that never move a shared position.
+std::unique_ptr<File> Win32Platform::OpenOwnExecutable() {
+  static HANDLE own = INVALID_HANDLE_VALUE;
+  static std::once_flag opened;
+  std::call_once(opened, [this] {
+    own = CreateFileW(Wide(ExePath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
+  if (own == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    ThrowLastError();
+  }
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    ThrowLastError();
+  }
+  return std::make_unique<Win32File>(copy);
+}
+
+// FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused
+// like a device or a file with more than one name; the position starts at
+// the end.
+std::unique_ptr<File> Win32Platform::OpenAppend(const std::string& path, bool new_only) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              new_only ? CREATE_NEW : OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  auto file = std::make_unique<Win32File>(handle);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks > 1) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    ThrowLastError();
+  }
+  file->Seek(file->Size());
+  return file;
 }
 
 }  // namespace velmor

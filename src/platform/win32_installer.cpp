@@ -6,23 +6,62 @@
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
 
+#include <namespaceapi.h>
+#include <sddl.h>
+
 namespace velmor {
 
 namespace {
 
-// "Global\": one name for every session, so that an installer started by a
-// fleet tool as LocalSystem (session 0) and one started by the signed-in
-// user see each other.
+// The lock lives in a private namespace bound to the Administrators group:
+// only an elevated process can create the namespace, and its access list
+// lets only administrators and LocalSystem create the mutex in it, so a
+// standard user cannot take the name first. Private namespaces are not
+// tied to a session: a fleet tool's run as LocalSystem (session 0) and the
+// signed-in user's run see the same lock.
+constexpr wchar_t kNamespaceName[] = L"VelmorPaySetup";
+constexpr wchar_t kNamespacedMutexName[] = L"VelmorPaySetup\\Running";
+constexpr wchar_t kNamespaceSddl[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)";
+// Where Windows gives no private namespace (Wine): "Global\", one name for
+// every session.
 constexpr wchar_t kInstallerMutexName[] = L"Global\\VelmorPaySetupRunning";
 
 class Win32InstallerLock : public InstallerLock {
  public:
-  explicit Win32InstallerLock(HANDLE mutex) : mutex_(mutex) {}
-  ~Win32InstallerLock() override { CloseHandle(mutex_); }
+  Win32InstallerLock(HANDLE mutex, HANDLE name_space) : mutex_(mutex), namespace_(name_space) {}
+  ~Win32InstallerLock() override {
+    CloseHandle(mutex_);
+    if (namespace_) ClosePrivateNamespace(namespace_, 0);
+  }
 
  private:
   HANDLE mutex_;
+  HANDLE namespace_;
 };
+
+// Creates the private namespace, or opens it when another installer made
+// it; null when the system has none or refuses it.
+HANDLE OpenInstallerNamespace() {
+  HANDLE boundary = CreateBoundaryDescriptorW(kNamespaceName, 0);
+  if (!boundary) return nullptr;
+  HANDLE name_space = nullptr;
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD sid_size = sizeof sid;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &sid_size) &&
+      AddSIDToBoundaryDescriptor(&boundary, sid) &&
+      ConvertStringSecurityDescriptorToSecurityDescriptorW(kNamespaceSddl, SDDL_REVISION_1,
+                                                           &descriptor, nullptr)) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    name_space = CreatePrivateNamespaceW(&attributes, boundary, kNamespaceName);
+    if (!name_space && GetLastError() == ERROR_ALREADY_EXISTS) {
+      name_space = OpenPrivateNamespaceW(boundary, kNamespaceName);
+    }
+    LocalFree(descriptor);
+  }
+  DeleteBoundaryDescriptor(boundary);
+  return name_space;
+}
 
 }  // namespace
 
@@ -36,13 +75,15 @@ std::string Win32Platform::CommandLine() { return Utf8(GetCommandLineW()); }
 // created by another account may refuse us access: that too means another
 // installer holds it.
 std::unique_ptr<InstallerLock> Win32Platform::TryLockInstaller() {
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstallerMutexName);
-  if (!mutex) return nullptr;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex);
+  HANDLE name_space = OpenInstallerNamespace();
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name_space ? kNamespacedMutexName : kInstallerMutexName);
+  bool held_elsewhere = !mutex || GetLastError() == ERROR_ALREADY_EXISTS;
+  if (held_elsewhere) {
+    if (mutex) CloseHandle(mutex);
+    if (name_space) ClosePrivateNamespace(name_space, 0);
     return nullptr;
   }
-  return std::make_unique<Win32InstallerLock>(mutex);
+  return std::make_unique<Win32InstallerLock>(mutex, name_space);
 }
 
 // The token's user is the well-known LocalSystem SID.

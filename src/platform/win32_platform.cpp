@@ -4,10 +4,13 @@
 #include "platform/win32_platform.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/shell_impl.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
+
+#include <ntsecapi.h>
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -45,16 +48,48 @@ std::string Win32Platform::ExePath() {
 }
 
 // GetTempPathW, asked again with a larger buffer when the path is long.
+namespace {
+
+using TempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
+
+// GetTempPath2W where Windows has it (it gives LocalSystem a folder of its
+// own that users cannot write, not C:\Windows\Temp), else GetTempPathW.
+TempPathFunction TempPathOfThisWindows() {
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  FARPROC found = kernel ? GetProcAddress(kernel, "GetTempPath2W") : nullptr;
+  if (!found) return &GetTempPathW;
+  TempPathFunction function;
+  static_assert(sizeof function == sizeof found);
+  std::memcpy(&function, &found, sizeof function);
+  return function;
+}
+
+}  // namespace
+
 std::string Win32Platform::TempDir() {
+  TempPathFunction temp_path = TempPathOfThisWindows();
   std::wstring buffer(MAX_PATH + 1, L'\0');
-  DWORD len = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  DWORD len = temp_path(static_cast<DWORD>(buffer.size()), buffer.data());
   if (len > buffer.size()) {
     buffer.resize(len);
-    len = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    len = temp_path(static_cast<DWORD>(buffer.size()), buffer.data());
   }
   std::string dir = Utf8(buffer.substr(0, len));
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir;
+}
+
+// RtlGenRandom (SystemFunction036 of advapi32), the system's random source.
+std::string Win32Platform::RandomHex() {
+  unsigned char bytes[8] = {};
+  RtlGenRandom(bytes, sizeof bytes);
+  std::string text;
+  char hex[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    text += hex;
+  }
+  return text;
 }
 
 // SHGetSpecialFolderPathW without creating the folder.

@@ -33,13 +33,21 @@ class Win32Platform : public Platform {
   bool FlushFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
+  bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
+                             uint32_t* error) override;
+  bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
+  bool HasTrustedOwner(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
+  std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
+  std::unique_ptr<File> OpenOwnExecutable() override;
 
   std::string ExePath() override;
   std::string TempDir() override;
   std::optional<std::string> GetShellFolder(ShellFolder which) override;
   std::string LocalTimestamp() override;
+  std::string RandomHex() override;
   std::string SystemDir() override;
 
   void ComInitialize() override;
@@ -59,8 +67,10 @@ class Win32Platform : public Platform {
   void PrintToConsole(const std::string& text) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
-  std::string ServiceCommandLine(const std::string& name) override;
   std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
+  bool StartSystemService(const std::string& name, uint32_t* error) override;
+  bool ReadServiceConfig(const std::string& name, std::string* account,
+                          std::string* command_line) override;
 };
 
 // Limits the search for libraries loaded from now on to the system folder.

@@ -1,9 +1,11 @@
-// Service states and registrations from the service control manager.
+// Service states, registrations and starts through the service control manager.
 #include <vector>
 
 #include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
+
+#include <vector>
 
 namespace velmor {
 namespace {
@@ -42,27 +44,50 @@ ServiceState Win32Platform::QueryServiceState(const std::string& name) {
   return state;
 }
 
-// OpenServiceW (query config only) and QueryServiceConfigW, asked once for
-// the size the configuration needs and once for it.
-std::string Win32Platform::ServiceCommandLine(const std::string& name) {
+// OpenServiceW (query configuration only) and QueryServiceConfigW, asked
+// first for the size it needs.
+bool Win32Platform::ReadServiceConfig(const std::string& name, std::string* account,
+                                       std::string* command_line) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!manager) return std::string();
-  std::string command_line;
+  if (!manager) return false;
+  bool ok = false;
   SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_QUERY_CONFIG);
   if (service) {
     DWORD needed = 0;
     QueryServiceConfigW(service, nullptr, 0, &needed);
-    if (needed > 0) {
-      std::vector<unsigned char> buffer(needed);
-      auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-      if (QueryServiceConfigW(service, config, needed, &needed) && config->lpBinaryPathName) {
-        command_line = Utf8(config->lpBinaryPathName);
-      }
+    std::vector<unsigned char> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGW));
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+      *account = config->lpServiceStartName ? Utf8(config->lpServiceStartName) : "";
+      *command_line = config->lpBinaryPathName ? Utf8(config->lpBinaryPathName) : "";
+      ok = true;
     }
     CloseServiceHandle(service);
   }
   CloseServiceHandle(manager);
-  return command_line;
+  return ok;
+}
+
+// OpenSCManagerW (connect only), OpenServiceW (start only) and
+// StartServiceW without arguments; a service that runs already is started.
+bool Win32Platform::StartSystemService(const std::string& name, uint32_t* error) {
+  DWORD code = 0;
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) {
+    code = GetLastError();
+  } else {
+    SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_START);
+    if (!service) {
+      code = GetLastError();
+    } else {
+      if (!StartServiceW(service, 0, nullptr)) code = GetLastError();
+      CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+  }
+  if (code == ERROR_SERVICE_ALREADY_RUNNING) code = 0;
+  if (error) *error = code;
+  return code == 0;
 }
 
 }  // namespace velmor

@@ -1,15 +1,51 @@
 // The log file: creation in its place, and one write per line.
 #include "wizard/uLogFile.h"
 
+#include <cstdio>
+
 #include "platform/winpath.h"
 
 namespace velmor {
 
+namespace {
+
+// Some folder of the path below its drive is a link or junction.
+bool FolderIsLink(Platform& platform, const std::string& path) {
+  for (size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
+    if (platform.IsLink(path.substr(0, end))) return true;
+  }
+  return false;
+}
+
+// The line with every control character but the tab shown as \xNN: a
+// value from the command line cannot make lines of its own.
+std::string Printable(const std::string& line) {
+  std::string out;
+  for (unsigned char c : line) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::unique_ptr<TLogFile> TLogFile::Create(Platform& platform, const std::string& path) {
-  std::string folder = FolderPart(path);
-  if (!folder.empty()) platform.CreateDirs(folder);
+  return Open(platform, path, false);
+}
+
+// The folder must exist and lead to the file through no link; the file
+// itself is opened without following a link (see Platform::OpenAppend).
+std::unique_ptr<TLogFile> TLogFile::Open(Platform& platform, const std::string& path,
+                                         bool new_only) {
+  if (FolderIsLink(platform, path)) return nullptr;
   try {
-    return std::unique_ptr<TLogFile>(new TLogFile(platform.CreateWrite(path), path));
+    return std::unique_ptr<TLogFile>(new TLogFile(platform.OpenAppend(path, new_only), path));
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -19,18 +55,21 @@ std::unique_ptr<TLogFile> TLogFile::Create(Platform& platform, const std::string
 // second one (which then exits with 1618) must not take the first one's
 // file, which stays open while that one runs.
 std::unique_ptr<TLogFile> TLogFile::CreateDefault(Platform& platform) {
+  // The system's temporary folder is made when missing, as the system
+  // itself would; a folder named by /LOG= never is.
+  platform.CreateDirs(platform.TempDir());
   std::string base = platform.TempDir() + "VelmorPaySetup_" + platform.LocalTimestamp();
   for (int n = 1; n <= 9; ++n) {
     std::string path = base + (n == 1 ? "" : "_" + std::to_string(n)) + ".log";
     if (platform.FileExists(path)) continue;
-    if (auto log = Create(platform, path)) return log;
+    if (auto log = Open(platform, path, true)) return log;
   }
   return nullptr;
 }
 
 void TLogFile::WriteLine(const std::string& line) {
   if (!file_) return;
-  std::string bytes = line + "\r\n";
+  std::string bytes = Printable(line) + "\r\n";
   try {
     file_->Write(bytes.data(), bytes.size());
   } catch (const std::exception&) {

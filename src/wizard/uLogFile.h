@@ -16,19 +16,24 @@ namespace velmor {
 
 class TLogFile {
  public:
-  // Creates the file anew (its folder too); null when it cannot be made,
-  // for example while another installer writes it.
+  // Opens the file named by /LOG= and writes after what it holds (a file
+  // named by mistake keeps its content). Null when it cannot be opened:
+  // its folder is missing (never created), a folder on the way or the file
+  // itself is a link, or another installer writes it.
   static std::unique_ptr<TLogFile> Create(Platform& platform, const std::string& path);
-  // Opens the default file, %TEMP%\VelmorPaySetup_<yyyymmddhhnnss>.log
-  // (with "_2" ... "_9" before ".log" while that name is in use); null
-  // when none can be made.
+  // Creates the default file, %TEMP%\VelmorPaySetup_<yyyymmddhhnnss>.log
+  // (with "_2" ... "_9" before ".log" while that name is in use), always a
+  // new one; null when none can be made.
   static std::unique_ptr<TLogFile> CreateDefault(Platform& platform);
 
-  // Writes one line; after a failed write the file is given up silently.
+  // Writes one line, control characters but the tab shown as \xNN; after a
+  // failed write the file is given up silently.
   void WriteLine(const std::string& line);
   const std::string& Path() const { return path_; }
 
  private:
+  static std::unique_ptr<TLogFile> Open(Platform& platform, const std::string& path,
+                                        bool new_only);
   TLogFile(std::unique_ptr<File> file, std::string path)
       : file_(std::move(file)), path_(std::move(path)) {}
 

@@ -88,12 +88,23 @@ std::optional<std::string> InstallFolder(std::string value) {
   return value;
 }
 
-// "X:\...\file" or "\\server\share\...\file".
-bool ValidLogPath(const std::string& value) {
-  if (HasDrive(value)) return ValidNames(value.substr(3));
-  if (value.rfind("\\\\", 0) == 0) return ValidNames(value.substr(2)) && value.find('\\', 2) != std::string::npos;
-  return false;
+// The folder's names hold only ASCII letters, digits, blanks, '_', '-' and
+// '.': the folder ends up in command lines and in the client's SOURCE
+// command, where ';', '&', '%', quotes and the like would mean more than a
+// name, and a character outside ASCII may turn into one of them in the
+// ANSI code page.
+bool PlainFolderNames(const std::string& folder) {
+  for (size_t i = 3; i < folder.size(); ++i) {
+    char c = folder[i];
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == ' ' || c == '_' || c == '-' || c == '.' || c == '\\';
+    if (!plain) return false;
+  }
+  return true;
 }
+
+// "X:\...\file" on a drive of this machine.
+bool ValidLogPath(const std::string& value) { return HasDrive(value) && ValidNames(value.substr(3)); }
 
 // Applies one word; returns the reason when it is refused.
 std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen, bool* log_seen) {
@@ -132,6 +143,10 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
     if (value.empty()) return "Bu anahtar bir değer ister: " + word;
     std::optional<std::string> dir = InstallFolder(value);
     if (!dir) return "Geçersiz kurulum klasörü: " + value + " (tam yol olmalı, örnek: D:\\VelmorPay)";
+    if (!PlainFolderNames(*dir)) {
+      return "Geçersiz kurulum klasörü: " + value +
+             " (klasör adlarında yalnızca harf, rakam, boşluk, _, - ve . olabilir)";
+    }
     s->dir = *dir;
     return "";
   }
@@ -140,6 +155,11 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
     *log_seen = true;
     if (!has_value) return "";  // the default place, as without the switch
     if (value.empty()) return "Bu anahtar bir değer ister: " + word;
+    // The elevated installer would sign in to any server a network path
+    // names.
+    if (value.rfind("\\\\", 0) == 0) {
+      return "Günlük dosyası ağ yolunda olamaz: " + value + " (yerel sürücüde tam yol olmalı)";
+    }
     if (!ValidLogPath(value)) {
       return "Geçersiz günlük dosyası: " + value + " (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)";
     }

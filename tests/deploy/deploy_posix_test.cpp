@@ -143,5 +143,18 @@ TEST_F(RealDrive, DeleteDirRecursiveLeavesReadOnlyFilesAndNeverFollowsLinks) {
   EXPECT_EQ(Read("outside/precious.txt"), "p");
 }
 
+// A folder to delete that is itself a link (update.backup replaced by one)
+// goes as a link; the folder it leads to keeps everything.
+TEST_F(RealDrive, DeleteDirRecursiveRemovesALinkAtItsRootAsALink) {
+  Write("outside/precious.txt", "p");
+  Write("outside/deep/more.txt", "m");
+  fs::create_directories(root / "VelmorPay");
+  fs::create_directory_symlink(root / "outside", root / "VelmorPay/update.backup");
+  TSetupEngine::DeleteDirRecursive(*platform, "C:\\VelmorPay\\update.backup");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "VelmorPay/update.backup")));
+  EXPECT_EQ(Read("outside/precious.txt"), "p");
+  EXPECT_EQ(Read("outside/deep/more.txt"), "m");
+}
+
 }  // namespace
 }  // namespace velmor

@@ -33,12 +33,21 @@ TEST(PayloadLeftovers, OnlyOurExtractionFoldersAreRemoved) {
   h.fake.AddFile(temp + "OtherSetup_20261201090000\\x", "other");
   h.fake.AddFile("C:\\Important\\keep.txt", "keep");
   h.fake.AddLink(temp + "VelmorPaySetup_20261203090000", true);
+  // Today's names carry a random suffix; a folder of that name a standard
+  // user made (and so owns) is not ours.
+  h.fake.AddFile(temp + "VelmorPaySetup_20261204090000_0123456789abcdef\\x", "left");
+  h.fake.AddFile(temp + "VelmorPaySetup_20261205090000_0123456789abcdef\\x", "planted");
+  h.fake.owners[temp + "VelmorPaySetup_20261205090000_0123456789abcdef"] = "S-1-5-21-1-2-3-1001";
+  h.fake.AddFile(temp + "VelmorPaySetup_20261204090000_0123456789abcdeg\\x", "not our digits");
   TPayloadExtractor::RemoveLeftoverFolders(h.fake);
   EXPECT_FALSE(h.fake.Exists(temp + "VelmorPaySetup_20261201090000"));
   EXPECT_FALSE(h.fake.Exists(temp + "VelmorPaySetup_20261202090000"));
+  EXPECT_FALSE(h.fake.Exists(temp + "VelmorPaySetup_20261204090000_0123456789abcdef"));
   for (const char* kept : {"VelmorPaySetup_20261201090000.log", "VelmorPaySetup_2026120109000\\x",
                            "VelmorPaySetup_20261201090000_2\\x", "OtherSetup_20261201090000\\x",
-                           "VelmorPaySetup_20261203090000"}) {
+                           "VelmorPaySetup_20261203090000",
+                           "VelmorPaySetup_20261205090000_0123456789abcdef\\x",
+                           "VelmorPaySetup_20261204090000_0123456789abcdeg\\x"}) {
     EXPECT_TRUE(h.fake.Exists(temp + kept)) << kept;
   }
   EXPECT_TRUE(h.fake.Exists("C:\\Important\\keep.txt"));
@@ -111,7 +120,7 @@ TEST(PayloadZip, ReadsTheFileItIsGivenAndAddsTheMissingBackslashToTemp) {
   h.fake.AddFile("E:\\kurulum\\Setup.exe", Installer(SmallZip()));
   TPayloadExtractor extractor(h.fake, "E:\\kurulum\\Setup.exe");
   EXPECT_TRUE(extractor.HasPayload());
-  EXPECT_EQ(extractor.ExtractToTemp(), "D:\\Tmp\\VelmorPaySetup_20261214103000");
+  EXPECT_EQ(extractor.ExtractToTemp(), std::string("D:\\Tmp\\VelmorPaySetup_20261214103000_") + kFakeRandomHex);
 }
 
 TEST(PayloadZip, EmptyFoldersCountButAnArchiveWithoutEntriesFails) {
@@ -138,17 +147,25 @@ TEST(PayloadZip, ReaderFailureRemovesItsFolderAndCarriesThePrefix) {
   EXPECT_FALSE(h.fake.Exists(h.folder));
 }
 
-TEST(PayloadZip, ExtractionsInTheSameSecondShareTheFolder) {
+// Each extraction makes a new folder with a random suffix and its own
+// access list; a folder of a name already there (made by someone who
+// guessed it) is never used, whatever it holds.
+TEST(PayloadZip, EachExtractionMakesANewFolderOfItsOwn) {
   PayloadHarness h;
   h.SetInstaller(Installer(BuildZip({{.name = "a.txt", .data = "new"}})));
-  h.fake.AddFile(h.folder + "\\a.txt", "old");
-  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
-  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
-  EXPECT_EQ(h.fake.Tree(h.folder), Paths{h.folder + "\\a.txt"});
-  EXPECT_EQ(h.fake.ReadFile(h.folder + "\\a.txt"), "new");
-  h.fake.timestamp = "20261214103001";
-  EXPECT_EQ(h.extractor.ExtractToTemp(),
-            "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103001");
+  const std::string base = "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000_";
+  h.fake.AddFile(base + "0000000000000001\\a.txt", "planted");
+  h.fake.random_hex = {"0000000000000001", "0000000000000002", "0000000000000003"};
+  EXPECT_EQ(h.extractor.ExtractToTemp(), base + "0000000000000002");
+  EXPECT_EQ(h.extractor.ExtractToTemp(), base + "0000000000000003");
+  EXPECT_EQ(h.fake.ReadFile(base + "0000000000000001\\a.txt"), "planted");
+  EXPECT_EQ(h.fake.ReadFile(base + "0000000000000002\\a.txt"), "new");
+  EXPECT_EQ(h.fake.security[base + "0000000000000002"],
+            "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)");
+  // Names that all exist end the extraction with the reason.
+  h.fake.AddDir(h.folder);
+  EXPECT_EQ(h.Failure(), "Gecici klasor olusturulamadi: C:\\Users\\kasa\\AppData\\Local\\Temp\\ - " +
+                             h.fake.ErrorText(183));
 }
 
 // A payload larger than one 1 MiB piece, with a byte pattern that shows

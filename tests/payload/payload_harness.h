@@ -13,7 +13,8 @@ namespace velmor::test {
 struct PayloadHarness {
   FakePlatform fake;
   TPayloadExtractor extractor{fake};
-  const std::string folder = "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000";
+  const std::string folder =
+      std::string("C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000_") + kFakeRandomHex;
 
   void SetInstaller(const std::string& bytes) { fake.AddFile(fake.exe_path, bytes); }
   // The failure's message, or "(no failure)".

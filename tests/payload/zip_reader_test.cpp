@@ -56,7 +56,6 @@ TEST(ZipReader, UnpacksEveryKindOfEntry) {
     entries.push_back({.name = "locales/" + std::to_string(i) + ".pak", .data = Pattern(3000 + i * 997, i)});
   }
   PayloadHarness h;
-  h.fake.AddFile(h.folder + "\\bos.txt", "will be replaced");
   ASSERT_EQ(Unpack(h, BuildZip(entries, true)), "");
   std::string f = h.folder + "\\";
   EXPECT_TRUE(h.fake.ReadFile(f + "resources\\app.asar") == big);

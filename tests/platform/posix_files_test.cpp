@@ -250,6 +250,33 @@ TEST_F(PosixFiles, FlushVolumeWritesOutTheFileSystemOfAPath) {
   EXPECT_FALSE(p.FlushFile("C:\\missing.bin"));
 }
 
+// The log file's opening: after what a file holds, never through a link or
+// a second name of another file, never creating a folder; new_only refuses
+// any file already there.
+TEST_F(PosixFiles, OpenAppendWritesAtTheEndAndRefusesLinks) {
+  PosixPlatform p = Platform();
+  WriteHost(OnC("log.txt"), "earlier\r\n");
+  {
+    std::unique_ptr<File> f = p.OpenAppend("C:\\log.txt", false);
+    f->Write("next\r\n", 6);
+    f->Close();
+  }
+  EXPECT_EQ(ReadHost(OnC("log.txt")), "earlier\r\nnext\r\n");
+  WriteHost(OnC("precious.txt"), "keep");
+  fs::create_symlink(OnC("precious.txt"), OnC("link.log"));
+  fs::create_symlink(OnC("missing.txt"), OnC("dangling.log"));
+  fs::create_hard_link(OnC("precious.txt"), OnC("hard.log"));
+  for (const char* path : {"C:\\link.log", "C:\\dangling.log", "C:\\hard.log", "C:\\no-folder\\x.log"}) {
+    EXPECT_THROW(p.OpenAppend(path, false), OsError) << path;
+  }
+  EXPECT_THROW(p.OpenAppend("C:\\log.txt", true), OsError);
+  EXPECT_EQ(ReadHost(OnC("precious.txt")), "keep");
+  EXPECT_FALSE(fs::exists(OnC("missing.txt")));
+  EXPECT_FALSE(fs::exists(OnC("no-folder")));
+  p.OpenAppend("C:\\new.log", true)->Close();
+  EXPECT_TRUE(fs::exists(OnC("new.log")));
+}
+
 TEST_F(PosixFiles, FileAccessFailuresThrowWithTheSystemsReason) {
   PosixPlatform p = Platform();
   WriteHost(OnC("readonly.txt"), "keep");

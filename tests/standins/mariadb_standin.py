@@ -100,8 +100,9 @@ def install_db_main():
 # --- Server ------------------------------------------------------------
 
 def host_defaults(win_defaults_file, service):
-    """A host copy of a Windows defaults file: the data folder mapped,
-    listening on 127.0.0.1 only, with a private socket and pid file."""
+    """A host copy of a Windows defaults file: the data folder and the
+    secure_file_priv folder mapped, listening on 127.0.0.1 only, with a
+    private socket and pid file."""
     lines = open(vs.to_host(win_defaults_file), encoding="ascii").read().splitlines()
     out, datadir = [], None
     for line in lines:
@@ -109,6 +110,8 @@ def host_defaults(win_defaults_file, service):
         if key == "datadir":
             datadir = vs.to_host(line.split("=", 1)[1].strip())
             line = "datadir=" + datadir
+        elif key == "secure_file_priv":
+            line = "secure_file_priv=" + vs.to_host(line.split("=", 1)[1].strip())
         elif key == "bind_address":
             line = "bind-address=127.0.0.1"
         out.append(line)

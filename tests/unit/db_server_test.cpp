@@ -61,6 +61,7 @@ TEST(DbServer, MyIniIsWrittenByteForByte) {
             "max_connections=50\r\n"
             "lower_case_table_names=1\r\n"
             "skip-name-resolve\r\n"
+            "secure_file_priv=D:/VelmorPay/mariadb/secure\r\n"
             "[client]\r\n"
             "port=3307\r\n");
   EXPECT_EQ(h.Lines(), (Lines{"[4/14] my.ini...", "  OK"}));

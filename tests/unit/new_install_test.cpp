@@ -190,7 +190,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
     SCOPED_TRACE(c.name);
     EngineHarness h;
     PrepareNewInstall(h);
-    if (*c.command_line) h.fake.service_command_lines["ZuvevuVI"] = c.command_line;
+    if (*c.command_line) h.fake.service_configs["ZuvevuVI"] = {"LocalSystem", c.command_line};
     // What the earlier run that failed at step 9 left.
     h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe", "earlier");
     bool ours = c.stopped;

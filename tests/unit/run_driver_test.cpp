@@ -313,7 +313,7 @@ TEST(RunDriver, CancelDuringTheCopyStopsAtTheCheckAfterIt) {
                    "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
                    "  > taskkill /F /IM node.exe",
                    "  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
-                   "  > net start VelmorService", "  OK - önceki sürüm geri yüklendi", "",
+                   "  Servis başlatılıyor: VelmorService", "  OK - önceki sürüm geri yüklendi", "",
                    "!!! HATA: Kullanıcı tarafından iptal edildi"}));
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10}));
 }

@@ -3,6 +3,7 @@
 // pairing and registry values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine_harness.h"
@@ -101,6 +102,45 @@ TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
     expected.push_back(l);
   }
   EXPECT_EQ(h.Lines(), expected);
+}
+
+// The registration is read back after "/install": a sound one adds no
+// line; an unquoted path with a blank or a program outside the installation
+// folder is a warning right after the registration.
+TEST(SyncService, TheRegistrationIsReadBack) {
+  struct Case {
+    const char* command_line;
+    Lines warnings;
+  } cases[] = {
+      {"\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" --service", {}},
+      {"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", {}},
+      {"C:\\Velmor Pay\\VelmorServer.exe --service",
+       {"  ! UYARI: VelmorService servisinin program yolu tırnaksız ve boşluk içeriyor: "
+        "C:\\Velmor Pay\\VelmorServer.exe --service (hesap: LocalSystem)",
+        "  ! UYARI: VelmorService servisinin programı kurulum klasörü dışında: "
+        "C:\\Velmor Pay\\VelmorServer.exe (hesap: LocalSystem)"}},
+      {"\"C:\\Users\\kasa\\VelmorServer.exe\"",
+       {"  ! UYARI: VelmorService servisinin programı kurulum klasörü dışında: "
+        "C:\\Users\\kasa\\VelmorServer.exe (hesap: LocalSystem)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    EngineHarness h;
+    Prepare(h, {"VelmorServis\\VelmorServer.exe"});
+    h.fake.service_configs["VelmorService"] = {"LocalSystem", c.command_line};
+    h.peer().StepSyncService();
+    Lines lines = h.Lines();
+    auto install = std::find(lines.begin(), lines.end(), "  > VelmorServer.exe /install");
+    ASSERT_NE(install, lines.end());
+    Lines warnings;
+    for (auto it = install; it != lines.end(); ++it) {
+      if (it->rfind("  ! UYARI: VelmorService servisinin", 0) == 0) warnings.push_back(*it);
+    }
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(std::count_if(lines.begin(), install, [](const std::string& l) {
+                return l.find("servisinin") != std::string::npos;
+              }), 0);
+  }
 }
 
 TEST(Shortcuts, BothProgramsGiveTwoLinksUnderCom) {

@@ -201,9 +201,9 @@ TEST(UpdateRollBack, AnyFailureLeavesTheInstallationAsItWas) {
       EXPECT_TRUE(Contains(lines, "  OK - önceki sürüm geri yüklendi"));
       EXPECT_EQ(lines.back(), "!!! HATA: " + h.error);
       // The full update stopped the sync service: the roll-back starts it.
-      Lines commands = h.fake.Commands();
-      EXPECT_EQ(!commands.empty() && commands.back() == "cmd.exe /C \"net start VelmorService\"",
-                mode.full);
+      Lines journal = h.fake.Journal();
+      EXPECT_EQ(std::count(journal.begin(), journal.end(), "start service VelmorService"),
+                mode.full ? 1 : 0);
     }
   }
 }
@@ -515,7 +515,8 @@ TEST(UpdateRollBack, TheNextRunStopsTheApplicationBeforeItUndoes) {
   ASSERT_GE(commands.size(), 3u);
   EXPECT_EQ(commands[0], "cmd.exe /C \"net stop VelmorService\"");
   EXPECT_EQ(commands[1], "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\"");
-  EXPECT_EQ(commands.back(), "cmd.exe /C \"net start VelmorService\"");
+  Lines journal = h.fake.Journal();
+  EXPECT_EQ(journal.back(), "start service VelmorService");
 }
 
 // A journal that cannot be trusted is not undone: journal and backup stay,
@@ -561,7 +562,9 @@ TEST(UpdateRollBack, AJournalThatCannotBeReadKeepsJournalAndBackup) {
               "C:\\VelmorPay\\update.journal - Güncelleme kaydı okunamadı; update.journal ve "
               "update.backup korunuyor, teknik destek ile görüşün");
     // The sync service a full update stops runs again all the same.
-    EXPECT_EQ(h.fake.Commands().back(), "cmd.exe /C \"net start VelmorService\"");
+    Lines journal = h.fake.Journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "start service VelmorService"),
+              journal.end());
   }
 }
 
@@ -616,10 +619,12 @@ TEST(UpdateRollBack, TheRollBackRegistersAMissingSyncServiceBeforeStartingIt) {
   };
   h.Run();
   EXPECT_FALSE(h.success);
-  Lines commands = h.fake.Commands();
-  ASSERT_GE(commands.size(), 2u);
-  EXPECT_EQ(commands[commands.size() - 2], "\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install");
-  EXPECT_EQ(commands.back(), "cmd.exe /C \"net start VelmorService\"");
+  Lines journal = h.fake.Journal();
+  auto install = std::find(journal.begin(), journal.end(),
+                           "run \"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install | "
+                           "C:\\VelmorPay\\VelmorServis");
+  ASSERT_NE(install, journal.end());
+  EXPECT_NE(std::find(install, journal.end(), "start service VelmorService"), journal.end());
 }
 
 // An app.asar moved to old_app.asar by an update that never put a new one in

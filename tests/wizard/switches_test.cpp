@@ -58,9 +58,9 @@ TEST(Switches, Table) {
       {"/DIR=D:\\Velmor\"\"Pay", "dir=D:\\VelmorPay", ""},
       {"/DIR=\"D:\\Velmor\"\"Pay\"", "", "Geçersiz kurulum klasörü: D:\\Velmor\"Pay (tam yol olmalı, örnek: D:\\VelmorPay)"},
       {"/DIR=D:\\Apps\\VelmorPay\\\\", "dir=D:\\Apps\\VelmorPay", ""},
-      // /LOG: drive or network paths; alone it means the default place.
+      {"/DIR=\"D:\\Velmor_Pay-2.0 x\"", "dir=D:\\Velmor_Pay-2.0 x", ""},
+      // /LOG: a path on a drive; alone it means the default place.
       {"/LOG=\"C:\\Logs\\velmor kurulum.log\"", "log=C:\\Logs\\velmor kurulum.log", ""},
-      {"/LOG=\\\\server\\share\\velmor.log", "log=\\\\server\\share\\velmor.log", ""},
       {"/LOG", "", ""},
       // Unknown switches and words.
       {"/S", "", "Bilinmeyen anahtar: /S"},
@@ -89,10 +89,22 @@ TEST(Switches, Table) {
       {"/DIR=D:\\a\\\\b", "", "Geçersiz kurulum klasörü: D:\\a\\\\b (tam yol olmalı, örnek: D:\\VelmorPay)"},
       {"/DIR=\"D:\\VelmorPay \"", "", "Geçersiz kurulum klasörü: D:\\VelmorPay  (tam yol olmalı, örnek: D:\\VelmorPay)"},
       {"/DIR=D:\\x:y", "", "Geçersiz kurulum klasörü: D:\\x:y (tam yol olmalı, örnek: D:\\VelmorPay)"},
+      // Characters that mean more than a name in a command line or in the
+      // client's SOURCE command, and letters outside ASCII.
+      {"/DIR=D:\\Velmor;Pay", "", "Geçersiz kurulum klasörü: D:\\Velmor;Pay (klasör adlarında yalnızca harf, rakam, boşluk, _, - ve . olabilir)"},
+      {"/DIR=D:\\a&b", "", "Geçersiz kurulum klasörü: D:\\a&b (klasör adlarında yalnızca harf, rakam, boşluk, _, - ve . olabilir)"},
+      {"/DIR=D:\\100%", "", "Geçersiz kurulum klasörü: D:\\100% (klasör adlarında yalnızca harf, rakam, boşluk, _, - ve . olabilir)"},
+      {"/DIR=D:\\Kasa'1", "", "Geçersiz kurulum klasörü: D:\\Kasa'1 (klasör adlarında yalnızca harf, rakam, boşluk, _, - ve . olabilir)"},
+      {"/DIR=D:\\a^b(c)", "", "Geçersiz kurulum klasörü: D:\\a^b(c) (klasör adlarında yalnızca harf, rakam, boşluk, _, - ve . olabilir)"},
+      {"/DIR=D:\\Çalışma", "", "Geçersiz kurulum klasörü: D:\\Çalışma (klasör adlarında yalnızca harf, rakam, boşluk, _, - ve . olabilir)"},
       // Bad log files.
       {"/LOG=velmor.log", "", "Geçersiz günlük dosyası: velmor.log (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)"},
       {"/LOG=C:\\Logs\\", "", "Geçersiz günlük dosyası: C:\\Logs\\ (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)"},
-      {"/LOG=\\\\server", "", "Geçersiz günlük dosyası: \\\\server (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)"},
+      // Network paths: the elevated installer would sign in to the server.
+      {"/LOG=\\\\server", "", "Günlük dosyası ağ yolunda olamaz: \\\\server (yerel sürücüde tam yol olmalı)"},
+      {"/LOG=\\\\server\\share\\velmor.log", "",
+       "Günlük dosyası ağ yolunda olamaz: \\\\server\\share\\velmor.log (yerel sürücüde tam yol olmalı)"},
+      {"/LOG=\\\\?\\C:\\x.log", "", "Günlük dosyası ağ yolunda olamaz: \\\\?\\C:\\x.log (yerel sürücüde tam yol olmalı)"},
       // Repeated value switches; repeated flags are harmless.
       {"/DIR=C:\\a /DIR=D:\\b", "dir=C:\\a", "Anahtar birden fazla verildi: /DIR"},
       {"/LOG=C:\\a.log /log=C:\\a.log", "log=C:\\a.log", "Anahtar birden fazla verildi: /LOG"},

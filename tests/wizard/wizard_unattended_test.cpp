@@ -1,6 +1,7 @@
 // The window with switches: runs without pages through the same flow, the
 // checks at start with their exit codes, the log file, the one-installer
 // guard, and the exit codes of the interactive wizard.
+#include <functional>
 #include <sstream>
 
 #include "wizard_harness.h"
@@ -228,26 +229,75 @@ TEST(WizardUnattended, OneInstallerAtATime) {
   EXPECT_FALSE(third_ui.terminated);  // the lock went with the first window
 }
 
-TEST(WizardUnattended, LogSwitchPlacesTheFileOrFallsBackToTheDefault) {
+// The file is written after what it holds: a file named by mistake (or on
+// purpose) keeps its content.
+TEST(WizardUnattended, LogSwitchAppendsToTheFileInItsFolder) {
   WizardHarness h;
+  h.fake.AddFile("D:\\Logs\\kasa 1\\kurulum.log", "earlier run\r\n");
   h.args = "/LOG=\"D:\\Logs\\kasa 1\\kurulum.log\" /FOO";
   h.Create();
   h.form.reset();
   std::vector<std::string> log = FileLines(h.fake, "D:\\Logs\\kasa 1\\kurulum.log");
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0],
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "earlier run");
+  EXPECT_EQ(log[1],
             "VelmorPay Kurulum Günlüğü | Tarih: 2026-12-14 10:30:00 | Dosya: VelmorPaySetup.exe | "
             "Sürüm: 3.2.0 | Anahtarlar: /LOG=\"D:\\Logs\\kasa 1\\kurulum.log\" /FOO");
   EXPECT_FALSE(h.fake.Exists(kDefaultLog));
+}
 
-  WizardHarness b;
-  b.fake.AddFile("D:\\Logs", "a file where the folder should be");
-  b.args = "/LOG=D:\\Logs\\kurulum.log";
-  b.Create();
-  b.form.reset();
-  log = FileLines(b.fake, kDefaultLog);
+// A missing folder is never created, and no link is followed, at the file
+// or on its way: the log goes to the default place with a warning line.
+TEST(WizardUnattended, LogSwitchFallsBackToTheDefaultPlace) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> plant;
+  } cases[] = {
+      {"missing folder", [](FakePlatform&) {}},
+      {"a file where the folder should be",
+       [](FakePlatform& f) { f.AddFile("D:\\Logs", "x"); }},
+      {"the file is a link", [](FakePlatform& f) { f.AddLink("D:\\Logs\\kurulum.log", false); }},
+      {"the folder is a link",
+       [](FakePlatform& f) {
+         f.AddLink("D:\\Logs", true);
+         f.AddFile("D:\\Logs\\kurulum.log", "behind the link");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WizardHarness b;
+    c.plant(b.fake);
+    b.args = "/LOG=D:\\Logs\\kurulum.log";
+    b.Create();
+    b.form.reset();
+    std::vector<std::string> log = FileLines(b.fake, kDefaultLog);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "  ! UYARI: Günlük dosyası açılamadı: D:\\Logs\\kurulum.log");
+    if (std::string(c.name) == "missing folder") {
+      EXPECT_FALSE(b.fake.Exists("D:\\Logs"));
+    }
+    if (b.fake.Exists("D:\\Logs\\kurulum.log") && !b.fake.IsLink("D:\\Logs\\kurulum.log")) {
+      EXPECT_EQ(b.fake.ReadFile("D:\\Logs\\kurulum.log"), "behind the link");
+    }
+  }
+}
+
+// Control characters of the switches never reach the file raw: a value
+// cannot add lines of its own.
+TEST(WizardUnattended, ControlCharactersOfSwitchesAreShownEscaped) {
+  WizardHarness h;
+  h.args = "/VERYSILENT \"/DIR=C:\\x\r\n!!! HATA: sahte\x1b[2J\"";
+  h.Create();
+  h.form.reset();
+  std::vector<std::string> log = FileLines(h.fake, kDefaultLog);
   ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[1], "  ! UYARI: Günlük dosyası açılamadı: D:\\Logs\\kurulum.log");
+  EXPECT_EQ(log[0], "VelmorPay Kurulum Günlüğü | Tarih: 2026-12-14 10:30:00 | Dosya: VelmorPaySetup.exe | "
+                    "Sürüm: 3.2.0 | Anahtarlar: /VERYSILENT \"/DIR=C:\\x\\x0D\\x0A!!! HATA: sahte\\x1B[2J\"");
+  for (const std::string& line : log) {
+    EXPECT_NE(line.rfind("!!! HATA: sahte", 0), 0u) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.back(), "Çıkış kodu: 87");
 }
 
 TEST(WizardUnattended, SilentFailuresEndWith1603AndTheirReasonInTheLog) {

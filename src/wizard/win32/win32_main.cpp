@@ -16,6 +16,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   velmor::RestrictLibrarySearch();
   velmor::ui::Win32Backend backend(instance);
   velmor::Platform& platform = velmor::SystemPlatform();
+  // From now on nobody can swap the installer's file (and so its payload)
+  // under the running installer; a failure shows when the payload is read.
+  try {
+    platform.OpenOwnExecutable();
+  } catch (const std::exception&) {
+  }
   velmor::TSetupSwitches switches =
       velmor::ParseSwitches(velmor::ArgumentsOf(platform.CommandLine()));
   bool show = !switches.very_silent;

@@ -29,7 +29,8 @@ REMOTE_HOSTS = ["%", "192.168.%", "10.%", "172.%"]
 MY_INI = (b"[mysqld]\r\ndatadir=D:/VelmorPay/Data\r\nport=3307\r\nbind-address=0.0.0.0\r\n"
           b"character-set-server=utf8mb4\r\ncollation-server=utf8mb4_turkish_ci\r\n"
           b"innodb_buffer_pool_size=128M\r\nmax_connections=50\r\nlower_case_table_names=1\r\n"
-          b"skip-name-resolve\r\n[client]\r\nport=3307\r\n")
+          b"skip-name-resolve\r\nsecure_file_priv=D:/VelmorPay/mariadb/secure\r\n"
+          b"[client]\r\nport=3307\r\n")
 DB_CONFIG = ("{\r\n  \"mode\": \"standalone\",\r\n  \"host\": \"127.0.0.1\",\r\n  \"port\": 3307,\r\n"
              "  \"user\": \"root\",\r\n  \"password\": \"%s\",\r\n  \"database\": \"zuvevuvi\",\r\n"
              "  \"connectionLimit\": 10,\r\n  \"charset\": \"utf8mb4\"\r\n}\r\n" % PASSWORD).encode()
@@ -232,6 +233,15 @@ class NewInstallation(unittest.TestCase):
             self.assertEqual(f.read(), "dir=in action=allow protocol=tcp localport=3307\n")
         with open(os.path.join(self.inst.state, "journal.log"), encoding="utf-8") as f:
             self.assertNotIn("velmordb", f.read())
+
+    def test_5b_the_server_writes_files_only_to_its_secure_folder(self):
+        outside = self.inst.host("mariadb", "bin", "planted.dll")
+        with self.assertRaisesRegex(AssertionError, "secure.file.priv"):
+            sql("SELECT 'x' INTO DUMPFILE '%s'" % outside)
+        self.assertFalse(os.path.exists(outside))
+        inside = self.inst.host("mariadb", "secure", "export.txt")
+        sql("SELECT 'x' INTO DUMPFILE '%s'" % inside)
+        self.assertTrue(os.path.exists(inside))
 
     def test_6_second_run_finds_the_database_and_updates_the_files_only(self):
         code, log, err = self.inst.run([ARGS.cli, "--install-dir", "D:\\VelmorPay",

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Builds the payload fuzzer with clang (libFuzzer, AddressSanitizer and
+# Builds a fuzzer with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it for a while on a fresh seed corpus.
 #
-#   run_fuzz.sh WORK_DIR [SECONDS]
+#   run_fuzz.sh WORK_DIR [SECONDS] [payload|journal]
+#
+# payload (the default) fuzzes the trailer and the ZIP reader; journal the
+# update journal's reader and the roll-back acting on it.
 #
 # ctest runs it for 20 seconds. For a longer search, run it by hand, e.g.
 #   tests/payload/fuzz/run_fuzz.sh /tmp/payload-fuzz 3600
@@ -12,6 +15,7 @@
 set -eu
 work=$1
 seconds=${2:-20}
+target=${3:-payload}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 mkdir -p "$work/corpus"
@@ -21,12 +25,24 @@ common=""
 for f in "$root"/src/platform/*.cpp; do
   case "${f##*/}" in posix_*|win32_*) ;; *) common="$common $f" ;; esac
 done
+if [ "$target" = journal ]; then
+  sources="$root/src/engine/uUpdateJournal.cpp $root/src/engine/uUpdateTransaction.cpp $root/src/engine/uJournalGuard.cpp"
+else
+  sources="$root/src/payload/*.cpp"
+fi
 # shellcheck disable=SC2086
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" -I"$root/tests" \
-  "$here/payload_fuzz.cpp" "$root"/src/payload/*.cpp $common \
-  "$root/tests/fake_platform.cpp" -lz -o "$work/payload_fuzz"
-python3 "$here/make_seeds.py" "$work/seeds"
+  "$here/${target}_fuzz.cpp" $sources $common \
+  "$root/tests/fake_platform.cpp" -lz -o "$work/${target}_fuzz"
+if [ "$target" = journal ]; then
+  mkdir -p "$work/seeds"
+  printf 'VELMORPAY-UPDATE 1\r\nS VelmorService\r\nC newfolder\r\nA newfolder\\x.dll\r\nR VelmorPay.exe\r\nM resources\\app.asar\tresources\\old_app.asar\r\nU 2\r\n' \
+    > "$work/seeds/update"
+  printf 'VELMORPAY-UPDATE 1\r\nA ..\\outside.txt\r\nR lnk\\seen.txt\r\nA C:\\outside.txt\r\n' > "$work/seeds/planted"
+else
+  python3 "$here/make_seeds.py" "$work/seeds"
+fi
 cd "$work"
-./payload_fuzz -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+./"${target}_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
   -print_final_stats=1 corpus seeds

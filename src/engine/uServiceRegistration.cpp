@@ -1,0 +1,51 @@
+// A service's registration read back from the service control manager. The
+// services run as LocalSystem; what the manager starts for them is what
+// counts, whatever the registering program was asked to write.
+#include "engine/uSetupEngine.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+
+namespace {
+
+// The program of a service command line: the quoted text when it begins
+// with a quote, else the text up to ".exe" (or the first blank). *unquoted
+// says that a blank in it is unquoted: Windows then tries "C:\Program.exe"
+// and the like first, places a standard user may be able to write.
+std::string ProgramOf(const std::string& command_line, bool* unquoted_blank) {
+  *unquoted_blank = false;
+  if (!command_line.empty() && command_line[0] == '"') {
+    size_t close = command_line.find('"', 1);
+    return command_line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  }
+  std::string lower = command_line;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  size_t exe = lower.find(".exe");
+  std::string program = exe != std::string::npos ? command_line.substr(0, exe + 4)
+                                                 : command_line.substr(0, command_line.find(' '));
+  *unquoted_blank = program.find(' ') != std::string::npos;
+  return program;
+}
+
+}  // namespace
+
+// A sound registration adds no line; an unquoted program path with a blank,
+// or a program outside the installation folder, is a warning with the
+// account the service runs as.
+void TSetupEngine::CheckServiceRegistration(const std::string& service) {
+  std::string account, command_line;
+  if (!FPlatform.ReadServiceConfig(service, &account, &command_line)) return;
+  bool unquoted_blank = false;
+  std::string program = ProgramOf(command_line, &unquoted_blank);
+  if (unquoted_blank) {
+    Log("  ! UYARI: " + service + " servisinin program yolu tırnaksız ve boşluk içeriyor: " +
+        command_line + " (hesap: " + account + ")");
+  }
+  std::string root = FInstallDir + "\\";
+  if (program.size() <= root.size() || !SameTextAscii(program.substr(0, root.size()), root)) {
+    Log("  ! UYARI: " + service + " servisinin programı kurulum klasörü dışında: " + program +
+        " (hesap: " + account + ")");
+  }
+}
+
+}  // namespace velmor

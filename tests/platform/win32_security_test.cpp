@@ -1,0 +1,68 @@
+// The Win32 platform's guards against another account on the machine, as
+// Windows (or Wine) answers them: the installer's own file held against
+// writes, renames and deletes; the one-installer lock; the log file's
+// opening; and the access list calls. Wine keeps no access lists (it reads
+// back its own default), so here only the calls themselves are checked; the
+// lists asked for are checked on the fake platform.
+#include "win32_fixture.h"
+
+namespace velmor {
+namespace {
+
+using Win32Security = Win32Fixture;
+
+TEST_F(Win32Security, TheOwnExecutableCannotBeWrittenRenamedNorDeletedWhileHeld) {
+  std::unique_ptr<File> own = p_.OpenOwnExecutable();
+  char mz[2] = {};
+  ASSERT_EQ(own->ReadAt(0, mz, 2), 2u);
+  EXPECT_EQ(std::string(mz, 2), "MZ");
+  std::wstring exe = Wide(p_.ExePath());
+  for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(DELETE)}) {
+    HANDLE h = CreateFileW(exe.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << access;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  EXPECT_FALSE(MoveFileW(exe.c_str(), Wide(In("moved.exe")).c_str()));
+  EXPECT_FALSE(DeleteFileW(exe.c_str()));
+  // Reading stays open to others, and a second File reads the same handle.
+  EXPECT_EQ(ReadText(p_.ExePath()).substr(0, 2), "MZ");
+  EXPECT_EQ(p_.OpenOwnExecutable()->Size(), own->Size());
+}
+
+TEST_F(Win32Security, OneInstallerLockAtATime) {
+  std::unique_ptr<InstallerLock> first = p_.TryLockInstaller();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(p_.TryLockInstaller(), nullptr);
+  first.reset();
+  EXPECT_NE(p_.TryLockInstaller(), nullptr);
+}
+
+TEST_F(Win32Security, OpenAppendKeepsWhatIsThereAndCreatesNoFolder) {
+  WriteText(In("kurulum.log"), "earlier\r\n");
+  std::unique_ptr<File> log = p_.OpenAppend(In("kurulum.log"), false);
+  log->Write("next\r\n", 6);
+  log->Close();
+  EXPECT_EQ(ReadText(In("kurulum.log")), "earlier\r\nnext\r\n");
+  EXPECT_THROW(p_.OpenAppend(In("kurulum.log"), true), OsError);
+  EXPECT_THROW(p_.OpenAppend(In("missing\\kurulum.log"), false), OsError);
+  EXPECT_FALSE(p_.DirExists(In("missing")));
+}
+
+TEST_F(Win32Security, AccessListCallsSucceed) {
+  const std::string sddl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+  uint32_t error = 1;
+  ASSERT_TRUE(p_.CreateDirWithSecurity(In("VelmorPay"), sddl, &error)) << error;
+  EXPECT_EQ(error, 0u);
+  EXPECT_FALSE(p_.CreateDirWithSecurity(In("VelmorPay"), sddl, &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(p_.SetSecurity(In("VelmorPay"), sddl, &error)) << error;
+  EXPECT_TRUE(p_.HasTrustedOwner(In("VelmorPay")));
+  EXPECT_FALSE(p_.IsLink(In("VelmorPay")));
+  std::string hex = p_.RandomHex();
+  EXPECT_EQ(hex.size(), 16u);
+  EXPECT_NE(hex, p_.RandomHex());
+}
+
+}  // namespace
+}  // namespace velmor

@@ -1,0 +1,161 @@
+// The access lists the installer asks for, as SDDL on the fake platform,
+// and the folders and journals it refuses because a standard user could
+// have made them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_harness.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+const char kInstallSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+const char kUsersModifySddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
+const char kPrivateSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
+
+bool Contains(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void PrepareNewInstall(EngineHarness& h) {
+  h.engine.SetInstallDir("D:\\VelmorPay");
+  h.engine.SetSourceDir("C:\\Temp\\src");
+  for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "mariadb\\bin\\mariadbd.exe",
+                          "mariadb\\bin\\mariadb.exe", "scripts\\init-database.sql"}) {
+    h.fake.AddFile(std::string("C:\\Temp\\src\\") + rel, "x");
+  }
+  h.engine.SetOptDesktopShortcut(false);
+  h.engine.DetectExistingInstall();
+}
+
+// An installation made by an earlier installer (no access lists of its
+// own), updated by the full update.
+void PrepareFullUpdate(EngineHarness& h) {
+  h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.3.0.exe";
+  for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "Data\\zuvevuvi\\urun.ibd",
+                          "mariadb\\logs\\err.log", "Rapor\\gun.txt", "db-config.json"}) {
+    h.fake.AddFile(std::string("D:\\VelmorPay\\") + rel, "old");
+  }
+  h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
+  h.engine.SetInstallDir("D:\\VelmorPay");
+  h.engine.SetSourceDir("C:\\Temp\\src");
+  h.engine.SetOptDesktopShortcut(false);
+  h.engine.DetectExistingInstall();
+  ASSERT_TRUE(h.engine.IsFullUpdate());
+}
+
+TEST(FolderSecurity, ANewInstallationAsksForEachFoldersAccessList) {
+  EngineHarness h;
+  PrepareNewInstall(h);
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  std::map<std::string, std::string> expected = {
+      {"D:\\VelmorPay", kInstallSddl},
+      {"D:\\VelmorPay\\Data", kPrivateSddl},
+      {"D:\\VelmorPay\\mariadb\\logs", kPrivateSddl},
+      {"D:\\VelmorPay\\mariadb\\secure", kPrivateSddl},
+      {"D:\\VelmorPay\\Rapor", kUsersModifySddl},
+      {"D:\\VelmorPay\\logs", kUsersModifySddl},
+  };
+  EXPECT_EQ(h.fake.security, expected);
+  // The server may write files to its own protected folder only.
+  std::string ini = h.fake.ReadFile("D:\\VelmorPay\\mariadb\\my.ini");
+  EXPECT_NE(ini.find("\r\nsecure_file_priv=D:/VelmorPay/mariadb/secure\r\n"), std::string::npos);
+}
+
+TEST(FolderSecurity, AnUpdateResetsTheAccessListsOfAnEarlierInstallation) {
+  EngineHarness h;
+  PrepareFullUpdate(h);
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  // The folders that are there get their lists; none is added.
+  std::map<std::string, std::string> expected = {
+      {"D:\\VelmorPay", kInstallSddl},
+      {"D:\\VelmorPay\\Data", kPrivateSddl},
+      {"D:\\VelmorPay\\mariadb\\logs", kPrivateSddl},
+      {"D:\\VelmorPay\\Rapor", kUsersModifySddl},
+  };
+  EXPECT_EQ(h.fake.security, expected);
+  EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\mariadb\\secure"));
+}
+
+// A folder a standard user made before the installation, or a link, is
+// never used: the run ends before anything is written or started.
+TEST(FolderSecurity, AFolderAStandardUserMadeOrALinkIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> plant;
+    std::string error;
+  } cases[] = {
+      {"owned by a user",
+       [](FakePlatform& f) {
+         f.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe", "planted");
+         f.owners["D:\\VelmorPay"] = kUserSid;
+       },
+       "Kurulum klasörünün sahibi yönetici değil, güvenlik nedeniyle kullanılmadı: D:\\VelmorPay "
+       "(klasörü bir yönetici silmeli ya da başka klasör seçilmeli)"},
+      {"a link", [](FakePlatform& f) { f.AddLink("D:\\VelmorPay", true); },
+       "Kurulum klasörü bir bağlantı (junction/symlink), güvenlik nedeniyle kullanılmadı: "
+       "D:\\VelmorPay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness h;
+    c.plant(h.fake);
+    PrepareNewInstall(h);
+    h.Run();
+    EXPECT_FALSE(h.success);
+    EXPECT_EQ(h.error, c.error);
+    EXPECT_TRUE(h.fake.Commands().empty());
+    EXPECT_TRUE(h.fake.security.empty());
+    EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\VelmorPay.exe"));
+  }
+}
+
+// A volume without access lists (FAT) is a warning, not a failure.
+TEST(FolderSecurity, AVolumeWithoutAccessListsIsAWarning) {
+  EngineHarness h;
+  PrepareFullUpdate(h);
+  h.fake.set_security_error = 50;
+  h.Run();
+  EXPECT_TRUE(h.success) << h.error;
+  EXPECT_TRUE(Contains(h.Lines(), "  ! UYARI: Klasör izinleri ayarlanamadı: D:\\VelmorPay - " +
+                                      h.fake.ErrorText(50)));
+}
+
+// A journal a standard user wrote is deleted unread; a backup file a user
+// owns is never put back.
+TEST(FolderSecurity, JournalsAndBackupsOfAStandardUserAreRefused) {
+  {
+    EngineHarness h;
+    h.fake.AddFile("D:\\VelmorPay\\new.dll", "installed");
+    h.fake.AddFile("D:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 1\r\nA new.dll\r\n");
+    h.fake.owners["D:\\VelmorPay\\update.journal"] = kUserSid;
+    h.engine.SetInstallDir("D:\\VelmorPay");
+    h.engine.FinishInterruptedUpdate();
+    EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\new.dll"), "installed");
+    EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\update.journal"));
+    EXPECT_EQ(h.Lines(), (Lines{"[GERİ ALMA] Yarım kalmış güncelleme bulundu, geri alınıyor...",
+                                "  ! UYARI: Güncelleme kaydı okunmadı ve silindi: "
+                                "D:\\VelmorPay\\update.journal (kaydın sahibi yönetici değil)"}));
+  }
+  {
+    EngineHarness h;
+    h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe", "installed");
+    h.fake.AddFile("D:\\VelmorPay\\update.backup\\mariadb\\bin\\mariadbd.exe", "planted");
+    h.fake.owners["D:\\VelmorPay\\update.backup\\mariadb\\bin\\mariadbd.exe"] = kUserSid;
+    h.fake.AddFile("D:\\VelmorPay\\update.journal",
+                   "VELMORPAY-UPDATE 1\r\nR mariadb\\bin\\mariadbd.exe\r\n");
+    h.engine.SetInstallDir("D:\\VelmorPay");
+    h.engine.FinishInterruptedUpdate();
+    EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe"), "installed");
+    EXPECT_TRUE(Contains(h.Lines(), "  ! UYARI: Güncelleme kaydındaki satır reddedildi: "
+                                    "R mariadb\\bin\\mariadbd.exe (yedeğin sahibi yönetici değil)"));
+  }
+}
+
+}  // namespace
+}  // namespace velmor
