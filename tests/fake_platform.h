@@ -88,6 +88,8 @@ class FakePlatform : public Platform {
   // SetSecurity fails with (a FAT volume, say).
   std::map<std::string, std::string> security;
   std::map<std::string, std::string> owners;
+  SignatureState signature_state = SignatureState::kUnsigned;
+  uint32_t signature_code = 0;
   uint32_t set_security_error = 0;
   // Each service's account and command line as the manager would give them.
   std::map<std::string, std::pair<std::string, std::string>> service_configs;
@@ -172,6 +174,11 @@ class FakePlatform : public Platform {
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
   // Reads exe_path as it is now.
   std::unique_ptr<File> OpenOwnExecutable() override { return OpenRead(exe_path); }
+  // signature_state, with signature_code as the system's answer.
+  SignatureState VerifyOwnSignature(uint32_t* code) override {
+    if (code) *code = signature_code;
+    return signature_state;
+  }
   std::string ExePath() override { return exe_path; }
   std::string TempDir() override { return temp_dir; }
   std::optional<std::string> GetShellFolder(ShellFolder which) override;

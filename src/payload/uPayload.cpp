@@ -5,6 +5,7 @@
 // installer, which needs an archive file of its own.
 #include "payload/uPayload.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -67,6 +68,13 @@ bool IsExtractionFolderName(const std::string& name) {
          all_of(stamp_end + 1, 16, hex);
 }
 
+// The system's answer as eight hexadecimal digits.
+std::string HexCode(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+  return text;
+}
+
 }  // namespace
 
 TPayloadExtractor::TPayloadExtractor(Platform& platform, std::string exe_path)
@@ -82,6 +90,30 @@ std::unique_ptr<File> TPayloadExtractor::OpenInstaller() {
   return exe_path_.empty() ? platform_.OpenOwnExecutable() : platform_.OpenRead(exe_path_);
 }
 
+// A signed installer whose signature no longer holds was changed after it
+// was signed (its payload swapped, say): nothing of it is unpacked. An
+// unsigned build, or a sound signature this PC cannot trust (an offline
+// till without the current roots), goes on with a note for the log.
+void TPayloadExtractor::CheckSignature() {
+  if (!exe_path_.empty()) return;
+  uint32_t code = 0;
+  switch (platform_.VerifyOwnSignature(&code)) {
+    case SignatureState::kValid:
+      signature_note_ = "Kurulum dosyasinin imzasi dogrulandi";
+      break;
+    case SignatureState::kUnsigned:
+      signature_note_ = "Kurulum dosyasi imzasiz (Authenticode imzasi yok)";
+      break;
+    case SignatureState::kNotTrusted:
+      signature_note_ = "Kurulum dosyasinin imzasi bu bilgisayarda dogrulanamadi (" +
+                        HexCode(code) + "), devam ediliyor";
+      break;
+    case SignatureState::kBroken:
+      Fail("Kurulum dosyasinin imzasi bozuk, dosya imzalandiktan sonra degistirilmis (" +
+           HexCode(code) + "). Lutfen kurulum dosyasini yeniden indirin.");
+  }
+}
+
 bool TPayloadExtractor::HasPayload() {
   std::string path = OwnPath();
   if (!platform_.FileExists(path)) return false;
@@ -94,6 +126,7 @@ bool TPayloadExtractor::HasPayload() {
 std::string TPayloadExtractor::ExtractToTemp() {
   std::string exe = OwnPath();
   if (!platform_.FileExists(exe)) Fail("Kurulum EXE dosyasi bulunamadi: " + exe);
+  CheckSignature();
   std::unique_ptr<File> file = OpenInstaller();
   uint64_t size = file->Size();
   if (size < 16) Fail("EXE dosyasi cok kucuk, payload icermiyor");

@@ -20,8 +20,12 @@ class TPayloadExtractor {
   // Extracts the payload into a new folder "VelmorPaySetup_" +
   // yyyymmddhhnnss + "_" + 16 random hex digits in the temporary folder and
   // returns that folder; returns an empty string when
-  // the file carries no payload; throws a Turkish message otherwise.
+  // the file carries no payload; throws a Turkish message otherwise. The
+  // running executable's signature is checked first: a broken one ends it.
   std::string ExtractToTemp();
+  // What the signature check found, as a line for the log; empty before
+  // ExtractToTemp or for a file other than the running executable.
+  const std::string& SignatureNote() const { return signature_note_; }
   // Removes the extraction folders that installers killed before they could
   // remove them left in the temporary folder: folders named exactly as
   // ExtractToTemp names them (or "VelmorPaySetup_" + 14 digits, as earlier
@@ -32,6 +36,7 @@ class TPayloadExtractor {
 
  private:
   std::string OwnPath();
+  void CheckSignature();
   std::unique_ptr<File> OpenInstaller();
   std::string CreateTempFolder();
   void CopyPayload(File& exe, uint64_t offset, uint64_t size, const std::string& archive);
@@ -41,6 +46,7 @@ class TPayloadExtractor {
 
   Platform& platform_;
   std::string exe_path_;
+  std::string signature_note_;
 };
 
 }  // namespace velmor

@@ -43,6 +43,11 @@ struct DirEntry {
 
 // A started child process. Releasing it closes the handles only; the
 // process itself goes on running unless End was called.
+// What the signature of a file says: none, sound and trusted, sound but
+// not trusted here (an unknown root, an expired or revoked certificate), or
+// broken (the file was changed after it was signed).
+enum class SignatureState { kUnsigned, kValid, kNotTrusted, kBroken };
+
 class Process {
  public:
   virtual ~Process() = default;
@@ -217,6 +222,11 @@ class Platform {
   // read is what was started. Called first thing at start-up. Throws
   // OsError.
   virtual std::unique_ptr<File> OpenOwnExecutable() = 0;
+  // The Authenticode signature of the running executable, checked through
+  // the handle OpenOwnExecutable keeps (so that it is the signature of the
+  // file that is read). *code is the system's answer when it is not kValid
+  // or kUnsigned.
+  virtual SignatureState VerifyOwnSignature(uint32_t* code) = 0;
   // The user's temporary folder, with a trailing backslash.
   virtual std::string TempDir() = 0;
   // A shell folder, or nothing when the shell does not answer.

@@ -375,6 +375,12 @@ std::unique_ptr<File> PosixPlatform::CreateWrite(const std::string& path) {
 // The host has no share modes: the file is opened by its path each time.
 std::unique_ptr<File> PosixPlatform::OpenOwnExecutable() { return OpenRead(ExePath()); }
 
+// The host's programs carry no Authenticode signature.
+SignatureState PosixPlatform::VerifyOwnSignature(uint32_t* code) {
+  if (code) *code = 0;
+  return SignatureState::kUnsigned;
+}
+
 // O_NOFOLLOW refuses a link (ELOOP); O_APPEND puts every write at the end.
 std::unique_ptr<File> PosixPlatform::OpenAppend(const std::string& path, bool new_only) {
   std::optional<std::string> host = HostPath(path);

@@ -371,17 +371,22 @@ std::unique_ptr<File> Win32Platform::CreateWrite(const std::string& path) {
 // The handle is opened once with read sharing only (a rename or a delete
 // needs delete sharing) and kept; each File reads through a duplicate of
 // it, with positioned reads that never move a shared position.
-std::unique_ptr<File> Win32Platform::OpenOwnExecutable() {
+HANDLE OwnExecutableHandle(const std::string& exe_path) {
   static HANDLE own = INVALID_HANDLE_VALUE;
+  static DWORD open_error = 0;
   static std::once_flag opened;
-  std::call_once(opened, [this] {
-    own = CreateFileW(Wide(ExePath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  std::call_once(opened, [&] {
+    own = CreateFileW(Wide(exe_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (own == INVALID_HANDLE_VALUE) open_error = GetLastError();
   });
-  if (own == INVALID_HANDLE_VALUE) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    ThrowLastError();
-  }
+  if (own == INVALID_HANDLE_VALUE) SetLastError(open_error ? open_error : ERROR_SHARING_VIOLATION);
+  return own;
+}
+
+std::unique_ptr<File> Win32Platform::OpenOwnExecutable() {
+  HANDLE own = OwnExecutableHandle(ExePath());
+  if (own == INVALID_HANDLE_VALUE) ThrowLastError();
   HANDLE copy = INVALID_HANDLE_VALUE;
   if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {

@@ -42,6 +42,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
   std::unique_ptr<File> OpenOwnExecutable() override;
+  SignatureState VerifyOwnSignature(uint32_t* code) override;
 
   std::string ExePath() override;
   std::string TempDir() override;

@@ -11,3 +11,15 @@
 #undef CopyFile
 #undef DeleteFile
 #undef GetDriveType
+
+#include <string>
+
+namespace velmor {
+
+// The handle on the running executable, opened with read sharing only at
+// its first use and kept until the process ends (win32_files.cpp);
+// INVALID_HANDLE_VALUE, with the reason as the last error, when it could
+// not be opened.
+HANDLE OwnExecutableHandle(const std::string& exe_path);
+
+}  // namespace velmor

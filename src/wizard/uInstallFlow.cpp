@@ -95,7 +95,11 @@ void TfrmSetup::StartExtractionThread() {
       dir.clear();
     }
     FThreadExtractedDir = dir;
-    Post([this, dir, error] { ExtractionResult(dir, error); });
+    std::string note = payload->SignatureNote();
+    Post([this, dir, error, note] {
+      if (!note.empty()) AddLog(note);
+      ExtractionResult(dir, error);
+    });
   });
 }
 

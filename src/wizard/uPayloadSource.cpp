@@ -11,6 +11,7 @@ class TExtractorSource : public IPayloadSource {
   explicit TExtractorSource(Platform& platform) : platform_(platform), extractor_(platform) {}
   std::string ExtractToTemp() override { return extractor_.ExtractToTemp(); }
   void RemoveLeftoverFolders() override { TPayloadExtractor::RemoveLeftoverFolders(platform_); }
+  std::string SignatureNote() override { return extractor_.SignatureNote(); }
 
  private:
   Platform& platform_;

@@ -22,6 +22,9 @@ class IPayloadSource {
   // the extraction thread, before ExtractToTemp, while the installer lock
   // is held.
   virtual void RemoveLeftoverFolders() = 0;
+  // What the check of the installer's signature found, as a log line; empty
+  // when there is nothing to say. Read after ExtractToTemp.
+  virtual std::string SignatureNote() { return std::string(); }
 };
 
 using TPayloadFactory = std::function<std::unique_ptr<IPayloadSource>()>;

@@ -153,7 +153,7 @@ expect_failure_screen "HATA: Güncelleme dosyaları eksik" "Güncelleme Başarı
 memo_text > "$WORK/memo.txt"
 expect_lines_in_order "$WORK/memo.txt" <<'EOF'
 Payload çıkartılıyor...
-~ ^!!! HATA: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]+\\resources\\app\.asar bulunamadı$
+~ ^!!! HATA: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}\\resources\\app\.asar bulunamadı$
 EOF
 # The installed archive is either back in place or kept beside it; it is
 # not lost.

@@ -63,7 +63,7 @@ EOF_DRIVE
 took "payload extracted"
 screenshot 3-install
 temp_dir=$(memo_text | sed -n 's/^Payload OK: //p')
-[[ $temp_dir =~ ^C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}$ ]] || fail "odd extraction folder: $temp_dir"
+[[ $temp_dir =~ ^C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}$ ]] || fail "odd extraction folder: $temp_dir"
 temp_host=$C/$(printf '%s' "${temp_dir#C:\\}" | tr '\\' '/')
 diff -r "$WORK/tree" "$temp_host" >&2 || fail "the extracted tree differs from the packed one"
 

@@ -13,7 +13,7 @@ check_new_install_log() {
   local memo=$1 L=$2
   with_drive "$L" <<'EOF' | expect_lines_in_order "$memo"
 Payload çıkartılıyor...
-~ ^Payload OK: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]+$
+~ ^Payload OK: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}$
 ========================================
 VelmorPay Kurulum
 Hedef: {L}:\VelmorPay
@@ -30,7 +30,7 @@ Mod: YENİ KURULUM
   > taskkill /F /IM VelmorServer.exe
   OK
 [2/14] Dosyalar kopyalanıyor...
-~ ^  Kaynak: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]+$
+~ ^  Kaynak: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}$
   OK
 [3/14] Klasörler...
   OK

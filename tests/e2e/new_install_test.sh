@@ -103,7 +103,7 @@ check_services_and_entry C
 
 log "Bitir"
 temp_dir=$(sed -n 's/^Payload OK: //p' "$WORK/memo.txt")
-[[ $temp_dir =~ ^C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}$ ]] || fail "odd extraction folder: $temp_dir"
+[[ $temp_dir =~ ^C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}$ ]] || fail "odd extraction folder: $temp_dir"
 temp_host=$C/$(printf '%s' "${temp_dir#C:\\}" | tr '\\' '/')
 [ -d "$temp_host" ] || fail "the extracted folder is not there during the run: $temp_dir"
 drive <<'EOF'

@@ -80,7 +80,7 @@ log "$(cat "$WORK/first.out")"
 expect_header "$logs/install.log" "Dosya: VelmorPaySetup\\.exe \\| Sürüm: 3\\.2\\.0 \\| Anahtarlar: ${switches//\\/\\\\}"
 expect_lines_in_order "$logs/install.log" <<'EOF'
 Payload çıkartılıyor...
-~ ^Payload OK: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}$
+~ ^Payload OK: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}$
 Hedef: C:\Kasa\VelmorPay
 Mod: YENİ KURULUM
 [1/14] İşlemler durduruluyor...

@@ -114,6 +114,47 @@ TEST(PayloadZip, PayloadStartingAtOffsetZeroIsUnpackedAndItsArchiveDeleted) {
   EXPECT_EQ(h.fake.ReadFile(h.folder + "\\VelmorPay.exe"), "exe");
 }
 
+// The running installer's signature is checked before anything is
+// unpacked: a broken one (the file changed after signing) ends the run with
+// nothing written; the others go on with a line for the log.
+TEST(PayloadSignature, ABrokenSignatureUnpacksNothing) {
+  struct Case {
+    SignatureState state;
+    uint32_t code;
+    std::string note;
+    bool unpacked;
+  } cases[] = {
+      {SignatureState::kValid, 0, "Kurulum dosyasinin imzasi dogrulandi", true},
+      {SignatureState::kUnsigned, 0x800B0100u, "Kurulum dosyasi imzasiz (Authenticode imzasi yok)",
+       true},
+      {SignatureState::kNotTrusted, 0x800B0109u,
+       "Kurulum dosyasinin imzasi bu bilgisayarda dogrulanamadi (0x800B0109), devam ediliyor", true},
+      {SignatureState::kBroken, 0x80096010u, "", false},
+  };
+  for (const Case& c : cases) {
+    PayloadHarness h;
+    h.SetInstaller(Installer(SmallZip(), "VMPAYZIP", ""));
+    h.fake.signature_state = c.state;
+    h.fake.signature_code = c.code;
+    if (c.unpacked) {
+      EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder) << c.note;
+      EXPECT_EQ(h.extractor.SignatureNote(), c.note);
+    } else {
+      EXPECT_EQ(h.Failure(),
+                "Kurulum dosyasinin imzasi bozuk, dosya imzalandiktan sonra degistirilmis "
+                "(0x80096010). Lutfen kurulum dosyasini yeniden indirin.");
+      EXPECT_EQ(h.EverythingWritten(), Paths{});
+    }
+  }
+  // Another file than the running one is read by path, with no check.
+  FakePlatform fake;
+  fake.signature_state = SignatureState::kBroken;
+  fake.AddFile("C:\\Paket\\VelmorPaySetup.exe", Installer(SmallZip(), "VMPAYZIP", ""));
+  TPayloadExtractor other(fake, "C:\\Paket\\VelmorPaySetup.exe");
+  EXPECT_FALSE(other.ExtractToTemp().empty());
+  EXPECT_EQ(other.SignatureNote(), "");
+}
+
 TEST(PayloadZip, ReadsTheFileItIsGivenAndAddsTheMissingBackslashToTemp) {
   PayloadHarness h;
   h.fake.temp_dir = "D:\\Tmp";

@@ -30,6 +30,13 @@ TEST_F(Win32Security, TheOwnExecutableCannotBeWrittenRenamedNorDeletedWhileHeld)
   EXPECT_EQ(p_.OpenOwnExecutable()->Size(), own->Size());
 }
 
+// The test program carries no signature: WinVerifyTrust on the held file
+// says so, and that is an unsigned build, not a broken one.
+TEST_F(Win32Security, AnUnsignedProgramIsToldFromABrokenOne) {
+  uint32_t code = 0;
+  EXPECT_EQ(p_.VerifyOwnSignature(&code), SignatureState::kUnsigned) << std::hex << code;
+}
+
 TEST_F(Win32Security, OneInstallerLockAtATime) {
   std::unique_ptr<InstallerLock> first = p_.TryLockInstaller();
   ASSERT_NE(first, nullptr);

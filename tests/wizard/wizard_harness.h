@@ -26,6 +26,7 @@ struct PayloadScript {
   bool started = false;
   std::string dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000";
   std::string error;
+  std::string signature_note;  // what the signature check found
   std::function<void()> on_extract;
   // Calls of RemoveLeftoverFolders, and how many had come before the
   // extraction began.
@@ -56,6 +57,7 @@ class ScriptedPayload : public IPayloadSource {
     if (!s_->error.empty()) throw SetupError(s_->error);
     return s_->dir;
   }
+  std::string SignatureNote() override { return s_->signature_note; }
   void RemoveLeftoverFolders() override {
     std::lock_guard<std::mutex> l(s_->mu);
     ++s_->sweeps;

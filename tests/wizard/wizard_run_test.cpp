@@ -203,10 +203,17 @@ TEST(WizardRunFailure, ExtractionAndCheckFailuresEndOnTheFailureScreen) {
     std::vector<std::string> log;
     std::string step, title;
     std::string recorded_dir;
+    std::string signature_note = "";
   } cases[] = {
       {"extraction failed", "VelmorPaySetup.exe", "ZIP arşivi açılamadı", src, {},
        {"Payload çıkartılıyor...", "!!! PAYLOAD HATASI: ZIP arşivi açılamadı"},
        "HATA: Dosyalar çıkartılamadı", "Kurulum Başarısız!", ""},
+      // The signature check's line comes before the extraction's outcome.
+      {"unsigned build, extraction failed", "VelmorPaySetup.exe", "ZIP arşivi açılamadı", src, {},
+       {"Payload çıkartılıyor...", "Kurulum dosyasi imzasiz (Authenticode imzasi yok)",
+        "!!! PAYLOAD HATASI: ZIP arşivi açılamadı"},
+       "HATA: Dosyalar çıkartılamadı", "Kurulum Başarısız!", "",
+       "Kurulum dosyasi imzasiz (Authenticode imzasi yok)"},
       {"no payload", "VelmorPaySetup.exe", "", "", {},
        {"Payload çıkartılıyor...", "!!! HATA: Kurulum paketi bozuk veya eksik.",
         "Lutfen kurulum dosyasini yeniden indirin."},
@@ -225,6 +232,7 @@ TEST(WizardRunFailure, ExtractionAndCheckFailuresEndOnTheFailureScreen) {
     WizardHarness h;
     h.payload->error = c.error;
     h.payload->dir = c.dir;
+    h.payload->signature_note = c.signature_note;
     for (auto& rel : c.extracted) h.AddExtracted(rel);
     TfrmSetup& f = h.Create(c.exe);
     h.ui.answers = {TMsgResult::kYes};
