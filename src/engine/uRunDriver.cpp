@@ -207,15 +207,6 @@ void TSetupEngine::RestartStoppedDbServer() {
   RunCmd("net start ZuvevuVI", 15000);
 }
 
-// The program of a service's command line: its first word, without quotes.
-std::string TSetupEngine::ServiceProgram(const std::string& command_line) {
-  if (!command_line.empty() && command_line[0] == '"') {
-    size_t end = command_line.find('"', 1);
-    return end == std::string::npos ? std::string() : command_line.substr(1, end - 1);
-  }
-  return command_line.substr(0, command_line.find(' '));
-}
-
 // Stops the sync service and ends the application's processes. No result is
 // looked at, so this always ends with "  OK".
 void TSetupEngine::StopAllProcesses() {

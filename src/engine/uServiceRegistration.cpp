@@ -6,14 +6,13 @@
 
 namespace velmor {
 
-namespace {
-
 // The program of a service command line: the quoted text when it begins
-// with a quote, else the text up to ".exe" (or the first blank). *unquoted
-// says that a blank in it is unquoted: Windows then tries "C:\Program.exe"
-// and the like first, places a standard user may be able to write.
-std::string ProgramOf(const std::string& command_line, bool* unquoted_blank) {
-  *unquoted_blank = false;
+// with a quote, else the text up to ".exe" (or the first blank).
+// *unquoted_blank, when given, says that a blank in it is unquoted: Windows
+// then tries "C:\Program.exe" and the like first, places a standard user
+// may be able to write.
+std::string TSetupEngine::ServiceProgram(const std::string& command_line, bool* unquoted_blank) {
+  if (unquoted_blank) *unquoted_blank = false;
   if (!command_line.empty() && command_line[0] == '"') {
     size_t close = command_line.find('"', 1);
     return command_line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
@@ -23,20 +22,19 @@ std::string ProgramOf(const std::string& command_line, bool* unquoted_blank) {
   size_t exe = lower.find(".exe");
   std::string program = exe != std::string::npos ? command_line.substr(0, exe + 4)
                                                  : command_line.substr(0, command_line.find(' '));
-  *unquoted_blank = program.find(' ') != std::string::npos;
+  if (unquoted_blank) *unquoted_blank = program.find(' ') != std::string::npos;
   return program;
 }
 
-}  // namespace
-
-// A sound registration adds no line; an unquoted program path with a blank,
-// or a program outside the installation folder, is a warning with the
-// account the service runs as.
+// Logs the account the service runs as and the command line the manager
+// starts; an unquoted program path with a blank, or a program outside the
+// installation folder, is a warning.
 void TSetupEngine::CheckServiceRegistration(const std::string& service) {
   std::string account, command_line;
   if (!FPlatform.ReadServiceConfig(service, &account, &command_line)) return;
+  Log("  Servis kaydı: " + service + " (hesap: " + account + ", komut: " + command_line + ")");
   bool unquoted_blank = false;
-  std::string program = ProgramOf(command_line, &unquoted_blank);
+  std::string program = ServiceProgram(command_line, &unquoted_blank);
   if (unquoted_blank) {
     Log("  ! UYARI: " + service + " servisinin program yolu tırnaksız ve boşluk içeriyor: " +
         command_line + " (hesap: " + account + ")");

@@ -154,7 +154,8 @@ class TSetupEngine {
   void StepStopProcesses();
   void StopDbServerInTarget();
   void RestartStoppedDbServer();
-  static std::string ServiceProgram(const std::string& command_line);
+  static std::string ServiceProgram(const std::string& command_line,
+                                    bool* unquoted_blank = nullptr);
 
   // Update transaction (uUpdateSafety).
   void BeginUpdate(bool stops_sync_service);

@@ -137,6 +137,10 @@ TEST(SyncService, TheRegistrationIsReadBack) {
       if (it->rfind("  ! UYARI: VelmorService servisinin", 0) == 0) warnings.push_back(*it);
     }
     EXPECT_EQ(warnings, c.warnings);
+    // The registration is logged as the manager holds it.
+    EXPECT_NE(std::find(install, lines.end(), std::string("  Servis kaydı: VelmorService (hesap: ") +
+                                                  "LocalSystem, komut: " + c.command_line + ")"),
+              lines.end());
     EXPECT_EQ(std::count_if(lines.begin(), install, [](const std::string& l) {
                 return l.find("servisinin") != std::string::npos;
               }), 0);
