@@ -323,14 +323,7 @@ namespace {
 
 // The SID is the user of this process's token.
 bool IsOwnAccount(PSID sid) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  alignas(TOKEN_USER) unsigned char buffer[256];
-  DWORD size = 0;
-  bool own = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
-             EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
-  CloseHandle(token);
-  return own;
+  return TokenUserIs([sid](PSID user) { return EqualSid(user, sid) != FALSE; });
 }
 
 }  // namespace

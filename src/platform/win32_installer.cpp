@@ -88,14 +88,18 @@ std::unique_ptr<InstallerLock> Win32Platform::TryLockInstaller() {
 
 // The token's user is the well-known LocalSystem SID.
 bool Win32Platform::IsLocalSystem() {
+  return TokenUserIs([](PSID user) { return IsWellKnownSid(user, WinLocalSystemSid) != FALSE; });
+}
+
+bool TokenUserIs(const std::function<bool(PSID)>& test) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   alignas(TOKEN_USER) unsigned char buffer[256];
   DWORD size = 0;
-  bool system = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
-                IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid);
+  bool result = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+                test(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
   CloseHandle(token);
-  return system;
+  return result;
 }
 
 // A GUI program has no console of its own: it writes to the standard output

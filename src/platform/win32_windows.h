@@ -12,9 +12,14 @@
 #undef DeleteFile
 #undef GetDriveType
 
+#include <functional>
 #include <string>
 
 namespace velmor {
+
+// Reads the user of this process's token and asks test about it; false
+// when the token cannot be read (win32_installer.cpp).
+bool TokenUserIs(const std::function<bool(PSID)>& test);
 
 // The handle on the running executable, opened with read sharing only at
 // its first use and kept until the process ends (win32_files.cpp);

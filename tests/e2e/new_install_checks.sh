@@ -121,6 +121,7 @@ innodb_buffer_pool_size=128M
 max_connections=50
 lower_case_table_names=1
 skip-name-resolve
+secure_file_priv={L}:/VelmorPay/mariadb/secure
 [client]
 port=3307
 EOF
