@@ -56,7 +56,8 @@ cp "$SETUP_EXE" "$C/dist/VelmorPaySetup.exe"
 start_run VelmorPaySetup.exe
 expect_failure_screen "HATA: Kurulum paketi bozuk" "Kurulum Basarisiz!"
 memo_text > "$WORK/memo.txt"
-printf '%s\n' "Payload çıkartılıyor..." "!!! HATA: Kurulum paketi bozuk veya eksik." \
+printf '%s\n' "Payload çıkartılıyor..." "Kurulum dosyasi imzasiz (Authenticode imzasi yok)" \
+  "!!! HATA: Kurulum paketi bozuk veya eksik." \
   "Lutfen kurulum dosyasini yeniden indirin." | cmp -s - "$WORK/memo.txt" \
   || { cat "$WORK/memo.txt" >&2; fail "the log of a missing payload differs"; }
 close_with_kapat
@@ -72,9 +73,45 @@ expect_failure_screen "HATA: Dosyalar çıkartılamadı" "Kurulum Başarısız!"
 memo_text > "$WORK/memo.txt"
 expect_lines_in_order "$WORK/memo.txt" <<'EOF'
 Payload çıkartılıyor...
+Kurulum dosyasi imzasiz (Authenticode imzasi yok)
 ~ ^!!! PAYLOAD HATASI: ZIP arsiv acma basarisiz: .+
 EOF
-[ "$(wc -l < "$WORK/memo.txt")" = 2 ] || fail "the damaged payload's log goes on: $(cat "$WORK/memo.txt")"
+[ "$(wc -l < "$WORK/memo.txt")" = 3 ] || fail "the damaged payload's log goes on: $(cat "$WORK/memo.txt")"
+close_with_kapat
+expect_no_path "$C/VelmorPay"
+
+log "signed installer changed after signing"
+pack_installer "$WORK/tree" packed.exe
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VelmorPay Test Signer" \
+  -keyout "$WORK/key.pem" -out "$WORK/cert.pem" 2>/dev/null || fail "openssl could not make a certificate"
+rm -f "$C/dist/VelmorPaySetup.exe"
+osslsigncode sign -certs "$WORK/cert.pem" -key "$WORK/key.pem" -n VelmorPay \
+  -in "$C/dist/packed.exe" -out "$C/dist/VelmorPaySetup.exe" >/dev/null || fail "osslsigncode failed"
+# As signed, the installer goes on: the test certificate is sound but not
+# trusted here.
+start_run VelmorPaySetup.exe
+seen=$(drive <<'EOF'
+wait-contains memoLog "Payload OK: " 300000
+text memoLog
+close
+answer-box yes "Kurulum devam ediyor! İptal edilsin mi?" 120000
+wait-closed 120000
+EOF
+)
+wait_installer_exit 60
+tr -d '\r' <<<"$seen" |
+  grep -Eq '^Kurulum dosyasinin imzasi (dogrulandi|bu bilgisayarda dogrulanamadi \(0x[0-9A-F]{8}\), devam ediliyor)$' ||
+  fail "the signed installer's log does not say what its signature is: $seen"
+# One byte of the payload, inside what the signature covers, changes.
+size=$(stat -c %s "$C/dist/VelmorPaySetup.exe")
+printf 'X' | dd of="$C/dist/VelmorPaySetup.exe" bs=1 seek=$((size / 2)) conv=notrunc status=none
+start_run VelmorPaySetup.exe
+expect_failure_screen "HATA: Dosyalar çıkartılamadı" "Kurulum Başarısız!"
+memo_text > "$WORK/memo.txt"
+expect_lines_in_order "$WORK/memo.txt" <<'EOF'
+Payload çıkartılıyor...
+~ ^!!! PAYLOAD HATASI: Kurulum dosyasinin imzasi bozuk, dosya imzalandiktan sonra degistirilmis \(0x[0-9A-F]{8}\)\. Lutfen kurulum dosyasini yeniden indirin\.$
+EOF
 close_with_kapat
 expect_no_path "$C/VelmorPay"
 

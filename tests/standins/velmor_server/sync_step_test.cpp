@@ -125,7 +125,10 @@ TEST_F(SyncStep, RegistersStartsOpensThePortAndReplacesARunningService) {
 
   Lines expected = kStopPart;
   for (const char* l :
-       {"  VelmorServer install...", "  > VelmorServer.exe /install", "  net start VelmorService...",
+       {"  VelmorServer install...", "  > VelmorServer.exe /install",
+        "  Servis kaydı: VelmorService (hesap: LocalSystem, komut: "
+        "\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /service)",
+        "  net start VelmorService...",
         "  > net start VelmorService",
         "  > netsh advfirewall firewall delete rule name=\"VelmorSync\"",
         "  > netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in action=allow "
