@@ -86,18 +86,7 @@ std::string JournalFileRefusal(Platform& platform, const std::string& install_di
 }
 
 std::string ShownJournalLine(const JournalEntry& entry) {
-  std::string line = TUpdateJournal::Format(entry.kind, entry.path, entry.to);
-  std::string shown;
-  for (unsigned char c : line) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
+  return ShowControlCharacters(TUpdateJournal::Format(entry.kind, entry.path, entry.to), false);
 }
 
 }  // namespace velmor

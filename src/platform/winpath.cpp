@@ -1,5 +1,7 @@
 #include "platform/winpath.h"
 
+#include <cstdio>
+
 namespace velmor {
 
 std::string FileNamePart(const std::string& path) {
@@ -123,6 +125,20 @@ std::string TrimSystemText(std::string text) {
     else break;
   }
   return text;
+}
+
+std::string ShowControlCharacters(const std::string& text, bool keep_tab) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if ((c < 0x20 && !(keep_tab && c == '\t')) || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
 }
 
 }  // namespace velmor

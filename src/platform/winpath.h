@@ -34,4 +34,9 @@ std::string QuoteArgument(const std::string& arg);
 // Removes trailing characters of code 32 or below and trailing full stops.
 std::string TrimSystemText(std::string text);
 
+// The text with every control character (codes below 32 and 127) shown as
+// \xNN, the tab too unless keep_tab: text from outside cannot make lines of
+// its own in a log.
+std::string ShowControlCharacters(const std::string& text, bool keep_tab);
+
 }  // namespace velmor

@@ -19,19 +19,7 @@ bool FolderIsLink(Platform& platform, const std::string& path) {
 
 // The line with every control character but the tab shown as \xNN: a
 // value from the command line cannot make lines of its own.
-std::string Printable(const std::string& line) {
-  std::string out;
-  for (unsigned char c : line) {
-    if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+std::string Printable(const std::string& line) { return ShowControlCharacters(line, true); }
 
 }  // namespace
 
