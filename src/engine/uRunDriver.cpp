@@ -73,6 +73,7 @@ void TSetupEngine::RunInstall() {
 
 // Fourteen steps; an unset option skips its progress call and its step.
 void TSetupEngine::RunNewInstall() {
+  RefuseOverUnfinishedUpdate("kurulum başlatılmadı");
   Progress(2, "İşlemler durduruluyor...");
   StepStopProcesses();
   CheckCancelled();

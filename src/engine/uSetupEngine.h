@@ -166,6 +166,7 @@ class TSetupEngine {
   void ReportRollBack(const RollBackResult& result);
   std::string RollBackAdvice(const RollBackResult& result);
   void StartServiceAgain(const std::string& service);
+  void RefuseOverUnfinishedUpdate(const std::string& what_not);
   void RestoreArchiveOfUnfinishedUpdate();
   bool PlaceFile(const std::string& src, const std::string& dest, uint32_t* error);
   void MakeFolder(const std::string& dir);

@@ -17,21 +17,24 @@ constexpr char kSyncService[] = "VelmorService";
 // service it is about to stop (when its program is installed), so that a
 // roll-back starts it again.
 void TSetupEngine::BeginUpdate(bool stops_sync_service) {
-  // A journal that the start of the run could not finish keeps the only
-  // copy of some previous files: no new update may begin over it.
-  TUpdateJournal unfinished(FPlatform, FInstallDir);
-  if (unfinished.Exists()) {
-    std::string message =
-        "Önceki güncelleme geri alınamadı, yeni güncelleme başlatılmadı: " + unfinished.Path();
-    if (!FRollBackAdvice.empty()) message += " - " + FRollBackAdvice;
-    throw SetupError(message);
-  }
+  RefuseOverUnfinishedUpdate("yeni güncelleme başlatılmadı");
   auto update = std::make_unique<TUpdateTransaction>(FPlatform, FInstallDir);
   update->Begin();
   FUpdate = std::move(update);
   if (stops_sync_service && FPlatform.FileExists(FInstallDir + "\\VelmorServis\\VelmorServer.exe")) {
     FUpdate->NoteStoppedService(kSyncService);
   }
+}
+
+// A journal that the start of the run could not finish keeps the only copy
+// of some previous files: neither a new update nor a new installation may
+// begin over it (a later roll-back would put those files back over it).
+void TSetupEngine::RefuseOverUnfinishedUpdate(const std::string& what_not) {
+  TUpdateJournal unfinished(FPlatform, FInstallDir);
+  if (!unfinished.Exists()) return;
+  std::string message = "Önceki güncelleme geri alınamadı, " + what_not + ": " + unfinished.Path();
+  if (!FRollBackAdvice.empty()) message += " - " + FRollBackAdvice;
+  throw SetupError(message);
 }
 
 // The update edition keeps the previous archive as old_app.asar (and its

@@ -60,6 +60,25 @@ TEST(NewInstall, RunsAllFourteenStepsInOrderAndSucceeds) {
   for (const auto& l : lines) EXPECT_EQ(l.find("hguqjz639"), std::string::npos) << l;
 }
 
+// A journal the start of the run could not finish keeps the only copy of
+// some previous files: a new installation does not begin over it, so that
+// no later roll-back puts those files back over what it installed.
+TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
+  EngineHarness h;
+  h.fake.AddFile("D:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 9\r\nR VelmorPay.exe\r\n");
+  h.fake.AddFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe", "previous");
+  PrepareNewInstall(h);
+  ASSERT_FALSE(h.engine.IsUpdateInstall());
+  h.Run();
+  EXPECT_FALSE(h.success);
+  EXPECT_EQ(h.error,
+            "Önceki güncelleme geri alınamadı, kurulum başlatılmadı: D:\\VelmorPay\\update.journal - "
+            "Güncelleme kaydı okunamadı; update.journal ve update.backup korunuyor, teknik destek "
+            "ile görüşün");
+  EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\VelmorPay.exe"));
+  EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe"), "previous");
+}
+
 TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   EngineHarness h;
   PrepareNewInstall(h);
