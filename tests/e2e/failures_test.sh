@@ -149,13 +149,22 @@ wait-contains memoLog "Payload çıkartılıyor..." 60000
 stopwatch extraction-start
 close
 answer-box yes "Kurulum devam ediyor! İptal edilsin mi?" 10000
-expect-text memoLog "Payload çıkartılıyor..."
-expect-text lblCurrentStep "İptal ediliyor, lütfen bekleyin..."
 wait-closed 300000
 stopwatch closed-after
 EOF
 wait_installer_exit 60
 expect_no_path "$C/VelmorPay"
+# The run ended at the extraction: the answer, no engine run, exit code
+# 1602. (Whether the window still shows "İptal ediliyor..." when looked at
+# depends on how far the extraction had come by then: the wizard's own
+# tests check that text.)
+run_log=$(ls -t "$C"/users/*/Temp/VelmorPaySetup_*.log | head -n 1)
+expect_lines_in_order "$run_log" <<'EOF'
+Payload çıkartılıyor...
+  Soru: Kurulum devam ediyor! İptal edilsin mi? -> Evet
+Çıkış kodu: 1602
+EOF
+expect_no_line_matching "$run_log" '^(Payload OK|\[1/14\])'
 
 log "a run that fails at step 7"
 rm "$WORK/tree/mariadb/bin/mariadbd.exe"
