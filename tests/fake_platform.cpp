@@ -611,4 +611,63 @@ bool FakePlatform::StartSystemService(const std::string& name, uint32_t* error) 
   return it == service_start_errors.end();
 }
 
+// One answer of a scripted error map: 0 when the name has none.
+static uint32_t ScriptedError(const std::map<std::string, uint32_t>& errors, const std::string& name) {
+  auto it = errors.find(name);
+  return it == errors.end() ? 0 : it->second;
+}
+
+bool FakePlatform::StopSystemService(const std::string& name, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Record("stop service " + name);
+  uint32_t code = ScriptedError(service_stop_errors, name);
+  if (error) *error = code;
+  return code == 0;
+}
+
+bool FakePlatform::DeleteSystemService(const std::string& name, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Record("delete service " + name);
+  uint32_t code = ScriptedError(service_delete_errors, name);
+  if (error) *error = code;
+  if (code != 0) return false;
+  service_states[name] = {ServiceState::kNotInstalled};
+  service_queries[name] = 0;
+  service_configs.erase(name);
+  return true;
+}
+
+bool FakePlatform::DeleteAtReboot(const std::string& path) {
+  Record("delete at reboot " + path);
+  return true;
+}
+
+std::optional<std::string> FakePlatform::ReadLocalMachineString32(const std::string& path,
+                                                                  const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto key = registry.find(path);
+  if (key == registry.end()) return std::nullopt;
+  for (const FakeRegValue& v : key->second) {
+    if (v.name == name && v.type == "REG_SZ") return v.data;
+  }
+  return std::nullopt;
+}
+
+bool FakePlatform::DeleteLocalMachineKey32(const std::string& path, uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (registry_delete_error) {
+    *error = registry_delete_error;
+    return false;
+  }
+  registry.erase(path);
+  return true;
+}
+
+std::optional<std::string> FakePlatform::ReadShellLinkTarget(const std::string& link_path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(link_path);
+  if (!n || n->is_dir || n->data.rfind("lnk ", 0) != 0) return std::nullopt;
+  return n->data.substr(4);
+}
+
 }  // namespace velmor

@@ -93,8 +93,11 @@ class FakePlatform : public Platform {
   uint32_t set_security_error = 0;
   // Each service's account and command line as the manager would give them.
   std::map<std::string, std::pair<std::string, std::string>> service_configs;
-  // The error a start of the service fails with (none: it starts).
+  // The error a start of the service fails with (none: it starts), and the
+  // same for a stop and a deletion.
   std::map<std::string, uint32_t> service_start_errors;
+  std::map<std::string, uint32_t> service_stop_errors;
+  std::map<std::string, uint32_t> service_delete_errors;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
   bool desktop_shell = false;
   std::string system_dir = "C:\\Windows\\system32";
@@ -127,6 +130,7 @@ class FakePlatform : public Platform {
   // makes every value write throw.
   uint32_t registry_open_error = 0;
   uint32_t registry_write_error = 0;
+  uint32_t registry_delete_error = 0;
 
   // --- What happened ---
   // "run <cmd line> | <cur dir>", "wait <ms>", "end", "sleep <ms>",
@@ -209,6 +213,21 @@ class FakePlatform : public Platform {
   // Records "start service <name>" in the journal; fails with the code of
   // service_start_errors when the service has one.
   bool StartSystemService(const std::string& name, uint32_t* error) override;
+  // Record "stop service <name>" and "delete service <name>"; fail with the
+  // code of service_stop_errors or service_delete_errors. A deleted service
+  // reads as not installed from then on and loses its configuration.
+  bool StopSystemService(const std::string& name, uint32_t* error) override;
+  bool DeleteSystemService(const std::string& name, uint32_t* error) override;
+  // Records "delete at reboot <path>".
+  bool DeleteAtReboot(const std::string& path) override;
+  // The string from registry; nothing when missing.
+  std::optional<std::string> ReadLocalMachineString32(const std::string& path,
+                                                      const std::string& name) override;
+  // Removes the key from registry (fails with registry_delete_error).
+  bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error) override;
+  // The target a shell link of ours was saved with, or what a file whose
+  // content is "lnk <target>" names.
+  std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) override;
   // From service_configs; false for a service without one.
   bool ReadServiceConfig(const std::string& name, std::string* account,
                           std::string* command_line) override;

@@ -4,6 +4,7 @@
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
 #include "engine/uSetupEngine.h"
+#include "engine/uUpdateJournal.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -25,7 +26,11 @@ void TSetupEngine::RunInstall() {
     const char* mode_line = "Mod: YENİ KURULUM";
     const char* last_step = "Tamamlandı!";
     const char* closing = "KURULUM BAŞARIYLA TAMAMLANDI";
-    if (FIsUpdate && FIsFullUpdate) {
+    if (FIsUninstall) {
+      mode_line = FRemoveData ? "Mod: KALDIRMA (veriler de silinecek)" : "Mod: KALDIRMA";
+      last_step = "Kaldırma tamamlandı!";
+      closing = "KALDIRMA BAŞARIYLA TAMAMLANDI";
+    } else if (FIsUpdate && FIsFullUpdate) {
       mode_line = "Mod: TAM GÜNCELLEME";
       last_step = "Güncelleme tamamlandı!";
       closing = "TAM GÜNCELLEME BAŞARIYLA TAMAMLANDI";
@@ -41,10 +46,14 @@ void TSetupEngine::RunInstall() {
     Log(mode_line);
     Log(kRule);
     Log("");
+    if (FIsUpdate) RefuseWithoutInstallation();
     SecureInstallFolder(false);
-    FinishInterruptedUpdate();
+    if (!FIsUninstall) FinishInterruptedUpdate();
+    if (FIsUpdate && !HasInstalledApplication()) throw SetupError(NoInstallationMessage(FInstallDir));
+    if (FFoundKeptData) Log("Önceki kurulumun veritabanı korunuyor: " + DataDir());
 
-    if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
+    if (FIsUninstall) RunUninstall();
+    else if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
     else if (FIsUpdate) RunFileUpdate();
     else RunNewInstall();
     if (FIsUpdate) RecordUpdatedVersion();
@@ -69,6 +78,17 @@ void TSetupEngine::RunInstall() {
     Log("!!! HATA: Beklenmeyen hata");
     Finish(false, "Beklenmeyen hata");
   }
+}
+
+// An update only updates: where the application is not installed (and no
+// unfinished update may have moved it aside) nothing is done at all.
+void TSetupEngine::RefuseWithoutInstallation() {
+  if (HasInstalledApplication() || TUpdateJournal(FPlatform, FInstallDir).Exists()) return;
+  throw SetupError(NoInstallationMessage(FInstallDir));
+}
+
+std::string TSetupEngine::NoInstallationMessage(const std::string& dir) {
+  return "Bu klasörde kurulu VelmorPay bulunamadı, güncelleme yapılmadı: " + dir;
 }
 
 // Fourteen steps; an unset option skips its progress call and its step.

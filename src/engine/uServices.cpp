@@ -7,26 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "engine/uComScope.h"
+#include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 
 namespace velmor {
 
 namespace {
 
-const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
-
-// Calls ComUninitialize when it goes out of scope, also when the scope is
-// left by an exception.
-class ComScope {
- public:
-  explicit ComScope(Platform& platform) : platform_(platform) { platform_.ComInitialize(); }
-  ~ComScope() { platform_.ComUninitialize(); }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  Platform& platform_;
-};
 
 // Everything before the last backslash ("C:" for "C:\x.exe"); empty when
 // there is none.
@@ -133,7 +121,7 @@ void TSetupEngine::PlaceShortcut(const std::string& name, const std::string& des
 // installed programs, in the 32-bit view of HKEY_LOCAL_MACHINE.
 void TSetupEngine::StepUninstallEntry() {
   Log("[14/14] Program Ekle/Kaldır kaydı...");
-  const std::string uninstaller = FInstallDir + "\\Uninstall VelmorPay.exe";
+  const std::string uninstaller = UninstallerPath();
   if (FPlatform.FileExists(uninstaller)) {
     Log("  Uninstaller EXE OK: " + uninstaller);
   } else {
@@ -162,6 +150,7 @@ void TSetupEngine::WriteUninstallKey(const std::string& uninstaller) {
   key->SetString("Publisher", "VelmorPay");
   key->SetString("InstallLocation", FInstallDir);
   key->SetString("UninstallString", "\"" + uninstaller + "\"");
+  key->SetString("QuietUninstallString", QuietUninstallCommand(uninstaller));
   key->SetDword("NoModify", 1);
   key->SetDword("NoRepair", 1);
   if (FPlatform.FileExists(app)) key->SetString("DisplayIcon", app + ",0");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/uProductNames.h"
 #include "engine/uUpdateTransaction.h"
 #include "platform/winpath.h"
 
@@ -18,21 +19,30 @@ TSetupEngine::~TSetupEngine() {
 }
 
 void TSetupEngine::DetectExistingInstall() {
-  std::string exe_name = FileNamePart(FPlatform.ExePath());
-  FKeepPreviousArchive = exe_name.find("Update") != std::string::npos;
-  if (exe_name.find("DosyaUpdate") != std::string::npos) {
-    FIsUpdate = true;
-    FIsFullUpdate = false;
-    return;
-  }
-  if (exe_name.find("Update") != std::string::npos) {
-    FIsUpdate = true;
-    FIsFullUpdate = true;
-    return;
-  }
-  // Only an earlier installation leaves the database's data folder behind.
-  FIsUpdate = FPlatform.DirExists(DataDir() + "\\zuvevuvi");
-  FIsFullUpdate = false;
+  TEdition edition = ReadInstallerName(FileNamePart(FPlatform.ExePath())).edition;
+  FKeepPreviousArchive =
+      edition == TEdition::kFullUpdate || edition == TEdition::kFileUpdate;
+  FIsUninstall = FUninstallAsked || edition == TEdition::kUninstall;
+  FIsUpdate = !FIsUninstall && edition != TEdition::kSetup;
+  FIsFullUpdate = edition == TEdition::kFullUpdate && !FIsUninstall;
+  FFoundKeptData = false;
+  if (FIsUninstall || FIsUpdate) return;
+  // Only an earlier installation leaves the database's data folder behind;
+  // without the application beside it (it was removed, the data kept) it is
+  // a new installation that finds its old tables.
+  bool has_data = FPlatform.DirExists(DataDir() + "\\" + kDatabaseFolder);
+  bool has_app = HasInstalledApplication();
+  FIsUpdate = has_data && has_app;
+  FFoundKeptData = has_data && !has_app;
+}
+
+bool TSetupEngine::HasInstalledApplication() const {
+  return FPlatform.FileExists(FInstallDir + "\\" + kAppExeName) ||
+         FPlatform.FileExists(FInstallDir + "\\" + kAppArchivePath);
+}
+
+std::string TSetupEngine::UninstallerPath() const {
+  return FInstallDir + "\\" + kUninstallerName;
 }
 
 void TSetupEngine::Execute() {

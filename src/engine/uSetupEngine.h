@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/uInstallerName.h"
 #include "platform/platform.h"
 
 namespace velmor {
@@ -59,6 +60,20 @@ class TSetupEngine {
   void SetSourceDir(const std::string& dir) { FSourceDir = dir; }
   bool IsUpdateInstall() const { return FIsUpdate; }
   bool IsFullUpdate() const { return FIsFullUpdate; }
+  // The run removes the installation (the uninstall edition, or any
+  // edition asked to with AskUninstall).
+  bool IsUninstall() const { return FIsUninstall; }
+  // Makes every later DetectExistingInstall choose the removal.
+  void AskUninstall() { FUninstallAsked = true; }
+  // A removal also deletes the Data folder: the database and all sales.
+  bool RemoveData() const { return FRemoveData; }
+  void SetRemoveData(bool v) { FRemoveData = v; }
+  // A new installation finds the database of an earlier installation whose
+  // application is gone (it was removed, its data kept): the installation
+  // keeps and uses it.
+  bool FoundKeptData() const { return FFoundKeptData; }
+  // InstallDir holds the application: VelmorPay.exe or resources\app.asar.
+  bool HasInstalledApplication() const;
 
   bool OptDemoData() const { return FOptDemoData; }
   void SetOptDemoData(bool v) { FOptDemoData = v; }
@@ -79,15 +94,17 @@ class TSetupEngine {
   void SetDbRootPassword(const std::string& pw) { FDbRootPassword = pw; }
 
   // The version that the uninstall entry's DisplayVersion names (default
-  // "3.2.0"); the wizard sets the one of its file name. A new installation
+  // "3.2.0"); the wizard sets the payload's, else its file name's. A new installation
   // writes it with the entry, an update that ends well into an existing
   // entry, so that fleet tools detect the version installed.
   const std::string& ProductVersion() const { return FProductVersion; }
   void SetProductVersion(const std::string& version) { FProductVersion = version; }
 
-  // Sets the mode from the running executable's file name first ("DosyaUpdate":
-  // file update, "Update": full update) and from the target folder second (an
-  // existing Data\zuvevuvi: file update).
+  // Sets the mode from the running executable's file name first
+  // ("Uninstall...": removal, "DosyaUpdate": file update, "Update": full
+  // update) and from the target folder second (the application with its
+  // Data\zuvevuvi: file update; the data alone: a new installation that
+  // keeps it).
   void DetectExistingInstall();
   // Starts the worker thread and returns at once. Called once per engine.
   void Execute();
@@ -106,6 +123,9 @@ class TSetupEngine {
   // before the extraction.
   void FinishInterruptedUpdate();
 
+  // The failure of an update where nothing is installed.
+  static std::string NoInstallationMessage(const std::string& dir);
+
   // Removes a folder with everything in it; links are removed, never
   // followed. Failures are passed over silently.
   static void DeleteDirRecursive(Platform& platform, const std::string& dir);
@@ -113,6 +133,8 @@ class TSetupEngine {
   std::string MariaDir() const { return FInstallDir + "\\mariadb"; }
   std::string MariaBin(const std::string& exe) const { return MariaDir() + "\\bin\\" + exe; }
   std::string DataDir() const { return FInstallDir + "\\Data"; }
+  // The uninstaller, which the uninstall entry names.
+  std::string UninstallerPath() const;
   // The one folder the database server may read and write files in
   // (secure_file_priv).
   std::string SecureFileDir() const { return MariaDir() + "\\secure"; }
@@ -150,6 +172,7 @@ class TSetupEngine {
   void RunNewInstall();
   void RunFullUpdate();
   void RunFileUpdate();
+  void RefuseWithoutInstallation();
   void StopAllProcesses();
   void StepStopProcesses();
   void StopDbServerInTarget();
@@ -220,12 +243,32 @@ class TSetupEngine {
   void StepUninstallEntry();
   void RecordUpdatedVersion();
   void WriteUninstallKey(const std::string& uninstaller);
+  static std::string QuietUninstallCommand(const std::string& uninstaller);
+
+  // Removal (uUninstall).
+  void RunUninstall();
+  void CheckRemovableFolder();
+  void RemoveServices();
+  bool RemoveOwnService(const std::string& service, const std::string& program);
+  bool WaitServiceStopped(const std::string& service);
+  void RemoveFirewallRules();
+  void RemoveShortcuts();
+  void RemoveInstalledFiles();
+  void RemoveUninstallEntry();
+  // The path lies inside InstallDir.
+  bool IsInInstallDir(const std::string& path) const;
+  // What the removal could not do; the run fails with it at the end.
+  std::vector<std::string> FRemovalProblems;
 
   Platform& FPlatform;
   std::string FInstallDir;
   std::string FSourceDir;
   bool FIsUpdate = false;
   bool FIsFullUpdate = false;
+  bool FIsUninstall = false;
+  bool FUninstallAsked = false;
+  bool FRemoveData = false;
+  bool FFoundKeptData = false;
   bool FKeepPreviousArchive = false;
   // The update under way; none in a new installation and between runs.
   std::unique_ptr<TUpdateTransaction> FUpdate;
@@ -247,7 +290,7 @@ class TSetupEngine {
   TProgressEvent FOnProgress;
   TFinishedEvent FOnFinished;
   std::string FDbRootPassword = kDefaultPassword;
-  std::string FProductVersion = "3.2.0";
+  std::string FProductVersion = kDefaultProductVersion;
 };
 
 }  // namespace velmor

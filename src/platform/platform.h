@@ -251,6 +251,16 @@ class Platform {
                                                                uint32_t* error) = 0;
   // The key exists under HKEY_LOCAL_MACHINE in the 32-bit view.
   virtual bool LocalMachineKeyExists32(const std::string& path) = 0;
+  // A string value (REG_SZ) of a key under HKEY_LOCAL_MACHINE in the 32-bit
+  // view; nothing when the key or the value is missing or not a string.
+  virtual std::optional<std::string> ReadLocalMachineString32(const std::string& path,
+                                                              const std::string& name) = 0;
+  // Deletes a key without subkeys under HKEY_LOCAL_MACHINE in the 32-bit
+  // view; a key that is not there counts as deleted. On failure sets *error.
+  virtual bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error) = 0;
+  // The program a shell link file starts (COM initialised on this thread);
+  // nothing when the file cannot be read as a shell link.
+  virtual std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) = 0;
   virtual DriveType GetDriveType(char letter) = 0;
   // Total free bytes of the drive's volume; nothing when the query fails.
   virtual std::optional<uint64_t> GetDiskFreeBytes(char letter) = 0;
@@ -285,6 +295,17 @@ class Platform {
   // Asks the service control manager to start the service; a service that
   // runs already counts as started. On failure sets *error.
   virtual bool StartSystemService(const std::string& name, uint32_t* error) = 0;
+  // Asks the service control manager to stop the service and returns at
+  // once; a service that is stopped already counts as stopped. On failure
+  // sets *error.
+  virtual bool StopSystemService(const std::string& name, uint32_t* error) = 0;
+  // Marks the service for deletion (it goes once stopped and no longer
+  // open); a service that is not there counts as deleted. On failure sets
+  // *error.
+  virtual bool DeleteSystemService(const std::string& name, uint32_t* error) = 0;
+  // Asks the system to delete a file or an empty folder when the machine
+  // next starts (the running program's own file cannot go earlier).
+  virtual bool DeleteAtReboot(const std::string& path) = 0;
 };
 
 // The platform of this build: Win32 on Windows, POSIX elsewhere.

@@ -65,6 +65,19 @@ bool PosixPlatform::LocalMachineKeyExists32(const std::string& path) {
   return velmor::LocalMachineKeyExists32(path);
 }
 
+std::optional<std::string> PosixPlatform::ReadLocalMachineString32(const std::string& path,
+                                                                   const std::string& name) {
+  return velmor::ReadLocalMachineString32(path, name);
+}
+
+bool PosixPlatform::DeleteLocalMachineKey32(const std::string& path, uint32_t* error) {
+  return velmor::DeleteLocalMachineKey32(path, error);
+}
+
+std::optional<std::string> PosixPlatform::ReadShellLinkTarget(const std::string& link_path) {
+  return velmor::ReadShellLinkTarget(link_path);
+}
+
 void PosixPlatform::PrintToConsole(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);

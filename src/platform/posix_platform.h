@@ -105,6 +105,14 @@ class PosixPlatform : public Platform {
   std::unique_ptr<InstallerLock> TryLockInstaller() override;
   bool IsLocalSystem() override;
   bool LocalMachineKeyExists32(const std::string& path) override;
+  std::optional<std::string> ReadLocalMachineString32(const std::string& path,
+                                                      const std::string& name) override;
+  bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error) override;
+  std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) override;
+  bool StopSystemService(const std::string& name, uint32_t* error) override;
+  bool DeleteSystemService(const std::string& name, uint32_t* error) override;
+  // Nothing is deleted at a host's next start.
+  bool DeleteAtReboot(const std::string&) override { return false; }
   void PrintToConsole(const std::string& text) override;
 
   // The host path of a Windows path, or nothing when it lies on no mapped
@@ -113,6 +121,8 @@ class PosixPlatform : public Platform {
 
  private:
   PosixSettings Settings() const;
+  bool ServiceCommand(const std::string& command, const std::string& name,
+                      bool (*reached)(ServiceState), uint32_t* error);
   // The host root of a drive letter, or nothing when it is not mapped.
   std::optional<std::string> DriveRoot(char letter) const;
 

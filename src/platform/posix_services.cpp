@@ -73,22 +73,38 @@ bool PosixPlatform::ReadServiceConfig(const std::string& name, std::string* acco
 }
 
 // The host has no service control manager: the stand-in that keeps the
-// services starts one on its "net start", given a plain name only (anything
-// else is refused before a command line is made). Started when the stand-in
-// ends well or the service runs afterwards.
-bool PosixPlatform::StartSystemService(const std::string& name, uint32_t* error) {
+// services runs the command ("net start NAME", "net stop NAME", "sc delete
+// NAME"), given a plain name only (anything else is refused before a
+// command line is made). True when the stand-in ends well or the service is
+// in the state wanted afterwards.
+bool PosixPlatform::ServiceCommand(const std::string& command, const std::string& name,
+                                   bool (*reached)(ServiceState), uint32_t* error) {
   uint32_t code = EINVAL;
   if (IsPlainServiceName(name)) {
     std::unique_ptr<Process> process = StartProgram(
-        SystemDir() + "\\cmd.exe", "cmd.exe /C \"net start " + name + "\"", "", &code);
+        SystemDir() + "\\cmd.exe", "cmd.exe /C \"" + command + " " + name + "\"", "", &code);
     if (process) {
       process->Wait(30000);
-      code = process->ExitCode() == 0 || QueryServiceState(name) == ServiceState::kRunning
-                 ? 0 : ECHILD;
+      code = process->ExitCode() == 0 || reached(QueryServiceState(name)) ? 0 : ECHILD;
     }
   }
   if (error) *error = code;
   return code == 0;
+}
+
+bool PosixPlatform::StartSystemService(const std::string& name, uint32_t* error) {
+  return ServiceCommand("net start", name, [](ServiceState s) { return s == ServiceState::kRunning; },
+                        error);
+}
+
+bool PosixPlatform::StopSystemService(const std::string& name, uint32_t* error) {
+  return ServiceCommand("net stop", name, [](ServiceState s) { return s != ServiceState::kRunning; },
+                        error);
+}
+
+bool PosixPlatform::DeleteSystemService(const std::string& name, uint32_t* error) {
+  return ServiceCommand(
+      "sc delete", name, [](ServiceState s) { return s == ServiceState::kNotInstalled; }, error);
 }
 
 }  // namespace velmor

@@ -216,6 +216,39 @@ std::unique_ptr<RegistryKey> OpenLocalMachineKey32(const std::string& path, uint
   return key;
 }
 
+// The value's data when the key's file holds it as REG_SZ.
+std::optional<std::string> ReadLocalMachineString32(const std::string& path,
+                                                    const std::string& name) {
+  const char* folder = std::getenv("VELMOR_REGISTRY");
+  if (!folder || !*folder) return std::nullopt;
+  std::string key_line;
+  for (const StoredValue& v : ReadValues(FindKeyFile(folder, path), &key_line)) {
+    if (SameTextAscii(v.name, name) && v.type == "REG_SZ") return v.data;
+  }
+  return std::nullopt;
+}
+
+// Removes the key's file.
+bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error) {
+  const char* folder = std::getenv("VELMOR_REGISTRY");
+  if (!folder || !*folder) return true;
+  if (unlink(FindKeyFile(folder, path).c_str()) == 0 || errno == ENOENT) return true;
+  *error = static_cast<uint32_t>(errno);
+  return false;
+}
+
+// The "target=" line of the text file that stands for a shell link.
+std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) {
+  std::optional<std::string> host = MapToHost(link_path);
+  if (!host) return std::nullopt;
+  std::ifstream in(*host);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("target=", 0) == 0) return line.substr(7);
+  }
+  return std::nullopt;
+}
+
 // The key's file exists.
 bool LocalMachineKeyExists32(const std::string& path) {
   const char* folder = std::getenv("VELMOR_REGISTRY");

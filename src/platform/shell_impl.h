@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,5 +20,12 @@ std::unique_ptr<ShellLink> NewShellLink();
 std::unique_ptr<RegistryKey> OpenLocalMachineKey32(const std::string& path, uint32_t* error);
 // The key exists (and may be read).
 bool LocalMachineKeyExists32(const std::string& path);
+// A string value of the key; nothing when the key or value is missing.
+std::optional<std::string> ReadLocalMachineString32(const std::string& path,
+                                                    const std::string& name);
+// Deletes the key; a missing key counts as deleted.
+bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error);
+// The target of a shell link file; nothing when it cannot be read.
+std::optional<std::string> ReadShellLinkTarget(const std::string& link_path);
 
 }  // namespace velmor

@@ -69,6 +69,25 @@ bool Win32Platform::LocalMachineKeyExists32(const std::string& path) {
   return velmor::LocalMachineKeyExists32(path);
 }
 
+std::optional<std::string> Win32Platform::ReadLocalMachineString32(const std::string& path,
+                                                                   const std::string& name) {
+  return velmor::ReadLocalMachineString32(path, name);
+}
+
+bool Win32Platform::DeleteLocalMachineKey32(const std::string& path, uint32_t* error) {
+  return velmor::DeleteLocalMachineKey32(path, error);
+}
+
+std::optional<std::string> Win32Platform::ReadShellLinkTarget(const std::string& link_path) {
+  return velmor::ReadShellLinkTarget(link_path);
+}
+
+// MoveFileExW with no new name and MOVEFILE_DELAY_UNTIL_REBOOT: the session
+// manager deletes the file (or empty folder) at the next start.
+bool Win32Platform::DeleteAtReboot(const std::string& path) {
+  return MoveFileExW(Wide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
 std::string Win32Platform::CommandLine() { return Utf8(GetCommandLineW()); }
 
 // A named mutex that exists already belongs to a running installer. One

@@ -65,6 +65,13 @@ class Win32Platform : public Platform {
   std::unique_ptr<InstallerLock> TryLockInstaller() override;
   bool IsLocalSystem() override;
   bool LocalMachineKeyExists32(const std::string& path) override;
+  std::optional<std::string> ReadLocalMachineString32(const std::string& path,
+                                                      const std::string& name) override;
+  bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error) override;
+  std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) override;
+  bool StopSystemService(const std::string& name, uint32_t* error) override;
+  bool DeleteSystemService(const std::string& name, uint32_t* error) override;
+  bool DeleteAtReboot(const std::string& path) override;
   void PrintToConsole(const std::string& text) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;

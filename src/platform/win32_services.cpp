@@ -90,4 +90,43 @@ bool Win32Platform::StartSystemService(const std::string& name, uint32_t* error)
   return code == 0;
 }
 
+// Opens the service with the access asked for and runs one action on it;
+// the error of the first step that fails, 0 when all went well.
+template <typename Action>
+DWORD WithService(const std::string& name, DWORD access, Action action) {
+  DWORD code = 0;
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return GetLastError();
+  SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), access);
+  if (!service) {
+    code = GetLastError();
+  } else {
+    if (!action(service)) code = GetLastError();
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return code;
+}
+
+// ControlService with SERVICE_CONTROL_STOP; a service that is not running
+// (or not there) needs no stopping.
+bool Win32Platform::StopSystemService(const std::string& name, uint32_t* error) {
+  DWORD code = WithService(name, SERVICE_STOP, [](SC_HANDLE service) {
+    SERVICE_STATUS status{};
+    return ControlService(service, SERVICE_CONTROL_STOP, &status) != 0;
+  });
+  if (code == ERROR_SERVICE_NOT_ACTIVE || code == ERROR_SERVICE_DOES_NOT_EXIST) code = 0;
+  if (error) *error = code;
+  return code == 0;
+}
+
+// DeleteService; one already marked for deletion or not there is deleted.
+bool Win32Platform::DeleteSystemService(const std::string& name, uint32_t* error) {
+  DWORD code = WithService(name, DELETE,
+                           [](SC_HANDLE service) { return DeleteService(service) != 0; });
+  if (code == ERROR_SERVICE_MARKED_FOR_DELETE || code == ERROR_SERVICE_DOES_NOT_EXIST) code = 0;
+  if (error) *error = code;
+  return code == 0;
+}
+
 }  // namespace velmor

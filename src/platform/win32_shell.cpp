@@ -134,4 +134,55 @@ bool LocalMachineKeyExists32(const std::string& path) {
   return true;
 }
 
+// RegGetValueW in the 32-bit view, asked first for the size it needs; only
+// REG_SZ is taken.
+std::optional<std::string> ReadLocalMachineString32(const std::string& path,
+                                                    const std::string& name) {
+  std::wstring key = Wide(path), value = Wide(name);
+  DWORD flags = RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY;
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value.c_str(), flags, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value.c_str(), flags, nullptr, data.data(),
+                   &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  data.resize(wcsnlen(data.c_str(), data.size()));
+  return Utf8(data);
+}
+
+// RegDeleteKeyExW in the 32-bit view.
+bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error) {
+  LONG rc = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), KEY_WOW64_32KEY, 0);
+  if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return true;
+  *error = static_cast<uint32_t>(rc);
+  return false;
+}
+
+// Loads the link file into a shell link object and asks it for its path,
+// without resolving it (nothing is searched for or changed).
+std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) {
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link)))) {
+    return std::nullopt;
+  }
+  std::optional<std::string> target;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    wchar_t path[32768];
+    if (SUCCEEDED(file->Load(Wide(link_path).c_str(), STGM_READ)) &&
+        link->GetPath(path, 32768, nullptr, SLGP_RAWPATH) == S_OK) {
+      target = Utf8(path);
+    }
+    file->Release();
+  }
+  link->Release();
+  return target;
+}
+
 }  // namespace velmor

@@ -34,6 +34,12 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool IsPathBelow(const std::string& path, const std::string& folder) {
+  std::string prefix = folder;
+  if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
+  return path.size() > prefix.size() && SameTextAscii(path.substr(0, prefix.size()), prefix);
+}
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
   size_t pos = 0;

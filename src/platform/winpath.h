@@ -22,6 +22,10 @@ std::string ExtensionOf(const std::string& name);
 // other byte must match exactly.
 bool SameTextAscii(const std::string& a, const std::string& b);
 
+// The path lies inside the folder (not the folder itself), letters compared
+// without regard to case.
+bool IsPathBelow(const std::string& path, const std::string& folder);
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 
 // Splits a command line into arguments by the rules of the Microsoft C

@@ -246,6 +246,7 @@ check_services_and_entry() {
     Publisher    REG_SZ    VelmorPay
     InstallLocation    REG_SZ    {L}:\VelmorPay
     UninstallString    REG_SZ    "{L}:\VelmorPay\Uninstall VelmorPay.exe"
+    QuietUninstallString    REG_SZ    "{L}:\VelmorPay\Uninstall VelmorPay.exe" /VERYSILENT /SUPPRESSMSGBOXES
     NoModify    REG_DWORD    0x1
     NoRepair    REG_DWORD    0x1
     DisplayIcon    REG_SZ    {L}:\VelmorPay\VelmorPay.exe,0

@@ -146,6 +146,8 @@ TEST_F(PosixShell, TheEngineStepsWriteLinksAndTheUninstallEntry) {
                 "\nDisplayName\tREG_SZ\tVelmorPay\nDisplayVersion\tREG_SZ\t3.2.0\n"
                 "Publisher\tREG_SZ\tVelmorPay\nInstallLocation\tREG_SZ\tC:\\VelmorPay\n"
                 "UninstallString\tREG_SZ\t\"C:\\VelmorPay\\Uninstall VelmorPay.exe\"\n"
+                "QuietUninstallString\tREG_SZ\t\"C:\\VelmorPay\\Uninstall VelmorPay.exe\" "
+                "/VERYSILENT /SUPPRESSMSGBOXES\n"
                 "NoModify\tREG_DWORD\t1\nNoRepair\tREG_DWORD\t1\n"
                 "DisplayIcon\tREG_SZ\tC:\\VelmorPay\\VelmorPay.exe,0\n");
 }

@@ -22,6 +22,7 @@ void PrepareFileUpdate(EngineHarness& h) {
   h.engine.SetSourceDir("C:\\Temp\\src");
   h.fake.AddFile("C:\\Temp\\src\\resources\\app.asar", std::string(3071, 'a'));
   h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
   h.engine.DetectExistingInstall();
 }
 
@@ -41,31 +42,50 @@ TEST(EngineObject, StartsIdleWithAllOptionsAndTheDefaultPassword) {
   EXPECT_EQ(engine.MariaBin("mariadb.exe"), "D:\\VelmorPay\\mariadb\\bin\\mariadb.exe");
 }
 
-TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheDataFolder) {
+TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
+  // In the folder: nothing, the database's data alone (the application was
+  // removed, the data kept), or the application with its data.
+  enum Held { kNothing, kDataOnly, kInstalled };
   struct Case {
     const char* exe;
-    bool data_exists;
-    bool update, full;
+    Held held;
+    bool update, full, uninstall, kept_data;
   } cases[] = {
-      {"VelmorPayDosyaUpdate-3.2.1.exe", false, true, false},
-      {"VelmorPayDosyaUpdate-3.2.1.exe", true, true, false},
-      {"VelmorPayUpdate-3.2.1.exe", false, true, true},
-      {"VelmorPayUpdate.exe", true, true, true},
-      {"velmorpay-update.exe", false, false, false},  // lower case does not count
-      {"velmorpay-update.exe", true, true, false},
-      {"VelmorPaySetup.exe", false, false, false},
-      {"VelmorPaySetup.exe", true, true, false},
+      {"VelmorPayDosyaUpdate-3.2.1.exe", kNothing, true, false, false, false},
+      {"VelmorPayDosyaUpdate-3.2.1.exe", kInstalled, true, false, false, false},
+      {"VelmorPayUpdate-3.2.1.exe", kNothing, true, true, false, false},
+      {"VelmorPayUpdate.exe", kInstalled, true, true, false, false},
+      {"velmorpay-update.exe", kNothing, false, false, false, false},  // lower case does not count
+      {"velmorpay-update.exe", kInstalled, true, false, false, false},
+      {"VelmorPaySetup.exe", kNothing, false, false, false, false},
+      {"VelmorPaySetup.exe", kInstalled, true, false, false, false},
+      {"VelmorPaySetup.exe", kDataOnly, false, false, false, true},
+      {"Uninstall VelmorPay.exe", kInstalled, false, false, true, false},
+      {"Uninstall VelmorPay.exe", kNothing, false, false, true, false},
+      {"UninstallVelmorPayUpdate.exe", kInstalled, false, false, true, false},
+      {"VelmorPay Uninstall.exe", kInstalled, true, false, false, false},  // only as its start
   };
   for (const Case& c : cases) {
     FakePlatform fake;
     fake.exe_path = std::string("C:\\Downloads\\") + c.exe;
-    if (c.data_exists) fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+    if (c.held != kNothing) fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+    if (c.held == kInstalled) fake.AddFile("D:\\VelmorPay\\resources\\app.asar");
     TSetupEngine engine(fake);
     engine.SetInstallDir("D:\\VelmorPay");
     engine.DetectExistingInstall();
-    EXPECT_EQ(engine.IsUpdateInstall(), c.update) << c.exe << " " << c.data_exists;
-    EXPECT_EQ(engine.IsFullUpdate(), c.full) << c.exe << " " << c.data_exists;
+    EXPECT_EQ(engine.IsUpdateInstall(), c.update) << c.exe << " " << c.held;
+    EXPECT_EQ(engine.IsFullUpdate(), c.full) << c.exe << " " << c.held;
+    EXPECT_EQ(engine.IsUninstall(), c.uninstall) << c.exe << " " << c.held;
+    EXPECT_EQ(engine.FoundKeptData(), c.kept_data) << c.exe << " " << c.held;
   }
+  // The /UNINSTALL switch turns any edition into the removal.
+  FakePlatform fake;
+  fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.2.1.exe";
+  TSetupEngine engine(fake);
+  engine.AskUninstall();
+  engine.DetectExistingInstall();
+  EXPECT_TRUE(engine.IsUninstall());
+  EXPECT_FALSE(engine.IsUpdateInstall());
 }
 
 TEST(EngineObject, DesktopPathPrefersTheAllUsersDesktop) {
@@ -265,6 +285,7 @@ TEST(RunDriver, AFailingStepEndsTheRunWithItsMessageAndNoClosingBanner) {
   h.engine.SetInstallDir("C:\\VelmorPay");
   h.engine.SetSourceDir("C:\\Temp\\src");  // holds no app.asar
   h.fake.AddDir("C:\\Temp\\src");
+  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
   h.fake.exe_path = "C:\\VelmorPayDosyaUpdate.exe";
   h.engine.DetectExistingInstall();
   h.Run();

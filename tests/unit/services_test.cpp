@@ -229,12 +229,14 @@ Lines ValueList(EngineHarness& h) {
   return out;
 }
 
-const Lines kSevenValues = {
+const Lines kValuesWithoutIcon = {
     "DisplayName REG_SZ VelmorPay",
     "DisplayVersion REG_SZ 3.2.0",
     "Publisher REG_SZ VelmorPay",
     "InstallLocation REG_SZ C:\\VelmorPay",
     "UninstallString REG_SZ \"C:\\VelmorPay\\Uninstall VelmorPay.exe\"",
+    "QuietUninstallString REG_SZ \"C:\\VelmorPay\\Uninstall VelmorPay.exe\" /VERYSILENT "
+    "/SUPPRESSMSGBOXES",
     "NoModify REG_DWORD 1",
     "NoRepair REG_DWORD 1",
 };
@@ -247,13 +249,13 @@ TEST(UninstallEntry, WritesTheValuesInOrderWithTheIconWhenTheAppExists) {
             (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
                    "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe", "  Registry OK",
                    "  OK"}));
-  Lines expected = kSevenValues;
+  Lines expected = kValuesWithoutIcon;
   expected.push_back("DisplayIcon REG_SZ C:\\VelmorPay\\VelmorPay.exe,0");
   EXPECT_EQ(ValueList(h), expected);
   EXPECT_EQ(h.fake.registry.size(), 1u);
 }
 
-TEST(UninstallEntry, WithoutTheProgramsSevenValuesStillPointToTheUninstaller) {
+TEST(UninstallEntry, WithoutTheProgramsTheValuesStillPointToTheUninstaller) {
   EngineHarness h;
   Prepare(h, {});
   h.peer().StepUninstallEntry();
@@ -261,7 +263,7 @@ TEST(UninstallEntry, WithoutTheProgramsSevenValuesStillPointToTheUninstaller) {
             (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
                    "  ! Uninstaller EXE bulunamadı: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                    "  Registry OK", "  OK"}));
-  EXPECT_EQ(ValueList(h), kSevenValues);
+  EXPECT_EQ(ValueList(h), kValuesWithoutIcon);
 }
 
 TEST(UninstallEntry, RegistryFailuresAreWarningsAndTheStepEndsOk) {

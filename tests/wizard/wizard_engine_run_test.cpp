@@ -113,6 +113,7 @@ TEST(WizardEngineRun, UpdateEditionFinishTextsNameTheVersion) {
 TEST(WizardEngineRun, EngineFailureShowsItsMessageOnTheFailureScreen) {
   WizardHarness h;
   h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
   h.AddExtracted("VelmorPay.exe");  // no resources\app.asar for the file update
   h.ui.answers = {TMsgResult::kYes};
   TfrmSetup& f = h.Create();

@@ -94,6 +94,7 @@ struct WizardHarness {
   // tree with a new app.asar and VelmorPay.exe.
   void PrepareUpdate() {
     fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+    fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
     fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
     fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "exe");
     AddExtracted("resources\\app.asar", std::string(4096, 'n'));

@@ -39,6 +39,7 @@ TEST(WizardRunStart, UpdatesAskFirstAndANoChangesNothing) {
     WizardHarness h;
     if (c.installed) {
       h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+      h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
       h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
     }
     TfrmSetup& f = h.Create(c.exe);
@@ -140,6 +141,7 @@ TEST(WizardRunStart, AnUnfinishedUpdateIsFinishedBeforeTheExtraction) {
     SCOPED_TRACE(c.name);
     WizardHarness h;
     h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+    h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
     h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "app");
     c.setup(h.fake);
     h.payload->error = "ZIP arsiv acma basarisiz: bozuk";
@@ -181,6 +183,7 @@ TEST(WizardRunStart, LeftoverExtractionFoldersGoBeforeTheExtraction) {
 TEST(WizardRunStart, OrdinaryInstallerNeverMovesTheArchive) {
   WizardHarness h;
   h.fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
+  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
   h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "current");
   h.payload->dir = "";
   h.Create();

@@ -134,6 +134,7 @@ TEST(WizardModeOptions, PageFollowsTheModeInItsFourCases) {
     WizardHarness h;
     h.fake.drives = {{'D', {DriveType::kFixed, kMiB}}};
     if (c.installed) h.fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+    if (c.installed) h.fake.AddFile("D:\\VelmorPay\\VelmorPay.exe");
     TfrmSetup& f = h.Create(c.exe);
     ExpectPage(f, c.page);
     EXPECT_TRUE(f.chkDesktopShortcut->Checked());
@@ -144,6 +145,7 @@ TEST(WizardModeOptions, ChangingTheDriveAdaptsThePageAgain) {
   WizardHarness h;
   h.fake.drives = {{'C', {DriveType::kFixed, kMiB}}, {'D', {DriveType::kFixed, kMiB}}};
   h.fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+  h.fake.AddFile("D:\\VelmorPay\\VelmorPay.exe");
   TfrmSetup& f = h.Create();
   h.ToSettings();
   EXPECT_TRUE(f.Engine()->IsUpdateInstall());

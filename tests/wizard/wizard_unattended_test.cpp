@@ -109,6 +109,7 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   WizardHarness u;
   u.fake.drives['D'] = {DriveType::kFixed, 1ull << 30};
   u.fake.AddDir("D:\\Apps\\VelmorPay\\Data\\zuvevuvi");
+  u.fake.AddFile("D:\\Apps\\VelmorPay\\VelmorPay.exe");
   u.payload->hold = true;
   u.args = "/VERYSILENT /DIR=D:\\Apps\\VelmorPay";
   TfrmSetup& g = u.Create();

@@ -85,6 +85,8 @@ TEST(EngineOnWindows, TheUninstallEntryHasItsValuesInThe32BitView) {
       {"Publisher", "VelmorPay", 0},
       {"InstallLocation", "C:\\VelmorPay", 0},
       {"UninstallString", "\"C:\\VelmorPay\\Uninstall VelmorPay.exe\"", 0},
+      {"QuietUninstallString",
+       "\"C:\\VelmorPay\\Uninstall VelmorPay.exe\" /VERYSILENT /SUPPRESSMSGBOXES", 0},
       {"NoModify", nullptr, 1},
       {"NoRepair", nullptr, 1},
       {"DisplayIcon", "C:\\VelmorPay\\VelmorPay.exe,0", 0},

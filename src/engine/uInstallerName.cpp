@@ -1,0 +1,64 @@
+#include "engine/uInstallerName.h"
+
+namespace velmor {
+
+TInstallerName ReadInstallerName(const std::string& file_name) {
+  TInstallerName name;
+  if (file_name.rfind("Uninstall", 0) == 0) name.edition = TEdition::kUninstall;
+  else if (file_name.find("DosyaUpdate") != std::string::npos) name.edition = TEdition::kFileUpdate;
+  else if (file_name.find("Update") != std::string::npos) name.edition = TEdition::kFullUpdate;
+
+  std::string stem = file_name;
+  size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) stem.erase(dot);
+  size_t hyphen = stem.rfind('-');
+  if (hyphen != std::string::npos) {
+    std::string candidate = stem.substr(hyphen + 1);
+    if (!candidate.empty() && candidate[0] >= '0' && candidate[0] <= '9') name.version = candidate;
+  }
+  return name;
+}
+
+bool IsVersionNumber(const std::string& text) {
+  int parts = 0;
+  size_t digits = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '.') {
+      if (digits == 0 || digits > 5) return false;
+      ++parts;
+      digits = 0;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  return parts >= 2 && parts <= 4;
+}
+
+TVersionChoice ChooseProductVersion(const std::string& payload_version,
+                                    const std::string& name_version) {
+  TVersionChoice choice;
+  bool name_usable = IsVersionNumber(name_version);
+  if (!name_version.empty() && !name_usable) {
+    choice.notes.push_back("  ! Dosya adındaki sürüm tanınmadı, kullanılmadı: " + name_version);
+  }
+  if (!payload_version.empty()) {
+    choice.version = payload_version;
+    choice.notes.push_back("Sürüm: " + payload_version + " (kurulum paketinden)");
+    if (name_usable && name_version != payload_version) {
+      choice.notes.push_back("  ! UYARI: Dosya adındaki sürüm (" + name_version +
+                             ") paketteki sürümden (" + payload_version + ") farklı, paketteki "
+                             "kullanılıyor");
+    }
+  } else if (name_usable) {
+    choice.version = name_version;
+    choice.notes.push_back("Sürüm: " + name_version + " (dosya adından)");
+  } else {
+    choice.version = kDefaultProductVersion;
+    choice.notes.push_back(std::string("Sürüm: ") + kDefaultProductVersion + " (varsayılan)");
+  }
+  return choice;
+}
+
+}  // namespace velmor

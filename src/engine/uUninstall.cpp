@@ -1,0 +1,202 @@
+// The removal of an installation: the uninstall edition's run. It stops the
+// application, removes the two services (only those whose programs lie in
+// the installation folder) and the firewall rules, the desktop shortcuts
+// that lead into the folder, every file and folder there but Data (unless
+// the data is to go too), and last the uninstall entry. A removal that was
+// cut short can be run again: every part tolerates what is gone already,
+// and the entry, which names the folder, goes only when the rest is done.
+// Once begun it runs to its end: what it removed cannot come back.
+#include <vector>
+
+#include "engine/uComScope.h"
+#include "engine/uProductNames.h"
+#include "engine/uSetupEngine.h"
+#include "platform/delete_tree.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+
+namespace {
+
+// How long a service is given to stop, and how often it is asked.
+constexpr uint32_t kServiceStopWaitMs = 30000;
+constexpr uint32_t kServicePollMs = 250;
+
+// What only an installation of ours holds, relative to its folder.
+const char* const kInstallationMarks[] = {
+    kAppExeName, kAppArchivePath, kUninstallerName, "Data\\zuvevuvi", "mariadb\\bin",
+    "VelmorServis",
+};
+
+}  // namespace
+
+void TSetupEngine::RunUninstall() {
+  CheckCancelled();
+  CheckRemovableFolder();
+  Progress(5, "İşlemler durduruluyor...");
+  Log("[KALDIRMA] Uygulama ve servisler durduruluyor...");
+  StopAllProcesses();
+  Progress(20, "Servisler kaldırılıyor...");
+  RemoveServices();
+  Progress(40, "Güvenlik duvarı kuralları siliniyor...");
+  RemoveFirewallRules();
+  Progress(50, "Kısayollar siliniyor...");
+  RemoveShortcuts();
+  Progress(60, "Dosyalar siliniyor...");
+  RemoveInstalledFiles();
+  if (!FRemovalProblems.empty()) {
+    throw SetupError("Kaldırma tamamlanamadı (" + FRemovalProblems.front() +
+                     "); kaldırma programını yeniden çalıştırın");
+  }
+  Progress(95, "Kayıt defteri...");
+  RemoveUninstallEntry();
+}
+
+bool TSetupEngine::IsInInstallDir(const std::string& path) const {
+  return IsPathBelow(path, FInstallDir);
+}
+
+// The folder is removed with everything in it, so it has to be one of ours:
+// a folder below a drive's root, outside Windows, that holds nothing or
+// something only an installation of VelmorPay holds.
+void TSetupEngine::CheckRemovableFolder() {
+  const std::string windows = FolderPart(FPlatform.SystemDir());
+  bool below_root = FInstallDir.size() > 3 && FInstallDir[1] == ':' && FInstallDir[2] == '\\';
+  bool in_windows = SameTextAscii(FInstallDir, windows) || IsPathBelow(FInstallDir, windows);
+  bool ours = !FPlatform.DirExists(FInstallDir);
+  std::vector<DirEntry> entries;
+  if (!ours && FPlatform.ListDir(FInstallDir, &entries)) ours = entries.empty();
+  for (const char* mark : kInstallationMarks) {
+    ours = ours || FPlatform.FileExists(FInstallDir + "\\" + mark) ||
+           FPlatform.DirExists(FInstallDir + "\\" + mark);
+  }
+  if (!below_root || in_windows || !ours) {
+    throw SetupError("Klasör bir VelmorPay kurulumu değil, güvenlik nedeniyle dokunulmadı: " +
+                     FInstallDir);
+  }
+}
+
+// The sync service first (it uses the database), then the database server.
+void TSetupEngine::RemoveServices() {
+  Log("[KALDIRMA] Servisler kaldırılıyor...");
+  bool ok = RemoveOwnService(kSyncServiceName, FInstallDir + "\\" + kSyncProgramPath);
+  ok = RemoveOwnService(kDbServiceName, MariaBin("mariadbd.exe")) && ok;
+  if (ok) Log("  OK");
+}
+
+// Stops and deletes a service through the service control manager when its
+// registered program lies in the installation folder; another
+// installation's service of the same name is left alone. False (with the
+// problem noted) when it could not be removed.
+bool TSetupEngine::RemoveOwnService(const std::string& service, const std::string& program) {
+  if (FPlatform.QueryServiceState(service) == ServiceState::kNotInstalled) {
+    Log("  " + service + ": kurulu değil");
+    return true;
+  }
+  std::string account, command_line;
+  std::string registered = FPlatform.ReadServiceConfig(service, &account, &command_line)
+                               ? ServiceProgram(command_line)
+                               : program;
+  if (!IsInInstallDir(registered)) {
+    Log("  ! " + service + " başka bir klasörden çalışıyor, dokunulmadı: " + registered);
+    return true;
+  }
+  uint32_t error = 0;
+  if (!FPlatform.StopSystemService(service, &error) || !WaitServiceStopped(service)) {
+    std::string why = error ? FPlatform.ErrorText(error) : "durmadı";
+    FRemovalProblems.push_back(service + " durdurulamadı: " + why);
+    Log("  ! " + service + " durdurulamadı: " + why);
+    return false;
+  }
+  if (!FPlatform.DeleteSystemService(service, &error)) {
+    FRemovalProblems.push_back(service + " kaldırılamadı: " + FPlatform.ErrorText(error));
+    Log("  ! " + service + " kaldırılamadı: " + FPlatform.ErrorText(error));
+    return false;
+  }
+  Log("  " + service + " durduruldu ve kaldırıldı");
+  return true;
+}
+
+// Waits until the service has stopped (or is gone), at most 30 s.
+bool TSetupEngine::WaitServiceStopped(const std::string& service) {
+  for (uint32_t waited = 0;; waited += kServicePollMs) {
+    ServiceState state = FPlatform.QueryServiceState(service);
+    if (state == ServiceState::kStopped || state == ServiceState::kNotInstalled) return true;
+    if (waited >= kServiceStopWaitMs) return false;
+    Pause(kServicePollMs);
+  }
+}
+
+// The two rules the installation adds; a rule that is not there makes
+// netsh end with a non-zero code, which is only logged.
+void TSetupEngine::RemoveFirewallRules() {
+  Log("[KALDIRMA] Güvenlik duvarı kuralları siliniyor...");
+  for (const char* rule : {kDbServiceName, kSyncFirewallRule}) {
+    RunCmd(std::string("netsh advfirewall firewall delete rule name=\"") + rule + "\"", 5000);
+  }
+  Log("  OK");
+}
+
+// The desktop's VelmorPay.lnk and Baskio.lnk, each only when it leads into
+// the installation folder (a shortcut of another installation stays).
+void TSetupEngine::RemoveShortcuts() {
+  Log("[KALDIRMA] Kısayollar siliniyor...");
+  const std::string desktop = GetDesktopPath();
+  Log("  Desktop yolu: " + desktop);
+  ComScope com(FPlatform);
+  for (const char* name : {"VelmorPay", "Baskio"}) {
+    const std::string link = desktop + "\\" + name + ".lnk";
+    if (!FPlatform.FileExists(link)) continue;
+    std::optional<std::string> target = FPlatform.ReadShellLinkTarget(link);
+    if (!target || !IsInInstallDir(*target)) {
+      Log("  ! " + std::string(name) + ".lnk başka bir yeri gösteriyor, bırakıldı: " +
+          target.value_or("?"));
+    } else if (FPlatform.DeleteFile(link)) {
+      Log("  " + std::string(name) + ".lnk silindi");
+    } else {
+      Log("  ! " + std::string(name) + ".lnk silinemedi");
+    }
+  }
+  Log("  OK");
+}
+
+// Everything in the folder but Data (kept unless the data is to go too)
+// and the running uninstaller, which cannot delete its own file (it goes
+// after the run). The folder itself goes when nothing is left in it.
+void TSetupEngine::RemoveInstalledFiles() {
+  Log("[KALDIRMA] Dosyalar siliniyor...");
+  const std::string own = FPlatform.ExePath();
+  std::vector<DirEntry> entries;
+  FPlatform.ListDir(FInstallDir, &entries);
+  size_t problems = FRemovalProblems.size();
+  for (const DirEntry& entry : entries) {
+    const std::string path = FInstallDir + "\\" + entry.name;
+    if ((!FRemoveData && SameTextAscii(entry.name, "Data")) || SameTextAscii(path, own)) continue;
+    if (entry.is_dir && !entry.is_link) {
+      DeleteTree(FPlatform, path, true);
+    } else {
+      FPlatform.ClearReadOnly(path);
+      FPlatform.DeleteFile(path);
+    }
+    if (FPlatform.FileExists(path) || FPlatform.DirExists(path) || FPlatform.IsLink(path)) {
+      FRemovalProblems.push_back("silinemedi: " + path);
+      Log("  ! Silinemedi: " + path);
+    }
+  }
+  if (FPlatform.DirExists(DataDir()) && !FRemoveData) Log("  Veriler korundu: " + DataDir());
+  if (IsInInstallDir(own)) Log("  Kaldırma programı kapanınca silinecek: " + own);
+  else if (FRemoveData) FPlatform.RemoveDir(FInstallDir);
+  if (FRemovalProblems.size() == problems) Log("  OK");
+}
+
+// Last, so that a removal cut short before it finds the folder again.
+void TSetupEngine::RemoveUninstallEntry() {
+  Log("[KALDIRMA] Program Ekle/Kaldır kaydı siliniyor...");
+  uint32_t error = 0;
+  if (!FPlatform.DeleteLocalMachineKey32(kUninstallKey, &error)) {
+    throw SetupError("Program Ekle/Kaldır kaydı silinemedi: " + FPlatform.ErrorText(error));
+  }
+  Log("  OK");
+}
+
+}  // namespace velmor
