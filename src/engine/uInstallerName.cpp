@@ -45,7 +45,6 @@ TVersionChoice ChooseProductVersion(const std::string& payload_version,
   }
   if (!payload_version.empty()) {
     choice.version = payload_version;
-    choice.notes.push_back("Sürüm: " + payload_version + " (kurulum paketinden)");
     if (name_usable && name_version != payload_version) {
       choice.notes.push_back("  ! UYARI: Dosya adındaki sürüm (" + name_version +
                              ") paketteki sürümden (" + payload_version + ") farklı, paketteki "
@@ -53,10 +52,8 @@ TVersionChoice ChooseProductVersion(const std::string& payload_version,
     }
   } else if (name_usable) {
     choice.version = name_version;
-    choice.notes.push_back("Sürüm: " + name_version + " (dosya adından)");
   } else {
     choice.version = kDefaultProductVersion;
-    choice.notes.push_back(std::string("Sürüm: ") + kDefaultProductVersion + " (varsayılan)");
   }
   return choice;
 }

@@ -41,7 +41,8 @@ TInstallerName ReadInstallerName(const std::string& file_name);
 // fleet tools compare as a version.
 bool IsVersionNumber(const std::string& text);
 
-// The version to record, and the log lines that say where it came from.
+// The version to record, and warnings for the log: a file name's version
+// that is not one, or that differs from the payload's.
 struct TVersionChoice {
   std::string version;
   std::vector<std::string> notes;

@@ -34,7 +34,7 @@ bool DirectoryLayout(uint16_t magic, uint32_t* count_at, uint32_t* dirs_at) {
 
 }  // namespace
 
-std::optional<uint64_t> TrailingCertificateTable(File& file, uint64_t file_size) {
+std::optional<uint64_t> SecurityEntryOffset(File& file) {
   uint8_t dos[64];
   if (!ReadFully(file, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return std::nullopt;
   uint64_t pe_at = Le32(dos + 0x3c);
@@ -50,8 +50,15 @@ std::optional<uint64_t> TrailingCertificateTable(File& file, uint64_t file_size)
   if (Le32(opt + count_at) <= kSecurityDirectory || optional_size < entry_at + 8) {
     return std::nullopt;
   }
-  uint64_t table = Le32(opt + entry_at);
-  uint64_t size = Le32(opt + entry_at + 4);
+  return pe_at + 24 + entry_at;
+}
+
+std::optional<uint64_t> TrailingCertificateTable(File& file, uint64_t file_size) {
+  std::optional<uint64_t> entry_at = SecurityEntryOffset(file);
+  uint8_t entry[8];
+  if (!entry_at || !ReadFully(file, *entry_at, entry, sizeof entry)) return std::nullopt;
+  uint64_t table = Le32(entry);
+  uint64_t size = Le32(entry + 4);
   if (table == 0 || size == 0 || table + size != file_size) return std::nullopt;
   return table;
 }

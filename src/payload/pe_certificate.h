@@ -13,4 +13,9 @@ namespace velmor {
 // nothing otherwise.
 std::optional<uint64_t> TrailingCertificateTable(File& file, uint64_t file_size);
 
+// The file offset of the security directory's entry (8 bytes: the table's
+// offset and size) when the file is a PE image that has one; nothing
+// otherwise.
+std::optional<uint64_t> SecurityEntryOffset(File& file);
+
 }  // namespace velmor

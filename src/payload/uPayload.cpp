@@ -12,6 +12,8 @@
 #include "payload/byte_buffer.h"
 #include "payload/file_slice.h"
 #include "payload/payload_trailer.h"
+#include "payload/payload_version.h"
+#include "payload/pe_certificate.h"
 #include "payload/zip_unpack.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
@@ -114,6 +116,57 @@ void TPayloadExtractor::CheckSignature() {
   }
 }
 
+std::optional<uint64_t> TPayloadExtractor::ArchiveStart(File& file) {
+  uint64_t size = file.Size();
+  if (size < 16) return std::nullopt;
+  Trailer trailer = ReadTrailer(file, size);
+  if (trailer.kind == PayloadKind::kNone || trailer.size <= 0 ||
+      static_cast<uint64_t>(trailer.size) > trailer.end - 16) {
+    return std::nullopt;
+  }
+  return trailer.end - 16 - static_cast<uint64_t>(trailer.size);
+}
+
+std::string TPayloadExtractor::PayloadVersion() {
+  try {
+    if (!platform_.FileExists(OwnPath())) return std::string();
+    std::unique_ptr<File> file = OpenInstaller();
+    std::optional<uint64_t> archive_at = ArchiveStart(*file);
+    return archive_at ? ReadVersionRecord(*file, *archive_at) : std::string();
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+// Copies the image before the payload (and its version record) in pieces,
+// with the eight bytes of the security directory's entry zeroed.
+bool TPayloadExtractor::WriteProgramWithoutPayload(const std::string& path) {
+  try {
+    std::unique_ptr<File> exe = OpenInstaller();
+    std::optional<uint64_t> archive_at = ArchiveStart(*exe);
+    if (!archive_at) return false;
+    uint64_t image_end = *archive_at;
+    if (!ReadVersionRecord(*exe, image_end).empty()) image_end -= kVersionRecordSize;
+    std::optional<uint64_t> entry = SecurityEntryOffset(*exe);
+    std::unique_ptr<File> out = platform_.CreateWrite(path);
+    ByteBuffer piece(kCopyPiece);
+    for (uint64_t at = 0; at < image_end;) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(image_end - at, piece.size()));
+      if (!ReadFully(*exe, at, piece.data(), want)) throw std::runtime_error("short read");
+      for (uint64_t i = 0; entry && i < 8; ++i) {
+        if (*entry + i >= at && *entry + i < at + want) piece.data()[*entry + i - at] = 0;
+      }
+      out->Write(piece.data(), want);
+      at += want;
+    }
+    out->Close();
+    return true;
+  } catch (const std::exception&) {
+    platform_.DeleteFile(path);
+    return false;
+  }
+}
+
 bool TPayloadExtractor::HasPayload() {
   std::string path = OwnPath();
   if (!platform_.FileExists(path)) return false;
@@ -137,7 +190,7 @@ std::string TPayloadExtractor::ExtractToTemp() {
     Fail(std::string(zip ? "Payload" : "7z payload") + " boyutu gecersiz: " +
          std::to_string(trailer.size));
   }
-  std::string folder = CreateTempFolder();
+  std::string folder = CreatePrivateTempFolder(platform_);
   // A failed extraction removes its folder with whatever it holds, unless
   // the failure says otherwise.
   try {
@@ -176,23 +229,20 @@ void TPayloadExtractor::RemoveLeftoverFolders(Platform& platform) {
   }
 }
 
-// The temporary folder + "VelmorPaySetup_" + yyyymmddhhnnss + "_" + 16
-// random hex digits, created new with an access list of its own (SYSTEM,
-// Administrators and the folder's owner, the account running the
-// installer). Where other users may make folders (C:\Windows\Temp for
-// LocalSystem) they cannot guess the name; one that exists all the same is
-// never used: another name is tried.
-std::string TPayloadExtractor::CreateTempFolder() {
-  std::string temp = platform_.TempDir();
+// Where other users may make folders (C:\Windows\Temp for LocalSystem)
+// they cannot guess the name; one that exists all the same is never used:
+// another name is tried.
+std::string CreatePrivateTempFolder(Platform& platform) {
+  std::string temp = platform.TempDir();
   if (temp.empty() || temp.back() != '\\') temp += '\\';
-  platform_.CreateDirs(temp.substr(0, temp.size() - 1));
-  std::string base = temp + "VelmorPaySetup_" + platform_.LocalTimestamp() + "_";
+  platform.CreateDirs(temp.substr(0, temp.size() - 1));
+  std::string base = temp + "VelmorPaySetup_" + platform.LocalTimestamp() + "_";
   uint32_t error = 0;
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-    std::string folder = base + platform_.RandomHex();
-    if (platform_.CreateDirWithSecurity(folder, kTempFolderSddl, &error)) return folder;
+    std::string folder = base + platform.RandomHex();
+    if (platform.CreateDirWithSecurity(folder, kTempFolderSddl, &error)) return folder;
   }
-  Fail("Gecici klasor olusturulamadi: " + temp + " - " + platform_.ErrorText(error));
+  Fail("Gecici klasor olusturulamadi: " + temp + " - " + platform.ErrorText(error));
 }
 
 // Copies size bytes from offset of the installer into a new archive file, in

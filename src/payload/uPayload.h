@@ -4,11 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace velmor {
+
+// Makes a new folder "VelmorPaySetup_" + yyyymmddhhnnss + "_" + 16 random
+// hex digits in the temporary folder, with an access list of its own
+// (SYSTEM, Administrators and the account that made it), and returns it;
+// throws a Turkish message when none can be made. The extraction's folder,
+// and any other private folder of the installer: a killed installer's
+// folder is found by that name and removed by the next one.
+std::string CreatePrivateTempFolder(Platform& platform);
 
 class TPayloadExtractor {
  public:
@@ -23,6 +32,15 @@ class TPayloadExtractor {
   // the file carries no payload; throws a Turkish message otherwise. The
   // running executable's signature is checked first: a broken one ends it.
   std::string ExtractToTemp();
+  // The application's version the packer recorded before the archive;
+  // empty when there is none (or no payload). Never throws.
+  std::string PayloadVersion();
+  // Writes the installer without its payload (the program alone) to path,
+  // with the signature's directory entry cleared: the program is cut from
+  // the signed file, so its signature would no longer hold. The uninstaller
+  // of an installation whose payload brings none. False when it cannot
+  // (nothing is left at path then).
+  bool WriteProgramWithoutPayload(const std::string& path);
   // What the signature check found, as a line for the log; empty before
   // ExtractToTemp or for a file other than the running executable.
   const std::string& SignatureNote() const { return signature_note_; }
@@ -36,9 +54,11 @@ class TPayloadExtractor {
 
  private:
   std::string OwnPath();
+  // Where the archive starts in the installer; nothing without a payload
+  // or with a size out of range.
+  std::optional<uint64_t> ArchiveStart(File& file);
   void CheckSignature();
   std::unique_ptr<File> OpenInstaller();
-  std::string CreateTempFolder();
   void CopyPayload(File& exe, uint64_t offset, uint64_t size, const std::string& archive);
   std::string UnpackZipSlice(File& payload, const std::string& folder);
   std::string Unpack7z(const std::string& exe, const std::string& folder,

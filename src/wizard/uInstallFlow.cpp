@@ -9,6 +9,7 @@
 // The extraction thread and the engine's worker thread never touch a control
 // or a field: they queue records (lambdas owning copies of their values) that
 // run on the UI thread in the order queued.
+#include "engine/uProductNames.h"
 #include "wizard/uMain.h"
 
 namespace velmor {
@@ -38,6 +39,12 @@ constexpr TColor kGreen = 32768;
 void TfrmSetup::StartRun() {
   if (cbDrive->ItemIndex() < 0) {
     MessageBox(TMsgKind::kWarning, "Lütfen bir kurulum diski seçin!");
+    return;
+  }
+  if (FIsUpdateExe && !FEngine->HasInstalledApplication()) {
+    MessageBox(TMsgKind::kError, TSetupEngine::NoInstallationMessage(FEngine->InstallDir()) +
+                                     "\r\n\r\nGüncelleme kurulu bir VelmorPay gerektirir; önce "
+                                     "VelmorPaySetup.exe ile kurun.");
     return;
   }
   if (FEngine->IsUpdateInstall() && !ConfirmUpdate()) return;
@@ -95,6 +102,11 @@ void TfrmSetup::StartExtractionThread() {
       dir.clear();
     }
     FThreadExtractedDir = dir;
+    // A payload without an uninstaller gets this program as its own.
+    std::string uninstaller = dir.empty() ? "" : dir + "\\" + kUninstallerName;
+    if (!uninstaller.empty() && !FPlatform.FileExists(uninstaller)) {
+      payload->WriteUninstaller(uninstaller);
+    }
     std::string note = payload->SignatureNote();
     Post([this, dir, error, note] {
       if (!note.empty()) AddLog(note);
@@ -189,7 +201,7 @@ void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
     return;
   }
   if (!ok) {
-    ShowRunFailure("HATA: " + err, "Kurulum Basarısız!");
+    ShowRunFailure("HATA: " + err, FIsUninstallExe ? "Kaldırma Başarısız!" : "Kurulum Basarısız!");
     return;
   }
   ShowPage(3);
@@ -199,6 +211,10 @@ void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
 
 // The finish texts of the edition and the mode.
 void TfrmSetup::ShowSuccessTexts() {
+  if (FIsUninstallExe) {
+    ShowUninstallSuccessTexts();
+    return;
+  }
   const std::string& dir = FEngine->InstallDir();
   lblInstallTitle->SetFontColor(kGreen);
   if (!FIsUpdateExe) {

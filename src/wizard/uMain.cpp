@@ -3,7 +3,9 @@
 // the Back and Cancel buttons, the close request and the clean-up.
 #include "wizard/uMain.h"
 
+#include "engine/uInstallerName.h"
 #include "platform/winpath.h"
+#include "wizard/uSelfRemoval.h"
 
 namespace velmor {
 
@@ -35,6 +37,13 @@ TfrmSetup::TfrmSetup(Platform& platform, UiBackend& backend, TPayloadFactory mak
       FPlatform(platform),
       FMakePayload(std::move(make_payload)),
       FSwitches(std::move(switches)) {
+  // Fleet tools start installers as LocalSystem in a session nobody sees:
+  // a window or a box there would wait for ever while holding the
+  // installer lock.
+  if (FPlatform.IsLocalSystem() && (!FSwitches.very_silent || !FSwitches.suppress_boxes)) {
+    FSwitches.very_silent = FSwitches.suppress_boxes = true;
+    FForcedSilent = true;
+  }
   SetAppTitle(kAppTitle);
   CreateControls();
   FormCreate();
@@ -46,6 +55,11 @@ void TfrmSetup::FormCreate() {
   FCurrentPage = 0;
   FIsInstalling = false;
   FClosing = false;
+  if (!FSwitches.remove_after.empty()) {
+    RemoveFinishedUninstaller(FPlatform, FSwitches.remove_after);
+    EndAtStart(kExitSuccess);
+    return;
+  }
   if (!PassStartChecks()) return;
   if (!IsRunningAsAdmin()) {
     MessageBox(TMsgKind::kError, kNotAdminText);
@@ -57,16 +71,38 @@ void TfrmSetup::FormCreate() {
   FEngine->SetOnProgress([this](int p, const std::string& s) { OnEngineProgress(p, s); });
   FEngine->SetOnFinished([this](bool ok, const std::string& e) { OnEngineFinished(ok, e); });
   FPayload = FMakePayload();
-  FIsUpdateExe = FileNamePart(FPlatform.ExePath()).find("Update") != std::string::npos;
-  FEngine->DetectExistingInstall();
-  FVersionStr = GetVersionFromExeName();
-  if (!FVersionStr.empty()) FEngine->SetProductVersion(FVersionStr);
+  ReadEdition();
   if (FIsUpdateExe) ApplyUpdateEditionTexts();
   if (!FVersionStr.empty()) lblVersion->SetText("v" + FVersionStr);
   // The page area has no tabs: its pages are switched by ShowPage only.
   FillDriveList();
+  if (FIsUninstallExe && !PrepareUninstall()) return;
   ShowPage(0);
   ApplySwitches();
+}
+
+// The edition from the file name (or /UNINSTALL), the mode the engine
+// detects from it, and the version to record.
+void TfrmSetup::ReadEdition() {
+  TInstallerName name = ReadInstallerName(FileNamePart(FPlatform.ExePath()));
+  FIsUninstallExe = name.edition == TEdition::kUninstall || FSwitches.uninstall;
+  FIsUpdateExe = name.IsUpdateEdition() && !FIsUninstallExe;
+  if (FIsUninstallExe) FEngine->AskUninstall();
+  FEngine->DetectExistingInstall();
+  ChooseVersion(name.version);
+}
+
+// The payload's version, else the file name's when it is a version number;
+// the sidebar and the finish texts show it, the uninstall entry records it
+// (the default when there is none), and the log file says when the file
+// name's was left out or differs.
+void TfrmSetup::ChooseVersion(const std::string& name_version) {
+  std::string payload_version =
+      FIsUninstallExe || !FPayload ? std::string() : FPayload->PayloadVersion();
+  TVersionChoice choice = ChooseProductVersion(payload_version, name_version);
+  FEngine->SetProductVersion(choice.version);
+  FVersionStr = payload_version.empty() && !IsVersionNumber(name_version) ? "" : choice.version;
+  for (const std::string& note : choice.notes) WriteLogFile(note);
 }
 
 // The captions of the update edition.
@@ -94,6 +130,7 @@ void TfrmSetup::ApplyUpdateEditionTexts() {
 void TfrmSetup::FormDestroy() {
   WriteLogFile("Çıkış kodu: " + std::to_string(FExitCode));
   if (FExtractThread.joinable()) FExtractThread.join();
+  RemoveOwnFileAfterRun();
   FEngine.reset();
   std::string dir = FExtractedDir.empty() ? FThreadExtractedDir : FExtractedDir;
   if (!dir.empty() && FPlatform.DirExists(dir)) {
@@ -127,14 +164,7 @@ bool TfrmSetup::IsRunningAsAdmin() { return FPlatform.IsUserAdmin(); }
 // The text after the last hyphen of the executable's name (without its
 // extension) when it begins with a digit; empty otherwise.
 std::string TfrmSetup::GetVersionFromExeName() {
-  std::string name = FileNamePart(FPlatform.ExePath());
-  size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  size_t hyphen = name.rfind('-');
-  if (hyphen == std::string::npos) return "";
-  std::string candidate = name.substr(hyphen + 1);
-  if (candidate.empty() || candidate[0] < '0' || candidate[0] > '9') return "";
-  return candidate;
+  return ReadInstallerName(FileNamePart(FPlatform.ExePath())).version;
 }
 
 void TfrmSetup::ShowPage(int index) {
@@ -167,7 +197,7 @@ void TfrmSetup::UpdateButtons() {
   switch (FCurrentPage) {
     case 0:
       btnNext->SetEnabled(true);
-      btnNext->SetText("İleri >");
+      btnNext->SetText(FIsUninstallExe ? "Kaldır" : "İleri >");
       break;
     case 1:
       btnNext->SetText(FIsUpdateExe ? "Güncelle!" : "Kur!");
@@ -184,7 +214,8 @@ void TfrmSetup::UpdateButtons() {
 }
 
 void TfrmSetup::btnNextClick() {
-  if (FCurrentPage == 0) ShowPage(1);
+  if (FCurrentPage == 0 && FIsUninstallExe) StartUninstall();
+  else if (FCurrentPage == 0) ShowPage(1);
   else if (FCurrentPage == 1) StartRun();
   else if (FCurrentPage == 3) FinishAction();
 }

@@ -16,8 +16,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/uSetupEngine.h"
 #include "platform/platform.h"
@@ -46,6 +48,11 @@ class TfrmSetup : public ui::TForm {
   bool IsClosing() const { return FClosing; }
   const std::string& ExtractedDir() const { return FExtractedDir; }
   bool IsUpdateExe() const { return FIsUpdateExe; }
+  // The uninstall edition ("Uninstall ..." or /UNINSTALL).
+  bool IsUninstallExe() const { return FIsUninstallExe; }
+  // The window is ever shown: never with /VERYSILENT (which LocalSystem
+  // implies).
+  bool ShowsWindow() const { return !FSwitches.very_silent; }
   const std::string& VersionStr() const { return FVersionStr; }
   TSetupEngine* Engine() const { return FEngine.get(); }
   // The process's exit code as things stand: 0, 1602, 1603, 1618 or 87.
@@ -64,8 +71,9 @@ class TfrmSetup : public ui::TForm {
   ui::TButton *btnBack, *btnNext, *btnCancel;
   ui::TPageControl* pcPages;
   ui::TPage *tsWelcome, *tsSettings, *tsInstall, *tsFinish;
-  // Welcome page.
+  // Welcome page; the uninstall edition's question adds the data box.
   ui::TLabel *lblWelcomeTitle, *lblWelcomeDesc, *lblWelcomeWarn;
+  ui::TCheckBox* chkRemoveData;
   // Settings page.
   ui::TLabel *lblSettingsTitle, *lblDiskCaption, *lblDriveInfo, *lblUpdateWarn,
       *lblOptionsCaption;
@@ -98,6 +106,8 @@ class TfrmSetup : public ui::TForm {
 
   // uMain.
   void FormCreate();
+  void ReadEdition();
+  void ChooseVersion(const std::string& name_version);
   void ApplyUpdateEditionTexts();
   void FormDestroy();
   bool FormCloseQuery();
@@ -112,6 +122,8 @@ class TfrmSetup : public ui::TForm {
 
   // uSettingsPage.
   void FillDriveList();
+  bool SelectFolder(const std::string& dir);
+  std::optional<std::string> InstalledFolder();
   void cbDriveChange();
   void UpdateModeOptions();
 
@@ -132,6 +144,13 @@ class TfrmSetup : public ui::TForm {
   void ShowRunFailure(const std::string& step_text, const std::string& title);
   void FinishAction();
   void StartInstalledApp(const std::string& exe);
+
+  // uUninstallPage: the uninstall edition's question, run and outcome.
+  bool PrepareUninstall();
+  void ApplyUninstallEditionTexts();
+  void StartUninstall();
+  void ShowUninstallSuccessTexts();
+  void RemoveOwnFileAfterRun();
 
   // uUnattended. MessageBox and Post hide the form's own: every box of the
   // window answers to the switches and is logged, and under /SILENT every
@@ -160,13 +179,17 @@ class TfrmSetup : public ui::TForm {
   bool FClosing = false;
   std::string FExtractedDir;
   bool FIsUpdateExe = false;
+  bool FIsUninstallExe = false;
   std::string FVersionStr;
   // The extraction thread of the run; joined when the window is destroyed.
   std::thread FExtractThread;
   // The folder the extraction thread produced; written by that thread and
   // read only after it has been joined.
   std::string FThreadExtractedDir;
-  const TSetupSwitches FSwitches;
+  // The switches as given; under LocalSystem with /VERYSILENT
+  // /SUPPRESSMSGBOXES added (FForcedSilent).
+  TSetupSwitches FSwitches;
+  bool FForcedSilent = false;
   std::unique_ptr<TLogFile> FLog;
   // Held from the start checks until the window is destroyed.
   std::unique_ptr<InstallerLock> FLock;

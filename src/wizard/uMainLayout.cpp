@@ -155,8 +155,15 @@ void TfrmSetup::CreateWelcomePage() {
   PlaceLabel(lblWelcomeWarn, 15, 320, Px(16, true, kRed),
              "ÖNEMLİ: Devam etmeden önce açık VelmorPay uygulamalarını kapatınız. "
              "Yedek Almayı Unutmayınız.!");
-  lblWelcomeWarn->SetFixedSize(480, 40);
+  // Two lines in Segoe UI; three with a wider font (a substitute, larger
+  // text settings): the label reaches down into the free space below it,
+  // so that "Yedek Almayı Unutmayınız" is never cut off.
+  lblWelcomeWarn->SetFixedSize(480, 90);
   lblWelcomeWarn->SetWordWrap(true);
+  // The uninstall edition's choice to delete the data; hidden otherwise.
+  chkRemoveData = PlaceCheck(Add<TCheckBox>("chkRemoveData", tsWelcome), 15, 305, 480, 28, 16, "");
+  chkRemoveData->SetChecked(false);
+  chkRemoveData->SetVisible(false);
 }
 
 void TfrmSetup::CreateSettingsPage() {

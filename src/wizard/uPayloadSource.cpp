@@ -12,6 +12,10 @@ class TExtractorSource : public IPayloadSource {
   std::string ExtractToTemp() override { return extractor_.ExtractToTemp(); }
   void RemoveLeftoverFolders() override { TPayloadExtractor::RemoveLeftoverFolders(platform_); }
   std::string SignatureNote() override { return extractor_.SignatureNote(); }
+  std::string PayloadVersion() override { return extractor_.PayloadVersion(); }
+  bool WriteUninstaller(const std::string& path) override {
+    return extractor_.WriteProgramWithoutPayload(path);
+  }
 
  private:
   Platform& platform_;

@@ -25,6 +25,12 @@ class IPayloadSource {
   // What the check of the installer's signature found, as a log line; empty
   // when there is nothing to say. Read after ExtractToTemp.
   virtual std::string SignatureNote() { return std::string(); }
+  // The application's version the payload carries; empty when none.
+  virtual std::string PayloadVersion() { return std::string(); }
+  // Writes the installer's program without its payload to path, as the
+  // uninstaller of an installation whose payload brings none; false when
+  // it cannot.
+  virtual bool WriteUninstaller(const std::string& /*path*/) { return false; }
 };
 
 using TPayloadFactory = std::function<std::unique_ptr<IPayloadSource>()>;

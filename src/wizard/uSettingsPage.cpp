@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/uProductNames.h"
 #include "wizard/uMain.h"
 
 namespace velmor {
@@ -14,6 +15,8 @@ constexpr char kWarnFoundInstall[] =
     "Mevcut kurulum algılandı - güncelleme yapılacak, verileriniz korunacaktır.";
 constexpr char kWarnFullUpdate[] = "Tam güncelleme modu - tüm uygulama dosyaları güncellenecek.";
 constexpr char kWarnFileUpdate[] = "Güncelleme modu - sadece uygulama dosyaları güncellenecek.";
+constexpr char kWarnKeptData[] =
+    "Önceki kurulumdan kalan veritabanı bulundu - yeni kurulum yapılacak, veritabanı korunacak.";
 
 // "X:\VelmorPay  (N MB bos)" with the free space in whole mebibytes.
 std::string DriveItemText(char letter, uint64_t free_bytes) {
@@ -25,7 +28,8 @@ std::string DriveItemText(char letter, uint64_t free_bytes) {
 
 }  // namespace
 
-// Lists the fixed drives C to Z and selects E, else D, else C when listed.
+// Lists the fixed drives C to Z and selects the installation the uninstall
+// entry names when there is one; else E, else D, else C when listed.
 void TfrmSetup::FillDriveList() {
   cbDrive->Clear();
   int default_index = -1;
@@ -37,9 +41,48 @@ void TfrmSetup::FillDriveList() {
       default_index = index;
     }
   }
+  std::optional<std::string> installed = InstalledFolder();
+  if (installed && SelectFolder(*installed)) return;
   if (default_index < 0) return;
   cbDrive->SetItemIndex(default_index);
   cbDriveChange();
+}
+
+// The folder the uninstall entry names, when it is a folder the installer
+// may use and holds the application (for the removal: whatever it holds,
+// it is what the entry names); nothing otherwise. Written by an installer
+// under HKEY_LOCAL_MACHINE, which only administrators can change.
+std::optional<std::string> TfrmSetup::InstalledFolder() {
+  std::optional<std::string> value =
+      FPlatform.ReadLocalMachineString32(kUninstallKey, "InstallLocation");
+  if (!value) return std::nullopt;
+  std::optional<std::string> dir = NormalizeInstallFolder(*value);
+  if (!dir) {
+    WriteLogFile("  ! UYARI: Kayıttaki kurulum klasörü kullanılamaz: " + *value);
+    return std::nullopt;
+  }
+  if (FIsUninstallExe) return dir;
+  TSetupEngine probe(FPlatform);
+  probe.SetInstallDir(*dir);
+  if (!probe.HasInstalledApplication()) return std::nullopt;
+  return dir;
+}
+
+// Selects the folder's drive in the list and makes the folder the
+// installation folder; false when its drive is not one of the fixed drives
+// listed.
+bool TfrmSetup::SelectFolder(const std::string& dir) {
+  const auto& items = cbDrive->Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].letter != dir[0]) continue;
+    cbDrive->SetItemIndex(static_cast<int>(i));
+    FEngine->SetInstallDir(dir);
+    lblDriveInfo->SetText(dir);
+    UpdateModeOptions();
+    UpdateButtons();
+    return true;
+  }
+  return false;
 }
 
 // The installation folder follows the chosen drive; the mode and the page
@@ -56,6 +99,14 @@ void TfrmSetup::cbDriveChange() {
 // Detects the mode again and shows the note and the options that fit it.
 void TfrmSetup::UpdateModeOptions() {
   FEngine->DetectExistingInstall();
+  if (FEngine->FoundKeptData()) {
+    // Demo products would go into the shop's real data.
+    lblUpdateWarn->SetText(kWarnKeptData);
+    lblUpdateWarn->SetVisible(true);
+    chkDemoData->SetChecked(false);
+    chkDemoData->SetEnabled(false);
+    return;
+  }
   if (!FEngine->IsUpdateInstall()) {
     lblUpdateWarn->SetVisible(false);
     chkDemoData->SetChecked(true);

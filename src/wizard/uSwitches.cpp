@@ -128,6 +128,8 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
       {"/NOFIREWALL", &TSetupSwitches::no_firewall},
       {"/NOREMOTE", &TSetupSwitches::no_remote},
       {"/NOSYNC", &TSetupSwitches::no_sync},
+      {"/UNINSTALL", &TSetupSwitches::uninstall},
+      {"/REMOVEDATA", &TSetupSwitches::remove_data},
       {"/?", &TSetupSwitches::help},
       {"/HELP", &TSetupSwitches::help},
   };
@@ -150,6 +152,12 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
     s->dir = *dir;
     return "";
   }
+  if (name == "/REMOVEAFTER") {
+    std::optional<std::string> file = value.empty() ? std::nullopt : InstallFolder(value);
+    if (!file) return "Geçersiz dosya: " + word;
+    s->remove_after = *file;
+    return "";
+  }
   if (name == "/LOG") {
     if (*log_seen) return "Anahtar birden fazla verildi: /LOG";
     *log_seen = true;
@@ -170,6 +178,12 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
 }
 
 }  // namespace
+
+std::optional<std::string> NormalizeInstallFolder(const std::string& value) {
+  std::optional<std::string> dir = InstallFolder(value);
+  if (!dir || !PlainFolderNames(*dir)) return std::nullopt;
+  return dir;
+}
 
 // The program name ends at its closing quote when it begins with one, else
 // at the first blank.
@@ -211,6 +225,8 @@ std::string SwitchesHelpText() {
          "/SILENT  Sihirbaz yok, yalnızca ilerleme penceresi\r\n"
          "/VERYSILENT  Hiçbir pencere yok\r\n"
          "/SUPPRESSMSGBOXES  Mesaj kutusu yok, sorular \"Evet\" yanıtlanır\r\n"
+         "/UNINSTALL  Program Ekle/Kaldır kaydındaki kurulumu kaldırır\r\n"
+         "/REMOVEDATA  Kaldırırken veritabanını ve tüm verileri de siler\r\n"
          "/DIR=\"X:\\VelmorPay\"  Kurulum klasörü (sabit disk)\r\n"
          "/NODEMO  Demo ürünleri yüklenmez\r\n"
          "/NOSHORTCUT  Masaüstü kısayolu oluşturulmaz\r\n"
@@ -222,7 +238,9 @@ std::string SwitchesHelpText() {
          "/? veya /HELP  Bu yardım\r\n"
          "\r\n"
          "Çıkış kodları: 0 başarılı, 1602 kullanıcı iptal etti, 1603 kurulum başarısız,\r\n"
-         "1618 başka bir VelmorPay kurulumu çalışıyor, 87 hatalı anahtar";
+         "1605 kaldırılacak kurulum yok, 1618 başka bir VelmorPay kurulumu çalışıyor,\r\n"
+         "87 hatalı anahtar\r\n"
+         "LocalSystem hesabıyla her çalışma /VERYSILENT /SUPPRESSMSGBOXES gibidir.";
 }
 
 }  // namespace velmor

@@ -7,6 +7,7 @@
 // wizard acts on the result.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace velmor {
@@ -17,6 +18,7 @@ constexpr int kExitBadSwitches = 87;         // ERROR_INVALID_PARAMETER
 constexpr int kExitCancelled = 1602;         // ERROR_INSTALL_USEREXIT
 constexpr int kExitFailed = 1603;            // ERROR_INSTALL_FAILURE
 constexpr int kExitAnotherInstaller = 1618;  // ERROR_INSTALL_ALREADY_RUNNING
+constexpr int kExitNotInstalled = 1605;      // ERROR_UNKNOWN_PRODUCT: nothing to remove
 
 struct TSetupSwitches {
   bool silent = false;          // /SILENT: only a small progress window
@@ -29,6 +31,13 @@ struct TSetupSwitches {
   bool no_firewall = false;     // /NOFIREWALL
   bool no_remote = false;       // /NOREMOTE
   bool no_sync = false;         // /NOSYNC
+  bool uninstall = false;       // /UNINSTALL: remove the installation the entry names
+  bool remove_data = false;     // /REMOVEDATA: the removal deletes the data too
+  // /REMOVEAFTER=: the uninstaller's own file, which a copy of it started
+  // from a private temporary folder deletes once that uninstaller has
+  // ended (a running program cannot delete its own file). Not for people:
+  // the uninstaller passes it to its copy.
+  std::string remove_after;
   // /DIR=: a fully qualified folder without a trailing backslash; empty
   // means the wizard's default.
   std::string dir;
@@ -46,6 +55,9 @@ struct TSetupSwitches {
   // Error, warning and information boxes may appear: never with
   // /VERYSILENT (no window at all) nor with /SUPPRESSMSGBOXES.
   bool ShowsBoxes() const { return !very_silent && !suppress_boxes; }
+  // Questions are answered "Evet" without being shown: no run without
+  // pages can be asked, and /SUPPRESSMSGBOXES shows no box at all.
+  bool AnswersQuestions() const { return Unattended() || suppress_boxes; }
 };
 
 // The arguments of a Windows command line: what follows the program name
@@ -59,6 +71,11 @@ std::string ArgumentsOf(const std::string& command_line);
 // quotes stands for one double quote, and backslashes are plain characters
 // (so /DIR="C:\Program Files\VelmorPay\" keeps its folder).
 TSetupSwitches ParseSwitches(const std::string& arguments);
+
+// "X:\folder[\...]" with its trailing backslashes removed and the drive
+// letter in upper case, when it is a folder the installer may use (what
+// /DIR= accepts); nothing otherwise.
+std::optional<std::string> NormalizeInstallFolder(const std::string& value);
 
 // The help text that /? shows.
 std::string SwitchesHelpText();

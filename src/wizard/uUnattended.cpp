@@ -45,7 +45,7 @@ std::string OneLine(const std::string& text) {
 // boxes appear only when the switches allow boxes. Every box is logged.
 TMsgResult TfrmSetup::MessageBox(TMsgKind kind, const std::string& text) {
   if (kind == TMsgKind::kConfirmation) {
-    if (FSwitches.Unattended()) {
+    if (FSwitches.AnswersQuestions()) {
       WriteLogFile("  Soru otomatik olarak \"Evet\" yanıtlandı: " + OneLine(text));
       return TMsgResult::kYes;
     }
@@ -77,6 +77,10 @@ void TfrmSetup::Post(std::function<void()> work) {
 // the help and the one-installer guard. False when the program is to end.
 bool TfrmSetup::PassStartChecks() {
   OpenLogFile();
+  if (FForcedSilent) {
+    WriteLogFile("  LocalSystem hesabıyla çalışıyor: /VERYSILENT /SUPPRESSMSGBOXES ile "
+                 "çalışılıyor (kimsenin görmediği pencere ve soru yok)");
+  }
   if (!FSwitches.error.empty()) {
     MessageBox(TMsgKind::kError, kBadSwitchesBox + FSwitches.error + kBadSwitchesHint);
     return EndAtStart(kExitBadSwitches);
@@ -127,7 +131,7 @@ bool TfrmSetup::EndAtStart(int exit_code) {
 // application (nobody would see it, and it would run as LocalSystem); an
 // unattended run starts at once.
 void TfrmSetup::ApplySwitches() {
-  if (!FSwitches.dir.empty() && !ChooseSwitchFolder()) return;
+  if (!FSwitches.dir.empty() && !FIsUninstallExe && !ChooseSwitchFolder()) return;
   ApplyOptionSwitches();
   if (FSwitches.Unattended() || FPlatform.IsLocalSystem()) {
     chkRunApp->SetChecked(false);
@@ -169,7 +173,8 @@ void TfrmSetup::SyncProgressWindow() {
 // The settings page's Next button, with the folder and options as the
 // switches left them. A run that does not start ends the program with 1603.
 void TfrmSetup::StartUnattendedRun() {
-  StartRun();
+  if (FIsUninstallExe) StartUninstall();
+  else StartRun();
   if (!FIsInstalling) EndAtStart(kExitFailed);
 }
 
@@ -178,16 +183,7 @@ void TfrmSetup::StartUnattendedRun() {
 // there.
 bool TfrmSetup::ChooseSwitchFolder() {
   const std::string& dir = FSwitches.dir;
-  const auto& items = cbDrive->Items();
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].letter != dir[0]) continue;
-    cbDrive->SetItemIndex(static_cast<int>(i));
-    FEngine->SetInstallDir(dir);
-    lblDriveInfo->SetText(dir);
-    UpdateModeOptions();
-    UpdateButtons();
-    return true;
-  }
+  if (SelectFolder(dir)) return true;
   MessageBox(TMsgKind::kError, kBadSwitchesBox + std::string("Kurulum klasörü sabit bir diskte değil: ") +
                                    dir + kBadSwitchesHint);
   return EndAtStart(kExitBadSwitches);

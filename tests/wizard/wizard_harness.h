@@ -27,6 +27,9 @@ struct PayloadScript {
   std::string dir = "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000";
   std::string error;
   std::string signature_note;  // what the signature check found
+  std::string version;         // the version the payload carries
+  // Paths the uninstaller program was written to.
+  std::vector<std::string> uninstallers;
   std::function<void()> on_extract;
   // Calls of RemoveLeftoverFolders, and how many had come before the
   // extraction began.
@@ -58,6 +61,10 @@ class ScriptedPayload : public IPayloadSource {
     return s_->dir;
   }
   std::string SignatureNote() override { return s_->signature_note; }
+  std::string PayloadVersion() override { return s_->version; }
+  // Writes a stand-in of the program, as the extractor cuts it from the
+  // installer.
+  bool WriteUninstaller(const std::string& path) override;
   void RemoveLeftoverFolders() override {
     std::lock_guard<std::mutex> l(s_->mu);
     ++s_->sweeps;
@@ -66,6 +73,18 @@ class ScriptedPayload : public IPayloadSource {
  private:
   std::shared_ptr<PayloadScript> s_;
 };
+
+// Set by WizardHarness::Create: the platform the scripted payload writes to.
+inline FakePlatform* scripted_payload_platform = nullptr;
+
+inline bool ScriptedPayload::WriteUninstaller(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> l(s_->mu);
+    s_->uninstallers.push_back(path);
+  }
+  scripted_payload_platform->AddFile(path, "uninstaller program");
+  return true;
+}
 
 struct WizardHarness {
   FakePlatform fake;
@@ -78,6 +97,7 @@ struct WizardHarness {
   // Creates the window as if the installer had the given file name.
   TfrmSetup& Create(const std::string& exe_name = "VelmorPaySetup.exe") {
     fake.exe_path = "C:\\Users\\kasa\\Downloads\\" + exe_name;
+    scripted_payload_platform = &fake;
     auto script = payload;
     form = std::make_unique<TfrmSetup>(
         fake, ui, [script] { return std::make_unique<ScriptedPayload>(script); },
@@ -94,7 +114,6 @@ struct WizardHarness {
   // tree with a new app.asar and VelmorPay.exe.
   void PrepareUpdate() {
     fake.AddDir("C:\\VelmorPay\\Data\\zuvevuvi");
-    fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
     fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
     fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "exe");
     AddExtracted("resources\\app.asar", std::string(4096, 'n'));

@@ -67,6 +67,7 @@ TEST(WizardRunStart, UpdatesAskFirstAndANoChangesNothing) {
 
 TEST(WizardRunStart, OptionsReachTheEngineAsCheckedHiddenOrNot) {
   WizardHarness h;
+  h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
   TfrmSetup& f = h.Create("VelmorPayUpdate.exe");
   h.payload->hold = true;
   h.ToSettings();
@@ -237,6 +238,7 @@ TEST(WizardRunFailure, ExtractionAndCheckFailuresEndOnTheFailureScreen) {
     h.payload->dir = c.dir;
     h.payload->signature_note = c.signature_note;
     for (auto& rel : c.extracted) h.AddExtracted(rel);
+    h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");  // what an update edition updates
     TfrmSetup& f = h.Create(c.exe);
     h.ui.answers = {TMsgResult::kYes};
     h.StartRun();
@@ -271,6 +273,7 @@ TEST(WizardRunFailure, UpdateChecksPassWithEitherFile) {
   for (const char* file : {"VelmorPay.exe", "resources\\app.asar"}) {
     WizardHarness h;
     h.AddExtracted(file);
+    h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe");
     TfrmSetup& f = h.Create("VelmorPayUpdate.exe");
     h.ui.answers = {TMsgResult::kYes};
     h.StartRun();

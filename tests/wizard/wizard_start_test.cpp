@@ -68,26 +68,49 @@ TEST(WizardStart, UpdateEditionAndWelcomeTextFollowTheFileName) {
   }
 }
 
-TEST(WizardStart, VersionComesFromTheTextAfterTheLastHyphen) {
+// The version the sidebar shows and the uninstall entry records: the
+// payload's, else the file name's when it is a version number, else 3.2.0;
+// a file name's text that is no version, or that differs from the
+// payload's, is noted in the log file.
+TEST(WizardStart, VersionComesFromThePayloadThenTheFileName) {
   struct Case {
+    const char* payload;
     const char* exe;
-    const char* version;
+    const char* shown;     // the sidebar and the finish texts ("" : none)
+    const char* recorded;  // DisplayVersion
+    const char* note;      // a line of the log file, or ""
   } cases[] = {
-      {"VelmorPaySetup-3.2.1.exe", "3.2.1"},
-      {"Velmor-Pay-Setup-4.0.exe", "4.0"},
-      {"VelmorPay-Update-3.3.0-beta.exe", ""},
-      {"VelmorPay-2x.exe", "2x"},  // only the first character is checked
-      {"VelmorPaySetup.exe", ""},
-      {"VelmorPaySetup-v3.exe", ""},
-      {"VelmorPaySetup-.exe", ""},
-      {"VelmorPay-3.2", "3"},  // the last extension is cut off even here
+      {"", "VelmorPaySetup-3.2.1.exe", "3.2.1", "3.2.1", ""},
+      {"", "Velmor-Pay-Setup-4.0.exe", "4.0", "4.0", ""},
+      {"", "VelmorPayUpdate-3.2.1.0.exe", "3.2.1.0", "3.2.1.0", ""},
+      {"", "VelmorPaySetup.exe", "", "3.2.0", ""},
+      {"", "VelmorPaySetup-v3.exe", "", "3.2.0", ""},
+      {"", "VelmorPaySetup-.exe", "", "3.2.0", ""},
+      {"", "VelmorPayUpdate-3.2.1 (1).exe", "", "3.2.0",
+       "  ! Dosya adındaki sürüm tanınmadı, kullanılmadı: 3.2.1 (1)"},
+      {"", "VelmorPay-2x.exe", "", "3.2.0", "  ! Dosya adındaki sürüm tanınmadı, kullanılmadı: 2x"},
+      {"", "VelmorPay-3.2", "", "3.2.0", "  ! Dosya adındaki sürüm tanınmadı, kullanılmadı: 3"},
+      {"3.2.2", "VelmorPaySetup.exe", "3.2.2", "3.2.2", ""},
+      {"3.2.2", "VelmorPayUpdate-3.2.2.exe", "3.2.2", "3.2.2", ""},
+      {"3.2.2", "VelmorPayUpdate-3.2.1 (1).exe", "3.2.2", "3.2.2",
+       "  ! Dosya adındaki sürüm tanınmadı, kullanılmadı: 3.2.1 (1)"},
+      {"3.2.2", "VelmorPayUpdate-3.2.1.exe", "3.2.2", "3.2.2",
+       "  ! UYARI: Dosya adındaki sürüm (3.2.1) paketteki sürümden (3.2.2) farklı, paketteki "
+       "kullanılıyor"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.payload) + " " + c.exe);
     WizardHarness h;
+    h.payload->version = c.payload;
     TfrmSetup& f = h.Create(c.exe);
-    EXPECT_EQ(f.VersionStr(), c.version) << c.exe;
-    std::string shown = *c.version ? std::string("v") + c.version : "v3.2.0";
-    EXPECT_EQ(f.lblVersion->Text(), shown) << c.exe;
+    EXPECT_EQ(f.VersionStr(), c.shown);
+    EXPECT_EQ(f.lblVersion->Text(), *c.shown ? std::string("v") + c.shown : "v3.2.0");
+    EXPECT_EQ(f.Engine()->ProductVersion(), c.recorded);
+    std::string log_path = f.LogFile()->Path();
+    h.form.reset();
+    std::string log = h.fake.ReadFile(log_path);
+    if (*c.note) EXPECT_NE(log.find(std::string(c.note) + "\r\n"), std::string::npos) << log;
+    else EXPECT_EQ(log.find("sürüm"), std::string::npos) << log;
   }
 }
 

@@ -12,7 +12,9 @@
 #include "parallel_zip.h"
 #include "progress.h"
 #include "payload/file_slice.h"
+#include "engine/uInstallerName.h"
 #include "payload/payload_trailer.h"
+#include "payload/payload_version.h"
 #include "payload/uPayload.h"
 #include "payload/zip_directory.h"
 #include "payload/zip_unpack.h"
@@ -27,7 +29,7 @@ constexpr size_t kPiece = 1u << 20;
 
 const char kUsage[] =
     "usage: velmor-pack build --stub STUB.exe (--dir TREE | --archive FILE.zip|FILE.7z) -o OUT.exe\n"
-    "                         [--writer own|libzip] [--threads N]\n"
+    "                         [--writer own|libzip] [--threads N] [--version X.Y.Z]\n"
     "       velmor-pack verify INSTALLER.exe\n"
     "       velmor-pack extract INSTALLER.exe\n";
 
@@ -41,7 +43,7 @@ std::map<std::string, std::string> ParseOptions(const std::vector<std::string>& 
   for (size_t i = 1; i < args.size(); i += 2) {
     const std::string& name = args[i];
     bool known = name == "--stub" || name == "--dir" || name == "--archive" || name == "-o" ||
-                 name == "--writer" || name == "--threads";
+                 name == "--writer" || name == "--threads" || name == "--version";
     if (!known || i + 1 >= args.size()) throw UsageError("bad option " + name);
     options[name] = args[i + 1];
   }
@@ -153,6 +155,10 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
   }
   std::string writer = o.count("--writer") ? o["--writer"] : "own";
   if (writer != "own" && writer != "libzip") throw UsageError("unknown writer " + writer);
+  std::string version = o.count("--version") ? o["--version"] : "";
+  if (o.count("--version") && !IsVersionNumber(version)) {
+    throw UsageError("--version takes N.N, N.N.N or N.N.N.N (up to five digits each)");
+  }
   if (writer == "libzip" && !HaveLibzip()) throw UsageError("this build has no libzip");
   // The tree's names are judged before anything is written.
   std::optional<Tree> tree;
@@ -168,8 +174,14 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
   try {
     std::unique_ptr<File> exe = platform.CreateWrite(out_path);
     AppendFile(platform, to_platform(o["--stub"]), *exe);
-    payload = AppendPayload(platform, o, to_platform, tree ? &*tree : nullptr, *exe, image, archive,
-                            console);
+    uint64_t archive_at = image;
+    if (!version.empty()) {
+      std::string record = VersionRecordBytes(version);
+      exe->Write(record.data(), record.size());
+      archive_at += record.size();
+    }
+    payload = AppendPayload(platform, o, to_platform, tree ? &*tree : nullptr, *exe, archive_at,
+                            archive, console);
     std::string trailer = TrailerBytes(payload, marker);
     exe->Write(trailer.data(), trailer.size());
     exe->Close();
@@ -178,7 +190,7 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
     throw;
   }
   console.out << o["-o"] << ": image " << image << " bytes, payload " << payload << " bytes, marker "
-              << std::string(marker, 8) << "\n";
+              << std::string(marker, 8) << (version.empty() ? "" : ", version " + version) << "\n";
   return 0;
 }
 
@@ -218,6 +230,8 @@ int Verify(Platform& platform, const std::string& path, const Console& console) 
   out << "marker: " << (t.kind == PayloadKind::kZip ? kZipMarker : k7zMarker) << "\n"
       << "payload offset: " << offset << "\n"
       << "payload size: " << t.size << "\n";
+  std::string version = ReadVersionRecord(*file, offset);
+  out << "version: " << (version.empty() ? "(none)" : version) << "\n";
   if (t.end != size) out << "signed: certificate table after the trailer\n";
   if (t.kind == PayloadKind::k7z) {
     out << "entries: not counted (a 7z payload is unpacked by 7za.exe)\n";

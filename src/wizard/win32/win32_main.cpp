@@ -24,14 +24,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   velmor::TSetupSwitches switches =
       velmor::ParseSwitches(velmor::ArgumentsOf(platform.CommandLine()));
-  bool show = !switches.very_silent;
   int exit_code;
   {
     velmor::TfrmSetup form(platform, backend,
                            [&platform] { return velmor::CreateProductPayload(platform); },
                            switches);
     if (!backend.Terminated() && !form.Closed()) {
-      if (show) backend.Show(form);
+      if (form.ShowsWindow()) backend.Show(form);
       backend.RunLoop();
     }
     exit_code = form.ExitCode();

@@ -1,0 +1,107 @@
+// The uninstall edition ("Uninstall VelmorPay.exe", or any edition with
+// /UNINSTALL): the welcome page asks whether to remove VelmorPay from the
+// folder the uninstall entry (or /DIR=) names, with a box, unchecked, to
+// delete the data too; the install page then shows the removal's log and
+// progress, and the finish page its outcome. Afterwards the uninstaller's
+// own file goes (uSelfRemoval).
+#include "engine/uProductNames.h"
+#include "platform/winpath.h"
+#include "wizard/uMain.h"
+#include "wizard/uSelfRemoval.h"
+
+namespace velmor {
+
+using namespace ui;
+
+namespace {
+
+constexpr char kNothingToRemove[] =
+    "Kaldırılacak VelmorPay kurulumu bulunamadı.\r\n\r\n"
+    "Program Ekle/Kaldır kaydı yok; VelmorPay daha önce kaldırılmış olabilir.";
+constexpr char kRemoveDataCaption[] = "Veritabanını ve tüm satış verilerini de sil";
+constexpr char kRemoveDataWarning[] =
+    "DİKKAT: Bu kutu işaretlenirse veritabanı, tüm satışlar, ürünler ve ayarlar kalıcı olarak "
+    "silinir. Geri alınamaz!";
+constexpr TColor kGreen = 32768;
+
+}  // namespace
+
+// The folder to remove: /DIR=, else the one the uninstall entry names. With
+// neither there is nothing to remove: the program ends with 1605.
+bool TfrmSetup::PrepareUninstall() {
+  std::string dir = FSwitches.dir;
+  if (dir.empty()) dir = InstalledFolder().value_or("");
+  if (dir.empty()) {
+    MessageBox(TMsgKind::kError, kNothingToRemove);
+    return EndAtStart(kExitNotInstalled);
+  }
+  FEngine->SetInstallDir(dir);
+  FEngine->SetRemoveData(FSwitches.remove_data);
+  ApplyUninstallEditionTexts();
+  return true;
+}
+
+// The captions of the uninstall edition and the question on the welcome
+// page.
+void TfrmSetup::ApplyUninstallEditionTexts() {
+  const std::string& dir = FEngine->InstallDir();
+  SetText("VelmorPay Kaldırma");
+  lblAppName->SetText("VelmorPay Kaldırma");
+  lblAppDesc->SetText("Uygulama kaldırıcı");
+  lblWelcomeTitle->SetText("VelmorPay Kaldırılsın mı?");
+  lblWelcomeDesc->SetText(
+      "VelmorPay şu klasörden kaldırılacaktır:\r\n\r\n   " + dir +
+      "\r\n\r\nKaldırılacaklar:\r\n\r\n"
+      "   •  Uygulama dosyaları ve masaüstü kısayolları\r\n"
+      "   •  VelmorSync ve ZuvevuVI servisleri\r\n"
+      "   •  Güvenlik duvarı kuralları ve Program Ekle/Kaldır kaydı");
+  chkRemoveData->SetText(kRemoveDataCaption);
+  chkRemoveData->SetChecked(FSwitches.remove_data);
+  chkRemoveData->SetVisible(true);
+  lblWelcomeWarn->SetBounds(15, 340, 480, 60);
+  lblWelcomeWarn->SetText(kRemoveDataWarning);
+  lblInstallTitle->SetText("Kaldırılıyor...");
+}
+
+// "Kaldır": the question (Yes in a run without questions), then the run on
+// the install page. There is nothing to extract.
+void TfrmSetup::StartUninstall() {
+  const std::string& dir = FEngine->InstallDir();
+  bool remove_data = chkRemoveData->Checked();
+  std::string question = "VelmorPay " + dir + " klasöründen kaldırılsın mı?";
+  question += remove_data ? "\r\n\r\nVeritabanı ve tüm satış verileri de SİLİNECEK!"
+                          : "\r\n\r\nVeritabanı korunacak: " + dir + "\\Data";
+  if (MessageBox(TMsgKind::kConfirmation, question) != TMsgResult::kYes) return;
+  FEngine->SetRemoveData(remove_data);
+  ShowPage(2);
+  FIsInstalling = true;
+  memoLog->ClearLines();
+  btnNext->SetEnabled(false);
+  btnCancel->SetEnabled(false);
+  FEngine->Execute();
+}
+
+void TfrmSetup::ShowUninstallSuccessTexts() {
+  const std::string& dir = FEngine->InstallDir();
+  lblInstallTitle->SetText("Kaldırma Tamamlandı!");
+  lblInstallTitle->SetFontColor(kGreen);
+  lblFinishTitle->SetText("VelmorPay Kaldırıldı!");
+  std::string text = "VelmorPay bilgisayarınızdan kaldırıldı.\r\n\r\nKlasör: " + dir;
+  text += FEngine->RemoveData()
+              ? "\r\n\r\nVeritabanı ve tüm veriler silindi."
+              : "\r\n\r\nVeritabanı korundu: " + dir +
+                    "\\Data\r\nVelmorPay yeniden kurulursa bu veriler kullanılır.";
+  lblFinishDesc->SetText(text);
+  chkRunApp->SetChecked(false);
+  chkRunApp->SetVisible(false);
+}
+
+// After a removal that ended well, the uninstaller's own file goes when it
+// lies in the removed folder.
+void TfrmSetup::RemoveOwnFileAfterRun() {
+  if (!FIsUninstallExe || FExitCode != kExitSuccess || !FEngine) return;
+  const std::string own = FPlatform.ExePath();
+  if (IsPathBelow(own, FEngine->InstallDir())) ScheduleRemovalOf(FPlatform, own);
+}
+
+}  // namespace velmor
