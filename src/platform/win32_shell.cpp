@@ -134,25 +134,31 @@ bool LocalMachineKeyExists32(const std::string& path) {
   return true;
 }
 
-// RegGetValueW in the 32-bit view, asked first for the size it needs; only
-// REG_SZ is taken.
+// Opens the key for reading in the 32-bit view and reads the value with
+// RegQueryValueExW, asked first for its size; only REG_SZ is taken.
 std::optional<std::string> ReadLocalMachineString32(const std::string& path,
                                                     const std::string& name) {
-  std::wstring key = Wide(path), value = Wide(name);
-  DWORD flags = RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY;
-  DWORD size = 0;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value.c_str(), flags, nullptr, nullptr,
-                   &size) != ERROR_SUCCESS) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
-  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
-  size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value.c_str(), flags, nullptr, data.data(),
-                   &size) != ERROR_SUCCESS) {
-    return std::nullopt;
+  std::wstring value = Wide(name);
+  std::optional<std::string> result;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      type == REG_SZ) {
+    std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &size) == ERROR_SUCCESS &&
+        type == REG_SZ) {
+      data.resize(wcsnlen(data.c_str(), data.size()));
+      result = Utf8(data);
+    }
   }
-  data.resize(wcsnlen(data.c_str(), data.size()));
-  return Utf8(data);
+  RegCloseKey(key);
+  return result;
 }
 
 // RegDeleteKeyExW in the 32-bit view.

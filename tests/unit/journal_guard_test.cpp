@@ -17,7 +17,8 @@ const char kInstall[] = "C:\\VelmorPay";
 
 TEST(JournalGuard, PathRules) {
   for (const char* rel : {"VelmorPay.exe", "resources\\app.asar.unpacked\\a b\\x-1_2.node",
-                          "locales\\tr.pak", "update.backupx\\a", "a.b\\c"}) {
+                          "locales\\tr.pak", "update.backupx\\a", "a.b\\c",
+                          "resources\\a ..asar", "..a\\b"}) {
     EXPECT_TRUE(IsSafeJournalPath(rel)) << rel;
   }
   for (const char* rel :

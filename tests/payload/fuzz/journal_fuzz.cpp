@@ -30,6 +30,19 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A component that leads out of its folder: "..", or what Windows reads as
+// ".." or "." once it has dropped trailing dots and blanks. A name that
+// merely holds two dots ("a ..asar") stays where it is.
+bool StepsOut(const std::string& rel) {
+  size_t start = 0;
+  for (size_t end;; start = end + 1) {
+    end = rel.find('\\', start);
+    std::string part = rel.substr(start, end == std::string::npos ? end : end - start);
+    if (part.find_first_not_of(". ") == std::string::npos) return true;
+    if (end == std::string::npos) return false;
+  }
+}
+
 // rel is the folder dir or lies in it.
 bool Below(const std::string& rel, const std::string& dir) {
   return rel == dir || rel.rfind(dir + "\\", 0) == 0;
@@ -42,7 +55,7 @@ void CheckChange(const std::string& op, const std::string& path) {
   std::string root = Lower(kInstall) + "\\";
   if (p.rfind(root, 0) != 0) Violation(op + " " + path);
   std::string rel = p.substr(root.size());
-  if (rel.find("..") != std::string::npos || rel.find(':') != std::string::npos ||
+  if (StepsOut(rel) || rel.find(':') != std::string::npos ||
       rel.find('/') != std::string::npos || Below(rel, "lnk") ||
       Below(rel, "update.backup\\lnk")) {
     Violation(op + " " + path);
