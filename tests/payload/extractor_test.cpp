@@ -3,6 +3,7 @@
 // trailer of a signed installer.
 #include <gtest/gtest.h>
 
+#include "payload/payload_version.h"
 #include "payload_harness.h"
 #include "zip_builder.h"
 
@@ -353,6 +354,42 @@ TEST(PayloadSigned, OnlyATableThatEndsTheFileAndAtMostSevenZerosCount) {
   Put64(bad_size, trailer_at + 1);  // one byte more than lies before the trailer
   h.SetInstaller(signed_exe.replace(trailer_at, 8, bad_size));
   EXPECT_EQ(h.Failure(), "Payload boyutu gecersiz: " + std::to_string(trailer_at + 1));
+}
+
+// The version record before the archive, and the program cut from the
+// installer for the uninstaller: the image alone, its signature's entry
+// cleared, whatever lies between the image and the archive.
+TEST(PayloadProgram, VersionRecordAndTheProgramWithoutPayload) {
+  struct Case {
+    const char* what;
+    std::string between;  // what lies between the image and the archive
+    const char* version;
+  } cases[] = {
+      {"no record", "", ""},
+      {"a record", VersionRecordBytes("3.2.2"), "3.2.2"},
+      {"a damaged record", VersionRecordBytes("3.2.2").replace(20, 1, "\x01"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string zip = SmallZip();
+    std::string tail = zip + SizeAndMarker(zip.size(), "VMPAYZIP");
+    std::string table(64, 'c');
+    std::string image = PeImage(false, static_cast<uint32_t>(512 + c.between.size() + tail.size()),
+                                static_cast<uint32_t>(table.size()));
+    PayloadHarness h;
+    h.SetInstaller(image + c.between + tail + table);
+    h.fake.AddDir("C:\\p");
+    EXPECT_EQ(h.extractor.PayloadVersion(), c.version);
+    EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
+    ASSERT_TRUE(h.extractor.WriteProgramWithoutPayload("C:\\p\\Uninstall VelmorPay.exe"));
+    std::string expected = image;
+    expected.replace(0x40 + 24 + 96 + 32, 8, std::string(8, '\0'));
+    std::string program = h.fake.ReadFile("C:\\p\\Uninstall VelmorPay.exe");
+    EXPECT_EQ(program.size(), expected.size() + (*c.version ? 0 : c.between.size()));
+    EXPECT_EQ(program.substr(0, expected.size()), expected);
+  }
+  EXPECT_THROW(VersionRecordBytes(std::string(41, '1')), std::invalid_argument);
+  EXPECT_THROW(VersionRecordBytes("3.2 beta"), std::invalid_argument);
 }
 
 }  // namespace

@@ -254,6 +254,21 @@ class WindowsNames(Workspace):
 
 
 class ParallelPacker(Workspace):
+    def test_version_is_recorded_before_the_archive(self):
+        installer = self.pack("--dir", self.tree, "--version", "3.2.2", out="v.exe")
+        self.assertIn("version: 3.2.2\n", run([PACK, "verify", installer]).stdout)
+        self.assertIn("version: (none)\n", run([PACK, "verify", self.pack("--dir", self.tree)]).stdout)
+        folder = self.extracted_folder(self.extract(installer))
+        self.assertEqual(snapshot(folder), snapshot(self.tree))
+        out = os.path.join(self.dir, "out-bsdtar")
+        os.makedirs(out)
+        run(["bsdtar", "-xf", installer, "-C", out])
+        self.assertEqual(snapshot(out), snapshot(self.tree))
+        for bad in ("3.2 beta", "3", "3.2.1.0.9", "123456.1"):
+            r = run([PACK, "build", "--stub", self.stub, "--dir", self.tree, "--version", bad,
+                     "-o", f"{self.dir}/bad.exe"], check=False)
+            self.assertEqual(r.returncode, 2, bad)
+
     def test_same_bytes_on_any_number_of_threads_and_read_by_every_tool(self):
         # A file of several pieces, so that the split deflate streams are joined.
         with open(os.path.join(self.tree, "resources", "big.asar"), "wb") as f:

@@ -25,6 +25,9 @@ std::string Summary(const TSetupSwitches& s) {
   flag(s.no_firewall, "nofirewall");
   flag(s.no_remote, "noremote");
   flag(s.no_sync, "nosync");
+  flag(s.uninstall, "uninstall");
+  flag(s.remove_data, "removedata");
+  if (!s.remove_after.empty()) out += (out.empty() ? "" : " ") + std::string("after=") + s.remove_after;
   if (!s.dir.empty()) out += (out.empty() ? "" : " ") + std::string("dir=") + s.dir;
   if (!s.log.empty()) out += (out.empty() ? "" : " ") + std::string("log=") + s.log;
   return out;
@@ -48,6 +51,11 @@ TEST(Switches, Table) {
       {"/NODEMO /noshortcut /NoFirewall /NOREMOTE /nosync",
        "nodemo noshortcut nofirewall noremote nosync", ""},
       {"/?", "help", ""},
+      {"/UNINSTALL /removedata /VERYSILENT", "verysilent uninstall removedata", ""},
+      {"/REMOVEAFTER=\"C:\\VelmorPay\\Uninstall VelmorPay.exe\"",
+       "after=C:\\VelmorPay\\Uninstall VelmorPay.exe", ""},
+      {"/REMOVEAFTER=..\\x.exe", "", "Geçersiz dosya: /REMOVEAFTER=..\\x.exe"},
+      {"/UNINSTALL=1", "", "Bu anahtar değer almaz: /UNINSTALL=1"},
       {"/help", "help", ""},
       {"\t/VERYSILENT\t/SUPPRESSMSGBOXES  ", "verysilent suppress", ""},
       // /DIR: quoting, trailing backslashes, the drive letter in upper case.

@@ -409,3 +409,30 @@ TEST(WizardClose, ARunThatEndsWhileTheQuestionIsOpenClosesOnYes) {
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// A payload without an uninstaller gets the installer's own program as
+// one, before the engine copies the tree; one that brings its own keeps it.
+TEST(WizardRunStart, APayloadWithoutAnUninstallerGetsThisProgram) {
+  for (bool ships_one : {false, true}) {
+    SCOPED_TRACE(ships_one);
+    WizardHarness h;
+    h.AddExtracted("VelmorPay.exe");
+    if (ships_one) h.AddExtracted("Uninstall VelmorPay.exe", "signed uninstaller");
+    h.payload->hold = true;
+    TfrmSetup& f = h.Create();
+    h.StartRun();
+    h.payload->Release();
+    ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Engine()->SourceDir() != ""; }));
+    const std::string path = h.payload->dir + "\\Uninstall VelmorPay.exe";
+    EXPECT_EQ(h.payload->uninstallers, ships_one ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{path});
+    EXPECT_EQ(h.fake.ReadFile(path), ships_one ? "signed uninstaller" : "uninstaller program");
+    EXPECT_TRUE(h.WaitRunEnd());
+  }
+}
+
+}  // namespace
+}  // namespace velmor

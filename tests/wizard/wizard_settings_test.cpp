@@ -175,3 +175,38 @@ TEST(WizardModeOptions, ChangingTheDriveAdaptsThePageAgain) {
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// The database of a removed installation, without the application: a new
+// installation that keeps it, said on the page, without demo products.
+TEST(WizardModeOptions, KeptDataIsANewInstallationWithoutDemoProducts) {
+  WizardHarness h;
+  h.fake.drives = {{'D', {DriveType::kFixed, kMiB}}};
+  h.fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
+  TfrmSetup& f = h.Create();
+  EXPECT_FALSE(f.Engine()->IsUpdateInstall());
+  EXPECT_TRUE(f.Engine()->FoundKeptData());
+  ExpectPage(f, {true,
+                 "Önceki kurulumdan kalan veritabanı bulundu - yeni kurulum yapılacak, veritabanı "
+                 "korunacak.",
+                 false, false, true, true, true, "Kurulum Ayarları", "Seçenekler:"});
+}
+
+// The interactive update edition refuses a folder without the application
+// and stays on the page, so that another drive can be chosen.
+TEST(WizardModeOptions, AnUpdateEditionNeedsAnInstallation) {
+  WizardHarness h;
+  TfrmSetup& f = h.Create("VelmorPayDosyaUpdate-3.2.3.exe");
+  h.StartRun();
+  EXPECT_EQ(f.CurrentPage(), 1);
+  EXPECT_FALSE(h.payload->started);
+  ASSERT_EQ(h.ui.boxes.size(), 1u);
+  EXPECT_EQ(h.ui.boxes[0].text,
+            "Bu klasörde kurulu VelmorPay bulunamadı, güncelleme yapılmadı: C:\\VelmorPay\r\n\r\n"
+            "Güncelleme kurulu bir VelmorPay gerektirir; önce VelmorPaySetup.exe ile kurun.");
+}
+
+}  // namespace
+}  // namespace velmor

@@ -383,3 +383,81 @@ TEST(WizardUnattended, LocalSystemNeverStartsTheApplication) {
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// Under LocalSystem (fleet tools) nobody sees a window: every run is one
+// without a window or a box, and the log file says why.
+TEST(WizardUnattended, LocalSystemNeverWaitsForAPerson) {
+  WizardHarness h;
+  h.fake.local_system = true;
+  h.payload->dir = "";  // a damaged payload: the failure needs no box either
+  TfrmSetup& f = h.Create();
+  EXPECT_FALSE(f.ShowsWindow());
+  EXPECT_TRUE(f.IsInstalling());
+  ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
+  EXPECT_EQ(f.ExitCode(), kExitFailed);
+  EXPECT_TRUE(h.ui.boxes.empty());
+  std::string log_path = f.LogFile()->Path();
+  h.form.reset();
+  std::vector<std::string> log = FileLines(h.fake, log_path);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1],
+            "  LocalSystem hesabıyla çalışıyor: /VERYSILENT /SUPPRESSMSGBOXES ile çalışılıyor "
+            "(kimsenin görmediği pencere ve soru yok)");
+}
+
+// /SUPPRESSMSGBOXES shows no box: a question is answered "Evet", as the
+// help says, also in the wizard.
+TEST(WizardUnattended, SuppressedBoxesAnswerQuestionsYes) {
+  WizardHarness h;
+  h.PrepareUpdate();
+  h.args = "/SUPPRESSMSGBOXES";
+  TfrmSetup& f = h.Create();
+  h.StartRun();
+  EXPECT_TRUE(f.IsInstalling());
+  EXPECT_TRUE(h.ui.boxes.empty());
+  ASSERT_TRUE(h.WaitRunEnd());
+  EXPECT_EQ(f.ExitCode(), kExitSuccess);
+}
+
+// Updates go where the uninstall entry says the installation is, even with
+// another fixed drive that the default would pick; /DIR= still wins. An
+// update edition where nothing is installed changes nothing.
+TEST(WizardUnattended, UpdatesGoWhereTheEntrySaysTheInstallationIs) {
+  const char* kKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
+  struct Case {
+    const char* args;
+    bool installed;
+    const char* target;
+    int exit_code;
+  } cases[] = {
+      {"/VERYSILENT", true, "C:\\VP", kExitSuccess},
+      {"/VERYSILENT /DIR=E:\\VelmorPay", true, "E:\\VelmorPay", kExitFailed},
+      {"/VERYSILENT", false, "E:\\VelmorPay", kExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + (c.installed ? " installed" : ""));
+    WizardHarness h;
+    h.fake.drives['D'] = {DriveType::kFixed, 1ull << 30};
+    h.fake.drives['E'] = {DriveType::kFixed, 1ull << 30};
+    if (c.installed) {
+      h.fake.AddFile("C:\\VP\\VelmorPay.exe", "old");
+      h.fake.AddDir("C:\\VP\\Data\\zuvevuvi");
+      h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "C:\\VP"}};
+    }
+    h.AddExtracted("VelmorPay.exe", "new");
+    h.args = c.args;
+    TfrmSetup& f = h.Create("VelmorPayUpdate-3.2.3.exe");
+    ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed() || h.ui.terminated; }));
+    EXPECT_EQ(f.Engine()->InstallDir(), c.target);
+    EXPECT_EQ(f.ExitCode(), c.exit_code);
+    if (c.exit_code == kExitSuccess) EXPECT_EQ(h.fake.ReadFile("C:\\VP\\VelmorPay.exe"), "new");
+    else EXPECT_FALSE(h.fake.Exists(c.target));  // nothing changed, no folder made
+    EXPECT_FALSE(h.payload->started && c.exit_code != kExitSuccess);
+  }
+}
+
+}  // namespace
+}  // namespace velmor
