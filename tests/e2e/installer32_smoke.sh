@@ -9,9 +9,15 @@
 # one), then the close request cancels the run and the window closes, taking
 # the extracted folder with it. Screenshots of each page are kept in
 # $E2E_ARTIFACTS/installer32. The UI driver is the 64-bit one: Wine shows
-# it the 32-bit window like any other.
+# it the 32-bit window like any other. Where the kernel runs 32-bit
+# programs natively, a silent installation of a payload without an
+# uninstaller follows, then the silent removal by the entry's
+# QuietUninstallString (the 32-bit uninstaller the installer wrote); under
+# emulation, where each Windows process costs about a minute, that part is
+# skipped.
 source "$(dirname "$0")/lib.sh"
-"$E2E_SOURCE/tests/wine/wine32_ready.sh" || exit 1
+wine32=$("$E2E_SOURCE/tests/wine/wine32_ready.sh") || exit 1
+echo "$wine32"
 SETUP_EXE=$E2E_WIN32_BUILD/src/wizard/VelmorPaySetup.exe
 SETUP_WINE=$WINE32
 [ -f "$SETUP_EXE" ] || { echo "missing: $SETUP_EXE (build the win32 preset)" >&2; exit 1; }
@@ -77,3 +83,45 @@ EOF_DRIVE
 wait_installer_exit 600
 expect_no_path "$temp_host"
 took "closed"
+
+if [[ $wine32 != *natively* ]]; then
+  log "silent installation and removal skipped: 32-bit programs run emulated here, about a minute for each Windows process"
+  exit 0
+fi
+
+mkdir -p "$C/logs"
+cp -r "$WORK/tree" "$WORK/tree-bare"
+rm "$WORK/tree-bare/Uninstall VelmorPay.exe"
+pack_installer "$WORK/tree-bare" VelmorPaySetup.exe --version 3.2.2
+drive <<'EOF_DRIVE'
+start-process "C:\dist\VelmorPaySetup.exe /VERYSILENT /SUPPRESSMSGBOXES /LOG=C:\logs\install.log"
+expect-exit 0 900000
+EOF_DRIVE
+expect_lines_in_order "$C/logs/install.log" <<'EOF'
+Hedef: C:\VelmorPay
+Mod: YENİ KURULUM
+  Uninstaller EXE OK: C:\VelmorPay\Uninstall VelmorPay.exe
+KURULUM BAŞARIYLA TAMAMLANDI
+Çıkış kodu: 0
+EOF
+expect_no_line_matching "$C/logs/install.log" '^!!! '
+# The uninstaller is the 32-bit installer itself, without the payload.
+expect_same "$SETUP_EXE" "$C/VelmorPay/Uninstall VelmorPay.exe"
+[ "$(entry_value DisplayVersion)" = 3.2.2 ] || fail "DisplayVersion is $(entry_value DisplayVersion), not 3.2.2"
+quiet=$(entry_value QuietUninstallString)
+[ "$quiet" = '"C:\VelmorPay\Uninstall VelmorPay.exe" /VERYSILENT /SUPPRESSMSGBOXES' ] \
+  || fail "QuietUninstallString is $quiet"
+took "silent installation"
+
+drive <<<"start-process $(driver_word "$quiet")
+expect-exit 0 600000"
+expect_no_entry
+for service in VelmorService ZuvevuVI; do
+  if win reg query "HKLM\\System\\CurrentControlSet\\Services\\$service" >/dev/null 2>&1; then
+    fail "the service $service is still registered"
+  fi
+done
+expect_no_path "$C/users/Public/Desktop/VelmorPay.lnk"
+wait_gone "$C/VelmorPay/Uninstall VelmorPay.exe" 60
+[ "$(ls -A "$C/VelmorPay")" = Data ] || fail "more than Data is left in C:\\VelmorPay: $(ls -A "$C/VelmorPay" | tr '\n' ' ')"
+took "silent removal"

@@ -184,6 +184,7 @@ save_evidence() {
   cp "$C/velmor-journal.log" "$out/journal.log" 2>/dev/null || true
   cp "$WORK/installer.out" "$out/installer.out" 2>/dev/null || true
   cp "$C"/users/*/Temp/VelmorPaySetup_*.log "$out/" 2>/dev/null || true
+  cp "$C"/logs/*.log "$out/" 2>/dev/null || true
   save_backtraces "$out/backtraces.txt"
   echo "evidence saved in $out" >&2
 }
@@ -224,11 +225,18 @@ screenshot() {
 # Runs a program under the test's Wine.
 win() { "$WINE" "$@"; }
 
-# Packs TREE into the installer C:\dist\NAME.
+# Packs TREE into the installer C:\dist\NAME; further arguments go to
+# velmor-pack (such as --version X.Y.Z).
 pack_installer() {
   local tree=$1 name=$2
-  "$E2E_PACK" build --stub "$SETUP_EXE" --dir "$tree" -o "$C/dist/$name" >/dev/null \
+  "$E2E_PACK" build --stub "$SETUP_EXE" --dir "$tree" -o "$C/dist/$name" "${@:3}" >/dev/null \
     || fail "velmor-pack could not build $name"
+}
+
+# TEXT as one quoted word of a driver script.
+driver_word() {
+  local text=${1//\\/\\\\}
+  printf '"%s"' "${text//\"/\\\"}"
 }
 
 # Starts C:\dist\NAME as a person would, in the background.
@@ -298,6 +306,36 @@ expect_no_line_matching() {
     grep -nE "$2" "$1" | head -5 >&2
     fail "$1 has a line matching $2"
   fi
+}
+
+# A value of the uninstall entry (the 32-bit view, where the installer
+# writes it), without its name and type; fails when it is missing.
+ENTRY_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\VelmorPay'
+entry_value() {
+  local out
+  out=$(win reg query "$ENTRY_KEY" /v "$1" /reg:32 2>/dev/null | tr -d '\r') \
+    || fail "the uninstall entry has no value $1"
+  sed -nE "s/^    $1    REG_[A-Z_]+    //p" <<<"$out"
+}
+
+# The uninstall entry is gone from both views.
+expect_no_entry() {
+  local view
+  for view in 32 64; do
+    if win reg query "$ENTRY_KEY" /reg:$view >/dev/null 2>&1; then
+      fail "the uninstall entry is still there (/reg:$view)"
+    fi
+  done
+}
+
+# Waits up to SECONDS for PATH to disappear.
+wait_gone() {
+  local path=$1 i
+  for i in $(seq "$(( $2 * 5 ))"); do
+    [ -e "$path" ] || return 0
+    sleep 0.2
+  done
+  fail "still there after $2 s: $path"
 }
 
 # The command lines of the stand-ins' journal, in order.
