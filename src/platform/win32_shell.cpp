@@ -3,6 +3,7 @@
 #include "platform/win32_windows.h"
 
 #include <objbase.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <string>
@@ -169,8 +170,10 @@ bool DeleteLocalMachineKey32(const std::string& path, uint32_t* error) {
   return false;
 }
 
-// Loads the link file into a shell link object and asks it for its path,
-// without resolving it (nothing is searched for or changed).
+// Loads the link file into a shell link object and asks it for its target
+// without resolving it (nothing is searched for or changed): the path of
+// its item list, which keeps every character (Wine's GetPath passes the
+// path through the ANSI code page), else GetPath's.
 std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) {
   IShellLinkW* link = nullptr;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
@@ -180,10 +183,16 @@ std::optional<std::string> ReadShellLinkTarget(const std::string& link_path) {
   std::optional<std::string> target;
   IPersistFile* file = nullptr;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    wchar_t path[32768];
-    if (SUCCEEDED(file->Load(Wide(link_path).c_str(), STGM_READ)) &&
-        link->GetPath(path, 32768, nullptr, SLGP_RAWPATH) == S_OK) {
-      target = Utf8(path);
+    std::wstring path(32768, L'\0');
+    if (SUCCEEDED(file->Load(Wide(link_path).c_str(), STGM_READ))) {
+      PIDLIST_ABSOLUTE items = nullptr;
+      if (SUCCEEDED(link->GetIDList(&items)) && items) {
+        if (SHGetPathFromIDListW(items, path.data())) target = Utf8(path.c_str());
+        CoTaskMemFree(items);
+      }
+      if (!target && link->GetPath(path.data(), 32768, nullptr, SLGP_RAWPATH) == S_OK) {
+        target = Utf8(path.c_str());
+      }
     }
     file->Release();
   }

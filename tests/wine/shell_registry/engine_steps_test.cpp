@@ -104,7 +104,7 @@ TEST(EngineOnWindows, TheUninstallEntryHasItsValuesInThe32BitView) {
       EXPECT_EQ(v->number, e.number) << e.name;
     }
   }
-  EXPECT_EQ(CountValues(kKey, KEY_WOW64_32KEY), 9);
+  EXPECT_EQ(CountValues(kKey, KEY_WOW64_32KEY), 10);
   EXPECT_EQ(CountValues(kKey, KEY_WOW64_64KEY), -1);
 }
 

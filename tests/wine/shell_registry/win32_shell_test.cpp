@@ -38,7 +38,12 @@ TEST(Win32Shell, ASavedLinkReadsBackItsFourProperties) {
     link->Save(link_path);
   }
   LinkProperties props = LoadLink(link_path);
+  // What the removal reads to tell our shortcuts from others'.
+  std::optional<std::string> read_back = ReadShellLinkTarget(link_path);
+  std::optional<std::string> not_a_link = ReadShellLinkTarget(target);
   ComUninit();
+  EXPECT_EQ(read_back, target);
+  EXPECT_FALSE(not_a_link);
 
   EXPECT_EQ(props.target, target);
   EXPECT_EQ(props.work_dir, kFolder);
@@ -106,7 +111,14 @@ TEST(Win32Registry, ValuesGoToThe32BitViewOnly) {
   EXPECT_EQ(number->number, 0xFFFFFFFFu);
   EXPECT_EQ(CountValues(kKey, KEY_WOW64_32KEY), 3);
   EXPECT_EQ(CountValues(kKey, KEY_WOW64_64KEY), -1);
-  DeleteKey(kKey, KEY_WOW64_32KEY);
+  // Read back and deleted through the same view; a string only as a string.
+  EXPECT_EQ(ReadLocalMachineString32(kKey, "Yol"), std::optional<std::string>(kFolder));
+  EXPECT_EQ(ReadLocalMachineString32(kKey, "Boş"), std::optional<std::string>(""));
+  EXPECT_FALSE(ReadLocalMachineString32(kKey, "NoModify"));
+  EXPECT_FALSE(ReadLocalMachineString32(kKey, "Yok"));
+  EXPECT_TRUE(DeleteLocalMachineKey32(kKey, &error));
+  EXPECT_EQ(CountValues(kKey, KEY_WOW64_32KEY), -1);
+  EXPECT_TRUE(DeleteLocalMachineKey32(kKey, &error));  // gone already: deleted
 }
 
 TEST(Win32Registry, FailuresCarryTheSystemsCodeAndText) {
