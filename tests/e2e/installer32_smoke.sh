@@ -24,6 +24,10 @@ SETUP_WINE=$WINE32
 file -b "$SETUP_EXE" | grep -q '^PE32 executable (GUI) Intel 80386' \
   || { echo "not a 32-bit GUI program: $SETUP_EXE: $(file -b "$SETUP_EXE")" >&2; exit 1; }
 e2e_begin installer32
+# The bare installer as it is now: the uninstaller the installation writes
+# is compared with it, and the build may be redone while the test runs.
+cp "$SETUP_EXE" "$WORK/bare-installer.exe"
+SETUP_EXE=$WORK/bare-installer.exe
 started=$SECONDS
 took() { log "$1 after $((SECONDS - started)) s"; }
 

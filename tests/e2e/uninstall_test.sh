@@ -11,6 +11,10 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/new_install_checks.sh"
 e2e_begin uninstall
+# The bare installer as it is now: the uninstaller the installation writes
+# is compared with it, and the build may be redone while the test runs.
+cp "$SETUP_EXE" "$WORK/bare-installer.exe"
+SETUP_EXE=$WORK/bare-installer.exe
 started=$SECONDS
 phase_started=$SECONDS
 phase_done() {
@@ -26,15 +30,13 @@ rm "$WORK/tree/Uninstall VelmorPay.exe"
 pack_installer "$WORK/tree" VelmorPaySetup.exe --version 3.2.2
 quiet='"C:\VelmorPay\Uninstall VelmorPay.exe" /VERYSILENT /SUPPRESSMSGBOXES'
 
-# The log files of the default place (%TEMP%): the one a run made is the
-# one not there before it.
+# The log files of the default place (%TEMP%): the one a run made
+# (NEW_LOG) is the one not there before it.
 temp_logs() { ls "$C"/users/*/Temp/VelmorPaySetup_*.log 2>/dev/null || true; }
 note_temp_logs() { temp_logs > "$WORK/logs-before"; }
-new_temp_log() {
-  local found
-  found=$(temp_logs | grep -vxFf "$WORK/logs-before" || true)
-  [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] || fail "not one new log file in %TEMP%: $found"
-  printf '%s\n' "$found"
+find_new_log() {
+  NEW_LOG=$(temp_logs | grep -vxFf "$WORK/logs-before" || true)
+  [ -n "$NEW_LOG" ] && [ "$(wc -l <<<"$NEW_LOG")" = 1 ] || fail "not one new log file in %TEMP%: $NEW_LOG"
 }
 
 # The service is not registered (and so not running).
@@ -45,14 +47,14 @@ expect_no_service() {
   if win sc query "$1" >/dev/null 2>&1; then fail "sc query still finds $1"; fi
 }
 
-# No uninstaller process (the one run, or its copy that deletes it) is left.
-wait_uninstallers_ended() {
+# Waits up to SECONDS until no process of the image name runs.
+wait_not_running() {
   local i
-  for i in $(seq 60); do
-    win "$DRIVER_EXE" expect-running "Uninstall VelmorPay.exe" 0 >/dev/null 2>&1 && return 0
+  for i in $(seq "$2"); do
+    win "$DRIVER_EXE" expect-running "$1" 0 >/dev/null 2>&1 && return 0
     sleep 1
   done
-  fail "an uninstaller still runs after 60 s"
+  fail "$1 still runs after $2 s"
 }
 
 log "silent installation of a payload without an uninstaller"
@@ -90,7 +92,8 @@ command_line=$(entry_value QuietUninstallString)
 note_temp_logs
 drive <<<"start-process $(driver_word "$command_line")
 expect-exit 0 600000"
-uninstall_log=$(new_temp_log)
+find_new_log
+uninstall_log=$NEW_LOG
 # Wine's netsh keeps no firewall rules: the log shows both asked away.
 expect_lines_in_order "$uninstall_log" <<'EOF'
 ~ ^VelmorPay Kurulum Günlüğü \| .* \| Dosya: Uninstall VelmorPay\.exe \| .* \| Anahtarlar: /VERYSILENT /SUPPRESSMSGBOXES$
@@ -124,8 +127,9 @@ tail -n 3 "$uninstall_log" | tr -d '\r' | cmp -s - <(printf '%s\n' "KALDIRMA BA�
 expect_no_line_matching "$uninstall_log" '^!!! |^  ! '
 expect_no_service VelmorService
 expect_no_service ZuvevuVI
-win "$DRIVER_EXE" expect-running mariadbd.exe 0 || fail "the database server still runs"
-win "$DRIVER_EXE" expect-running VelmorServer.exe 0 || fail "the sync service's program still runs"
+# A stopped service's program may take a moment to end after it said so.
+wait_not_running mariadbd.exe 10
+wait_not_running VelmorServer.exe 10
 expect_no_path "$desktop/VelmorPay.lnk"
 expect_no_path "$desktop/Baskio.lnk"
 expect_no_entry
@@ -133,7 +137,7 @@ wait_gone "$installed/Uninstall VelmorPay.exe" 60
 [ "$(ls -A "$installed")" = Data ] || fail "more than Data is left in C:\\VelmorPay: $(ls -A "$installed" | tr '\n' ' ')"
 expect_same "$WORK/table" "$installed/Data/zuvevuvi/satislar.ibd"
 [ -d "$installed/Data/mysql" ] || fail "the server's system tables were not kept"
-wait_uninstallers_ended
+wait_not_running "Uninstall VelmorPay.exe" 60
 phase_done "quiet uninstallation"
 
 log "a new installation over the kept data"
@@ -215,7 +219,7 @@ wait "$INSTALLER_PID" || fail "the uninstaller ended with exit code $?"
 wait_gone "$installed" 60
 expect_no_entry
 expect_no_service ZuvevuVI
-wait_uninstallers_ended
+wait_not_running "Uninstall VelmorPay.exe" 60
 phase_done "uninstallation through the window"
 
 log "/UNINSTALL where nothing is installed"
@@ -224,7 +228,8 @@ drive <<'EOF'
 start-process "C:\dist\VelmorPaySetup.exe /UNINSTALL /VERYSILENT"
 expect-exit 1605 60000
 EOF
-nothing_log=$(new_temp_log)
+find_new_log
+nothing_log=$NEW_LOG
 tr -d '\r' < "$nothing_log" | tail -n +2 | cmp -s - <(printf '%s\n' \
   "!!! HATA: Kaldırılacak VelmorPay kurulumu bulunamadı. Program Ekle/Kaldır kaydı yok; VelmorPay daha önce kaldırılmış olabilir." \
   "Çıkış kodu: 1605") || { cat "$nothing_log" >&2; fail "the log of the uninstallation without an installation differs"; }
