@@ -47,6 +47,7 @@ void TSetupEngine::RunInstall() {
     Log(kRule);
     Log("");
     if (FIsUpdate) RefuseWithoutInstallation();
+    if (FIsUninstall) CheckRemovableFolder();
     SecureInstallFolder(false);
     if (!FIsUninstall) FinishInterruptedUpdate();
     if (FIsUpdate && !HasInstalledApplication()) throw SetupError(NoInstallationMessage(FInstallDir));

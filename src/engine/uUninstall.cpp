@@ -32,7 +32,6 @@ const char* const kInstallationMarks[] = {
 
 void TSetupEngine::RunUninstall() {
   CheckCancelled();
-  CheckRemovableFolder();
   Progress(5, "İşlemler durduruluyor...");
   Log("[KALDIRMA] Uygulama ve servisler durduruluyor...");
   StopAllProcesses();
@@ -56,7 +55,8 @@ bool TSetupEngine::IsInInstallDir(const std::string& path) const {
   return IsPathBelow(path, FInstallDir);
 }
 
-// The folder is removed with everything in it, so it has to be one of ours:
+// The folder is removed with everything in it (and its access list is set
+// before that), so it has to be one of ours:
 // a folder below a drive's root, outside Windows, that holds nothing or
 // something only an installation of VelmorPay holds.
 void TSetupEngine::CheckRemovableFolder() {
@@ -172,7 +172,8 @@ void TSetupEngine::RemoveInstalledFiles() {
   for (const DirEntry& entry : entries) {
     const std::string path = FInstallDir + "\\" + entry.name;
     if ((!FRemoveData && SameTextAscii(entry.name, "Data")) || SameTextAscii(path, own)) continue;
-    if (entry.is_dir && !entry.is_link) {
+    if (entry.is_dir) {
+      // A link to a folder goes as a link; what it leads to stays.
       DeleteTree(FPlatform, path, true);
     } else {
       FPlatform.ClearReadOnly(path);

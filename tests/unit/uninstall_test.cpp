@@ -48,8 +48,14 @@ void LayOutInstallation(EngineHarness& h) {
 TEST(Uninstall, RemovesWhatTheInstallationMadeAndKeepsTheData) {
   EngineHarness h;
   LayOutInstallation(h);
+  // A link to a folder elsewhere, with what shows through it: the link
+  // goes as a link, what it leads to stays.
+  h.fake.AddLink("C:\\VelmorPay\\Yedek", true);
+  h.fake.AddFile("C:\\VelmorPay\\Yedek\\rapor.pdf", "outside");
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
+  EXPECT_FALSE(h.fake.IsLink("C:\\VelmorPay\\Yedek"));
+  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\Yedek\\rapor.pdf"), "outside");
   EXPECT_EQ(h.Lines(),
             (Lines{kRule, "VelmorPay Kurulum", "Hedef: C:\\VelmorPay", "Mod: KALDIRMA", kRule, "",
                    "[KALDIRMA] Uygulama ve servisler durduruluyor...",
@@ -72,7 +78,8 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndKeepsTheData) {
   EXPECT_EQ(h.fake.Tree("C:\\VelmorPay"),
             (Lines{"C:\\VelmorPay\\Data", "C:\\VelmorPay\\Data\\ibdata1",
                    "C:\\VelmorPay\\Data\\zuvevuvi", "C:\\VelmorPay\\Data\\zuvevuvi\\urun.ibd",
-                   "C:\\VelmorPay\\Uninstall VelmorPay.exe"}));
+                   "C:\\VelmorPay\\Uninstall VelmorPay.exe",
+                   "C:\\VelmorPay\\Yedek\\rapor.pdf"}));  // outside, seen through the link
   EXPECT_FALSE(h.fake.Exists(std::string(kDesktop) + "\\VelmorPay.lnk"));
   EXPECT_EQ(h.fake.registry.count(kKey), 0u);
   Lines services;
@@ -158,6 +165,7 @@ TEST(Uninstall, RefusesFoldersThatAreNotAnInstallation) {
                                    "dokunulmadı: ") + dir);
     EXPECT_TRUE(h.fake.Exists(std::string(dir) + "\\rapor.docx")) << dir;
     EXPECT_TRUE(h.fake.Commands().empty()) << dir;
+    EXPECT_TRUE(h.fake.security.empty()) << dir;  // not even its access list
     EXPECT_EQ(h.fake.registry.count(kKey), 1u) << dir;
   }
 }
