@@ -30,6 +30,7 @@ inline constexpr ControlIdEntry kControlIds[] = {
     {"lblInstallTitle", 1070}, {"lblCurrentStep", 1071}, {"memoLog", 1072},
     {"lblFinishTitle", 1080}, {"lblFinishDesc", 1081}, {"chkRunApp", 1082},
     {"pnlSilent", 1090}, {"lblSilentStep", 1091}, {"pbSilent", 1092},
+    {"chkRemoveData", 1100},
 };
 
 // The identifier of the named control, or 0 for an unknown name.

@@ -4,6 +4,7 @@
 // delete the data too; the install page then shows the removal's log and
 // progress, and the finish page its outcome. Afterwards the uninstaller's
 // own file goes (uSelfRemoval).
+#include "engine/uInstallerName.h"
 #include "engine/uProductNames.h"
 #include "platform/winpath.h"
 #include "wizard/uMain.h"
@@ -55,10 +56,18 @@ void TfrmSetup::ApplyUninstallEditionTexts() {
       "   •  Uygulama dosyaları ve masaüstü kısayolları\r\n"
       "   •  VelmorSync ve ZuvevuVI servisleri\r\n"
       "   •  Güvenlik duvarı kuralları ve Program Ekle/Kaldır kaydı");
+  // The description's nine lines need more height than the welcome text's;
+  // the box and the warning move down into the free space below.
+  lblWelcomeDesc->SetBounds(15, 119, 442, 196);
+  chkRemoveData->SetBounds(15, 318, 480, 28);
   chkRemoveData->SetText(kRemoveDataCaption);
   chkRemoveData->SetChecked(FSwitches.remove_data);
   chkRemoveData->SetVisible(true);
-  lblWelcomeWarn->SetBounds(15, 340, 480, 60);
+  lblWelcomeWarn->SetBounds(15, 350, 480, 60);
+  // The sidebar names the version installed, as the entry records it.
+  std::optional<std::string> installed =
+      FPlatform.ReadLocalMachineString32(kUninstallKey, "DisplayVersion");
+  if (installed && IsVersionNumber(*installed)) lblVersion->SetText("v" + *installed);
   lblWelcomeWarn->SetText(kRemoveDataWarning);
   lblInstallTitle->SetText("Kaldırılıyor...");
 }

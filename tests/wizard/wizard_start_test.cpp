@@ -1,6 +1,7 @@
 // The window's start: administrator check, update edition and version from
 // the file name, the frame's layout, page switching with the step indicator
 // and the button bar, Back and Cancel.
+#include "wizard/control_ids.h"
 #include "wizard_harness.h"
 
 namespace velmor {
@@ -206,6 +207,34 @@ TEST(WizardPages, CancelClosesWithoutAQuestionWhileNoRunIsUnderWay) {
     EXPECT_TRUE(f.Closed());
     EXPECT_EQ(h.ui.close_count, 1);
     EXPECT_TRUE(h.ui.boxes.empty());
+  }
+}
+
+}  // namespace
+}  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// The Win32 back end finds every control by its name's identifier (and the
+// UI driver of the tests under Wine through it): a control without one
+// cannot be reached.
+TEST(WizardStart, EveryControlHasAnIdentifier) {
+  for (const char* exe : {"VelmorPaySetup.exe", "Uninstall VelmorPay.exe"}) {
+    WizardHarness h;
+    h.fake.registry["SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay"] = {
+        {"InstallLocation", "REG_SZ", "C:\\VelmorPay"}};
+    TfrmSetup& f = h.Create(exe);
+    std::vector<ui::TControl*> pending(f.Children().begin(), f.Children().end());
+    int seen = 0;
+    while (!pending.empty()) {
+      ui::TControl* c = pending.back();
+      pending.pop_back();
+      ++seen;
+      EXPECT_NE(ControlIdOf(c->Name()), 0) << c->Name();
+      pending.insert(pending.end(), c->Children().begin(), c->Children().end());
+    }
+    EXPECT_GT(seen, 40);
   }
 }
 

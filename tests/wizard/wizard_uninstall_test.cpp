@@ -22,7 +22,8 @@ void LayOut(WizardHarness& h) {
                           "Data\\zuvevuvi\\urun.ibd"}) {
     h.fake.AddFile(std::string("D:\\VP\\") + rel, "x");
   }
-  h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "D:\\VP"}};
+  h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "D:\\VP"},
+                           {"DisplayVersion", "REG_SZ", "3.2.2"}};
   for (const char* service : {"VelmorService", "ZuvevuVI"}) {
     h.fake.service_states[service] = {ServiceState::kNotInstalled};
   }
@@ -54,6 +55,7 @@ TEST(WizardUninstall, AsksOnTheWelcomePageThenRemovesAndKeepsTheData) {
   EXPECT_TRUE(f.chkRemoveData->Visible());
   EXPECT_FALSE(f.chkRemoveData->Checked());
   EXPECT_EQ(f.btnNext->Text(), "Kaldır");
+  EXPECT_EQ(f.lblVersion->Text(), "v3.2.2");
   // "Hayır" leaves everything as it was.
   h.ui.answers = {TMsgResult::kNo};
   f.btnNext->Click();
