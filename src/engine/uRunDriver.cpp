@@ -140,7 +140,7 @@ void TSetupEngine::RunFullUpdate() {
     CheckServiceRegistration("VelmorService");
     WaitUntil(waits::ServiceRegistered(waits::kSyncService), 3000);
     RunCmd("net start VelmorService", 10000);
-    WaitUntil(waits::ServiceRunning(waits::kSyncService), 2000);
+    WaitUntil(waits::SyncServiceReady(), 2000);
     if (ServiceReachesRunning("VelmorService", "  ! UYARI: VelmorSync durumu doğrulanamadı")) {
       Log("  OK");
     }

@@ -71,7 +71,7 @@ void TSetupEngine::StepSyncService() {
 
   Log("  net start VelmorService...");
   RunCmd("net start VelmorService", 10000);
-  WaitUntil(waits::ServiceRunning(waits::kSyncService), 3000);
+  WaitUntil(waits::SyncServiceReady(), 3000);
 
   // The rule goes with the service, whatever the firewall option says.
   RunCmd("netsh advfirewall firewall delete rule name=\"VelmorSync\"", 3000);

@@ -28,12 +28,12 @@ TWaitConditions ServiceRegistered(const std::string& service) {
   return {{K::kServiceRegistered, service}};
 }
 
-TWaitConditions ServiceRunning(const std::string& service) {
-  return {{K::kServiceRunning, service}};
-}
-
 TWaitConditions DbServerReady() {
   return {{K::kServiceRunning, kDbService}, {K::kPortAccepting, "", kDbPort}};
+}
+
+TWaitConditions SyncServiceReady() {
+  return {{K::kServiceRunning, kSyncService}, {K::kPortAccepting, "", kSyncPort}};
 }
 
 TWaitConditions ProcessesGone(const std::vector<std::string>& images) {

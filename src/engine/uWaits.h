@@ -38,6 +38,7 @@ constexpr uint32_t kConnectTimeoutMs = 200;
 // each of them runs.
 constexpr char kSyncService[] = "VelmorService";
 constexpr char kSyncImage[] = "VelmorServer.exe";
+constexpr uint16_t kSyncPort = 3001;
 constexpr char kDbService[] = "ZuvevuVI";
 constexpr char kDbImage[] = "mariadbd.exe";
 constexpr uint16_t kDbPort = 3307;
@@ -51,9 +52,10 @@ extern const char* const kAppImages[4];
 TWaitConditions ServiceStopped(const std::string& service, const std::string& image);
 TWaitConditions ServiceGone(const std::string& service);
 TWaitConditions ServiceRegistered(const std::string& service);
-TWaitConditions ServiceRunning(const std::string& service);
 // The database server runs and takes connections on its port.
 TWaitConditions DbServerReady();
+// The sync service runs and takes connections on its port.
+TWaitConditions SyncServiceReady();
 TWaitConditions ProcessesGone(const std::vector<std::string>& images);
 // The application's programs are gone.
 TWaitConditions AppGone();

@@ -74,6 +74,8 @@ const Site kSites[] = {
     {"step 12: sync service running", SyncStep, "net start VelmorService", 1, Target::kService,
      "VelmorService", 3000, S::kStartPending, S::kRunning, {S::kStartPending, S::kNotInstalled},
      false},
+    {"step 12: sync service takes connections", SyncStep, "net start VelmorService", 1,
+     Target::kPort, "3001", 3000, {}, {}, {}, false},
     {"step 11: client gone before its script is deleted", RemoteStep, "setup-remote.sql", 1,
      Target::kProcess, "mariadb.exe", 2000, {}, {}, {}, false},
 };
@@ -105,10 +107,12 @@ void ScriptFrom(EngineHarness& h, const Site& site, const std::vector<S>& servic
         h.fake.processes_running[site.name] = flags;
         h.fake.process_queries[site.name] = 0;
         break;
-      case Target::kPort:
-        h.fake.ports_accepting[3307] = flags;
-        h.fake.port_queries[3307] = 0;
+      case Target::kPort: {
+        uint16_t port = static_cast<uint16_t>(std::stoi(site.name));
+        h.fake.ports_accepting[port] = flags;
+        h.fake.port_queries[port] = 0;
         break;
+      }
     }
     return FakeOutcome{};
   };
