@@ -94,6 +94,8 @@ BeforeUndo TSetupEngine::StopForRollBack() {
     RunCmd("taskkill /F /IM Baskio.exe", 3000);
     RunCmd("taskkill /F /IM electron.exe", 3000);
     RunCmd("taskkill /F /IM node.exe", 3000);
+    // Up to the 2 s it once paused, until the services have stopped and the
+    // programs are gone: the files they held must be free before the undo.
     TWaitConditions gone = waits::AppGone();
     for (const std::string& service : services) {
       bool sync = service == kSyncService;
