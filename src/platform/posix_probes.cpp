@@ -52,6 +52,23 @@ bool ProcessIs(const std::string& pid, const std::string& image) {
   return SameTextAscii(BaseName(argv0), image);
 }
 
+// Whether the process belongs to the Windows machine this platform stands
+// in for: it runs with the same state folder (VELMOR_STATE), which every
+// program started there inherits. Without a state folder every process
+// does. So stand-ins of other test runs on the same host are not counted.
+bool OnThisMachine(const std::string& pid, const std::string& state_dir) {
+  if (state_dir.empty()) return true;
+  std::string environ = ReadSmallFile("/proc/" + pid + "/environ");
+  std::string wanted = "VELMOR_STATE=" + state_dir;
+  for (size_t at = 0; at < environ.size();) {
+    size_t end = environ.find('\0', at);
+    if (end == std::string::npos) end = environ.size();
+    if (environ.compare(at, end - at, wanted) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint64_t PosixPlatform::MonotonicMs() {
@@ -60,17 +77,18 @@ uint64_t PosixPlatform::MonotonicMs() {
   return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-// Looks at every process of /proc. Without /proc nothing can be told, which
-// counts as a match: the caller then waits as long as it would have
-// without asking.
+// Looks at every process of /proc that belongs to this machine. Without
+// /proc nothing can be told, which counts as a match: the caller then waits
+// as long as it would have without asking.
 bool PosixPlatform::ProcessRunning(const std::string& image_name) {
   DIR* proc = opendir("/proc");
   if (!proc) return true;
+  const std::string state_dir = Settings().state_dir;
   bool found = false;
   while (dirent* entry = readdir(proc)) {
     std::string name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (ProcessIs(name, image_name)) {
+    if (ProcessIs(name, image_name) && OnThisMachine(name, state_dir)) {
       found = true;
       break;
     }

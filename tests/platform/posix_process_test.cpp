@@ -284,14 +284,22 @@ TEST_F(PosixProcesses, ProcessesAreFoundByTheirProgramsName) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
+  // The script runs on this machine: it has its state folder.
+  setenv("VELMOR_STATE", (root_ + "/state").c_str(), 1);
   uint32_t error = 0;
   std::unique_ptr<Process> script = p.StartProcess(script_name, "C:\\work", &error);
+  unsetenv("VELMOR_STATE");
   ASSERT_NE(script, nullptr) << error;
   for (int i = 0; i < 200 && !p.ProcessRunning("velmorprobelongSCRIPT.EXE"); ++i) usleep(10000);
   EXPECT_TRUE(p.ProcessRunning("velmorprobelongSCRIPT.EXE"));
   EXPECT_TRUE(p.ProcessRunning("VelmorProbeLoaded.exe"));
   EXPECT_FALSE(p.ProcessRunning("VelmorProbeAbsent.exe"));
   EXPECT_FALSE(p.ProcessRunning("VelmorProbeLoaded"));
+  // With a state folder, only the processes started with it count: not the
+  // loaded one, like another test run's stand-ins on the same host.
+  settings_.state_dir = root_ + "/state";
+  EXPECT_TRUE(Platform().ProcessRunning(script_name));
+  EXPECT_FALSE(Platform().ProcessRunning("VelmorProbeLoaded.exe"));
   script->End();
   kill(loaded, SIGKILL);
   for (int i = 0; i < 200 && p.ProcessRunning("VelmorProbeLoaded.exe"); ++i) usleep(10000);
