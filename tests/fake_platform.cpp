@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "platform/winpath.h"
 
@@ -278,14 +279,71 @@ std::unique_ptr<Process> FakePlatform::StartProgram(const std::string& program,
     *error = outcome.start_error;
     return nullptr;
   }
+  if (outcome.exit_code == 0) FollowServiceCommand(command_line);
   return std::make_unique<FakeProcess>(this, outcome.exit_code);
+}
+
+// What a successful service command does to the modelled service states.
+void FakePlatform::FollowServiceCommand(const std::string& command_line) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  std::istringstream in(command_line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) {
+    if (!word.empty() && word.back() == '"') word.pop_back();
+    if (!word.empty() && word.front() == '"') word.erase(0, 1);
+    words.push_back(word);
+  }
+  for (size_t i = 0; i + 2 < words.size(); ++i) {
+    const std::string& verb = words[i + 1];
+    const std::string& name = words[i + 2];
+    if (words[i] == "net" && verb == "start") service_model[name] = ServiceState::kRunning;
+    if (words[i] == "net" && verb == "stop") service_model[name] = ServiceState::kStopped;
+    if (words[i] == "sc" && verb == "delete") service_model[name] = ServiceState::kNotInstalled;
+  }
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == "--install") service_model[words[i + 1]] = ServiceState::kStopped;
+  }
+  if (!words.empty() && words[0].size() >= 16 &&
+      words[0].compare(words[0].size() - 16, 16, "VelmorServer.exe") == 0 &&
+      words.size() > 1 && words[1] == "/install") {
+    service_model["VelmorService"] = ServiceState::kStopped;
+  }
 }
 
 std::string FakePlatform::ErrorText(uint32_t code) { return "Sistem hatası " + std::to_string(code); }
 
 void FakePlatform::Sleep(uint32_t ms) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mu);
+    clock_ms += ms;
+  }
   Record("sleep " + std::to_string(ms));
   if (on_sleep) on_sleep(ms);
+}
+
+uint64_t FakePlatform::MonotonicMs() {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  return clock_ms;
+}
+
+// The next answer of a scripted list, the last one repeating.
+template <typename T>
+static T NextAnswer(const std::vector<T>& answers, int asked) {
+  return answers[std::min<size_t>(static_cast<size_t>(asked), answers.size() - 1)];
+}
+
+bool FakePlatform::ProcessRunning(const std::string& image_name) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  int asked = process_queries[image_name]++;
+  auto it = processes_running.find(image_name);
+  return it != processes_running.end() && !it->second.empty() && NextAnswer(it->second, asked);
+}
+
+bool FakePlatform::LocalPortAccepts(uint16_t port, uint32_t) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  int asked = port_queries[port]++;
+  auto it = ports_accepting.find(port);
+  return it == ports_accepting.end() || it->second.empty() || NextAnswer(it->second, asked);
 }
 
 bool FakePlatform::ListDir(const std::string& dir, std::vector<DirEntry>* entries) {
@@ -562,9 +620,9 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(mu);
   int asked = service_queries[name]++;
   auto it = service_states.find(name);
-  if (it == service_states.end() || it->second.empty()) return ServiceState::kRunning;
-  const std::vector<ServiceState>& states = it->second;
-  return states[std::min<size_t>(static_cast<size_t>(asked), states.size() - 1)];
+  if (it != service_states.end() && !it->second.empty()) return NextAnswer(it->second, asked);
+  auto modelled = service_model.find(name);
+  return modelled == service_model.end() ? ServiceState::kRunning : modelled->second;
 }
 
 bool FakePlatform::FlushVolume(const std::string& path) {

@@ -74,8 +74,25 @@ class FakePlatform : public Platform {
 
   // The answers of the service control manager: each query of a service
   // takes the next state of its list, the last one repeating. A service
-  // without a list runs.
+  // without a list is in its state of service_model (one not in it runs),
+  // which the commands that succeed (exit code 0) change as Windows would:
+  // "net start" runs it, "net stop" stops it, a registration (mariadbd.exe
+  // "--install NAME", VelmorServer.exe "/install" for VelmorService) leaves
+  // it stopped, "sc delete" removes it.
   std::map<std::string, std::vector<ServiceState>> service_states;
+  std::map<std::string, ServiceState> service_model;
+  // Whether a program runs, by image name as the engine asks for it: each
+  // query takes the next answer of its list, the last one repeating. A
+  // program without a list does not run.
+  std::map<std::string, std::vector<bool>> processes_running;
+  std::map<std::string, int> process_queries;
+  // Whether 127.0.0.1:port takes a connection, each attempt the next answer
+  // of the port's list, the last one repeating; a port without a list
+  // accepts.
+  std::map<uint16_t, std::vector<bool>> ports_accepting;
+  std::map<uint16_t, int> port_queries;
+  // The monotonic clock: it moves only by the pauses (Sleep).
+  uint64_t clock_ms = 0;
   // The programs the restart manager names for a file held open, by path.
   std::map<std::string, std::vector<std::string>> programs_using;
   // The registered command line of each service; none for a service
@@ -155,7 +172,11 @@ class FakePlatform : public Platform {
   std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
                                         const std::string& cur_dir, uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
+  // Records "sleep <ms>" and moves the clock on by ms.
   void Sleep(uint32_t ms) override;
+  uint64_t MonotonicMs() override;
+  bool ProcessRunning(const std::string& image_name) override;
+  bool LocalPortAccepts(uint16_t port, uint32_t timeout_ms) override;
   bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
   bool CreateDirs(const std::string& dir) override;
   bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
@@ -260,6 +281,7 @@ class FakePlatform : public Platform {
   void Record(const std::string& line);
   Node* Find(const std::string& path);
   void MakeDirs(const std::string& path);
+  void FollowServiceCommand(const std::string& command_line);
 
   std::map<std::string, Node> nodes_;
   std::vector<std::string> journal_;

@@ -71,7 +71,8 @@ void TSetupEngine::StepCreateDatabase() {
     throw SetupError(std::string("Veritabanı ") + kDatabase +
                      " oluşturulamadı (mariadb.exe çıkış kodu: " + CodeText(code) + ")");
   }
-  Pause(3000);
+  // The client has ended (exit code 0): the database is there, nothing to
+  // wait for.
   std::string schema = FindSchemaSql();
   if (schema.empty()) {
     Log("  ! SQL dosyası bulunamadı - tablolar elle oluşturulmalı");
@@ -85,7 +86,6 @@ void TSetupEngine::StepCreateDatabase() {
                        " tabloları oluşturulamadı (mariadb.exe çıkış kodu: " + CodeText(code) +
                        "): " + schema);
     }
-    Pause(5000);
   }
   Log("  OK");
 }
@@ -151,7 +151,9 @@ void TSetupEngine::StepDemoData() {
                 });
   int32_t code = RunClient(
       std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(script) + "\"", 15000);
-  Pause(3000);
+  // A client past its time-out may still hold the script open: it is
+  // deleted once the client has ended (at once when it has).
+  WaitUntil(waits::ProcessesGone({waits::kClientImage}), 3000);
   DeleteScript(script);
   Log(code == 0 ? "  OK" : "  ! UYARI: Demo ürünler yüklenemedi");
 }
@@ -171,7 +173,8 @@ void TSetupEngine::StepRemoteAccess() {
   lines.push_back("FLUSH PRIVILEGES;");
   SaveTextLines(script, lines);
   int32_t code = RunClient("-e \"SOURCE " + SourcePath(script) + "\"", 10000);
-  Pause(2000);
+  // Deleted once the client has let go of it, as in StepDemoData.
+  WaitUntil(waits::ProcessesGone({waits::kClientImage}), 2000);
   DeleteScript(script);
   Log(code == 0 ? "  OK" : "  ! UYARI: Uzak erişim ayarlanamadı");
 }

@@ -122,18 +122,22 @@ void TSetupEngine::StepInstallDbService() {
   std::string server = MariaBin("mariadbd.exe");
   if (!FPlatform.FileExists(server)) throw SetupError("mariadbd.exe bulunamadı: " + server);
   RunCmd("net stop ZuvevuVI", 5000);
-  Pause(1000);
+  WaitUntil(waits::ServiceStopped(waits::kDbService, waits::kDbImage), 1000);
   RunCmd("sc delete ZuvevuVI", 3000);
-  Pause(2000);
+  // A service marked for deletion cannot be registered again until it is
+  // gone.
+  WaitUntil(waits::ServiceGone(waits::kDbService), 2000);
   Log("  mariadbd --install...");
   RunExe(server, "--install ZuvevuVI --defaults-file=\"" + MariaDir() + "\\my.ini\"", 10000);
   CheckServiceRegistration("ZuvevuVI");
-  Pause(1000);
+  WaitUntil(waits::ServiceRegistered(waits::kDbService), 1000);
   RunCmd("sc config ZuvevuVI start= auto", 3000);
   Log("  Servis başlatiliyor...");
   RunCmd("net start ZuvevuVI", 15000);
   Log("  8sn bekleniyor...");
-  Pause(8000);
+  // Up to 8 s for the server to run and take connections on its port,
+  // which the SQL of the next steps needs.
+  WaitUntil(waits::DbServerReady(), 8000);
   // The query shows in the log; whether the server runs is the service
   // control manager's answer, since the query's exit code is 0 for any
   // service that exists. Nothing after this step works without the server.

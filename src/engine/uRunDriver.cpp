@@ -11,7 +11,6 @@ namespace velmor {
 
 namespace {
 const char kRule[] = "========================================";
-const char kDbService[] = "ZuvevuVI";
 const char kBadPassword[] =
     "Veritabanı şifresi geçersiz: boş olamaz ve yalnızca harf, rakam ve "
     "_ - . @ # % + = ! ? * , : ~ karakterlerini içerebilir";
@@ -157,12 +156,12 @@ void TSetupEngine::RunFullUpdate() {
     Progress(70, "VelmorSync yeniden başlatılıyor...");
     Log("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...");
     RunCmd("sc delete VelmorService", 10000);
-    Pause(2000);
+    WaitUntil(waits::ServiceGone(waits::kSyncService), 2000);
     RunExe(server, "/install", 10000);
     CheckServiceRegistration("VelmorService");
-    Pause(3000);
+    WaitUntil(waits::ServiceRegistered(waits::kSyncService), 3000);
     RunCmd("net start VelmorService", 10000);
-    Pause(2000);
+    WaitUntil(waits::SyncServiceReady(), 2000);
     if (ServiceReachesRunning("VelmorService", "  ! UYARI: VelmorSync durumu doğrulanamadı")) {
       Log("  OK");
     }
@@ -183,7 +182,7 @@ void TSetupEngine::RunFileUpdate() {
   RunCmd("taskkill /F /IM Baskio.exe", 3000);
   RunCmd("taskkill /F /IM electron.exe", 3000);
   RunCmd("taskkill /F /IM node.exe", 3000);
-  Pause(2000);
+  WaitUntil(waits::AppGone(), 2000);
   Log("  OK");
   CheckCancelled();
   Progress(30, "app.asar güncelleniyor...");
@@ -205,17 +204,17 @@ void TSetupEngine::StepStopProcesses() {
 // program lies in the target folder: another installation's is not ours.
 void TSetupEngine::StopDbServerInTarget() {
   std::string account, command_line;
-  if (!FPlatform.ReadServiceConfig(kDbService, &account, &command_line)) return;
+  if (!FPlatform.ReadServiceConfig(waits::kDbService, &account, &command_line)) return;
   std::string program = ServiceProgram(command_line);
   std::string prefix = FInstallDir + "\\";
   if (program.size() <= prefix.size() || !SameTextAscii(program.substr(0, prefix.size()), prefix)) {
     return;
   }
-  if (FPlatform.QueryServiceState(kDbService) == ServiceState::kStopped) return;
+  if (FPlatform.QueryServiceState(waits::kDbService) == ServiceState::kStopped) return;
   Log("  ZuvevuVI bu klasörden çalışıyor, durduruluyor...");
   FDbServerStopped = true;
   RunCmd("net stop ZuvevuVI", 15000);
-  Pause(2000);
+  WaitUntil(waits::ServiceStopped(waits::kDbService, waits::kDbImage), 2000);
 }
 
 // A run that stopped the database server and failed before step 7 (which
@@ -229,19 +228,21 @@ void TSetupEngine::RestartStoppedDbServer() {
   RunCmd("net start ZuvevuVI", 15000);
 }
 
-// Stops the sync service and ends the application's processes. No result is
-// looked at, so this always ends with "  OK".
+// Stops the sync service and ends the application's processes, each time
+// waiting (at most as long as it once paused) until they are gone, so that
+// their files are free for the copy. No result is looked at, so this always
+// ends with "  OK".
 void TSetupEngine::StopAllProcesses() {
   RunCmd("net stop VelmorService", 10000);
-  Pause(1000);
+  WaitUntil(waits::ServiceStopped(waits::kSyncService, waits::kSyncImage), 1000);
   RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
   RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
   RunCmd("taskkill /F /IM Baskio.exe", 3000);
   RunCmd("taskkill /F /IM electron.exe", 3000);
   RunCmd("taskkill /F /IM node.exe", 3000);
-  Pause(3000);
+  WaitUntil(waits::AppAndSyncProgramGone(), 3000);
   RunCmd("taskkill /F /IM VelmorServer.exe", 3000);
-  Pause(2000);
+  WaitUntil(waits::ProcessesGone({waits::kSyncImage}), 2000);
   Log("  OK");
 }
 

@@ -27,23 +27,25 @@ std::string BeforeLastBackslash(const std::string& path) {
 
 // Step 12: replaces the sync service by a freshly registered one, opens its
 // port in the firewall and checks that it runs. The old service is stopped,
-// killed and deleted even when the program is missing.
+// killed and deleted even when the program is missing. After each command
+// the step waits for what the command brings about, at most as long as it
+// once paused there.
 void TSetupEngine::StepSyncService() {
   Log("[12/14] VelmorSync...");
   const std::string program = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
 
   Log("  Eski servis durduruluyor...");
   RunCmd("net stop VelmorService", 10000);
-  Pause(2000);
+  WaitUntil(waits::ServiceStopped(waits::kSyncService, waits::kSyncImage), 2000);
 
   Log("  VelmorServer.exe zorla kapatılıyor...");
   RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
-  Pause(2000);
+  WaitUntil(waits::ProcessesGone({waits::kSyncImage}), 2000);
   RunCmd("taskkill /F /IM VelmorServer.exe", 3000);
-  Pause(2000);
+  WaitUntil(waits::ProcessesGone({waits::kSyncImage}), 2000);
 
   RunCmd("sc delete VelmorService", 10000);
-  Pause(3000);
+  WaitUntil(waits::ServiceGone(waits::kSyncService), 3000);
 
   if (!FPlatform.FileExists(program)) {
     Log("  ! VelmorServer.exe bulunamadı - atlandı");
@@ -53,11 +55,11 @@ void TSetupEngine::StepSyncService() {
   Log("  VelmorServer install...");
   RunExe(program, "/install", 10000);
   CheckServiceRegistration("VelmorService");
-  Pause(3000);
+  WaitUntil(waits::ServiceRegistered(waits::kSyncService), 3000);
 
   Log("  net start VelmorService...");
   RunCmd("net start VelmorService", 10000);
-  Pause(3000);
+  WaitUntil(waits::SyncServiceReady(), 3000);
 
   // The rule goes with the service, whatever the firewall option says.
   RunCmd("netsh advfirewall firewall delete rule name=\"VelmorSync\"", 3000);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/uInstallerName.h"
+#include "engine/uWaits.h"
 #include "platform/platform.h"
 
 namespace velmor {
@@ -166,6 +167,9 @@ class TSetupEngine {
                      const std::string& cur_dir, uint32_t timeout_ms, TAtTimeout at_timeout);
   uint32_t HandleLateProcess(Process& process, TAtTimeout at_timeout);
   void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
+  // Waits until the conditions hold, at most bound_ms (uWaits).
+  void WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms);
+  bool ConditionHolds(const TWaitCondition& condition);
 
   // Run driver.
   void RunInstall();

@@ -10,7 +10,7 @@
 namespace velmor {
 
 namespace {
-constexpr char kSyncService[] = "VelmorService";
+using waits::kSyncService;
 }  // namespace
 
 // Starts the journal before the first change. A full update records the sync
@@ -94,7 +94,16 @@ BeforeUndo TSetupEngine::StopForRollBack() {
     RunCmd("taskkill /F /IM Baskio.exe", 3000);
     RunCmd("taskkill /F /IM electron.exe", 3000);
     RunCmd("taskkill /F /IM node.exe", 3000);
-    Pause(2000);
+    // Up to the 2 s it once paused, until the services have stopped and the
+    // programs are gone: the files they held must be free before the undo.
+    TWaitConditions gone = waits::AppGone();
+    for (const std::string& service : services) {
+      bool sync = service == kSyncService;
+      for (const TWaitCondition& c : waits::ServiceStopped(service, sync ? waits::kSyncImage : "")) {
+        gone.push_back(c);
+      }
+    }
+    WaitUntil(gone, 2000);
   };
 }
 
@@ -184,7 +193,7 @@ void TSetupEngine::StartServiceAgain(const std::string& service) {
   if (service == kSyncService && FPlatform.FileExists(server) &&
       FPlatform.QueryServiceState(service) == ServiceState::kNotInstalled) {
     RunExe(server, "/install", 10000);
-    Pause(3000);
+    WaitUntil(waits::ServiceRegistered(service), 3000);
   }
   Log("  Servis başlatılıyor: " + service);
   uint32_t error = 0;

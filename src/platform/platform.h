@@ -151,6 +151,15 @@ class Platform {
   virtual std::string ErrorText(uint32_t code) = 0;
   // Blocks the calling thread; cannot be interrupted.
   virtual void Sleep(uint32_t ms) = 0;
+  // Milliseconds on a clock that only goes forward (not the time of day),
+  // for measuring how long a wait has lasted.
+  virtual uint64_t MonotonicMs() = 0;
+  // Some process whose program file has this name (ASCII case ignored,
+  // "VelmorServer.exe") runs now.
+  virtual bool ProcessRunning(const std::string& image_name) = 0;
+  // A TCP connection to 127.0.0.1:port is accepted within timeout_ms; the
+  // connection is closed again at once.
+  virtual bool LocalPortAccepts(uint16_t port, uint32_t timeout_ms) = 0;
   // The names of the programs that hold a file open, as the system's
   // restart manager knows them; empty when none or when it cannot tell.
   virtual std::vector<std::string> ProgramsUsingFile(const std::string& path) = 0;

@@ -54,6 +54,9 @@ class PosixPlatform : public Platform {
                                         const std::string& cur_dir, uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
   void Sleep(uint32_t ms) override;
+  uint64_t MonotonicMs() override;
+  bool ProcessRunning(const std::string& image_name) override;
+  bool LocalPortAccepts(uint16_t port, uint32_t timeout_ms) override;
 
   bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
   bool CreateDirs(const std::string& dir) override;

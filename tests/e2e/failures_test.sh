@@ -80,6 +80,18 @@ EOF
 close_with_kapat
 expect_no_path "$C/VelmorPay"
 
+# A till where a node.exe and a VelmorServer.exe run that the installer
+# cannot end: on a fresh machine step 1's taskkill has no folder to run in.
+# Step 1 then waits its whole bounds for them to go (6 s), long enough to
+# answer the question below before the check that follows step 1. They are
+# ended after the runs cancelled that way.
+mkdir -p "$C/planted"
+for name in node.exe VelmorServer.exe; do
+  cp "$E2E_WIN_BUILD/tests/e2e/e2e-app-standin.exe" "$C/planted/$name"
+  (cd "$C/planted" && exec "$WINE" "C:\\planted\\$name" >/dev/null 2>&1) &
+  wait_journal_starts "$name" 1
+done
+
 log "signed installer changed after signing"
 pack_installer "$WORK/tree" packed.exe
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VelmorPay Test Signer" \
@@ -138,6 +150,9 @@ expect_no_path "$C/VelmorPay"
 temp_dir=$(tr -d '\r' <<<"$seen" | sed -n 's/^Payload OK: C:\\//p' | tr '\\' /)
 [ -n "$temp_dir" ] || fail "no extracted folder in the log: $seen"
 expect_no_path "$C/$temp_dir"
+
+win taskkill /F /IM node.exe >/dev/null 2>&1 || true
+win taskkill /F /IM VelmorServer.exe >/dev/null 2>&1 || true
 
 log "closing the window during the extraction"
 # Thousands of small files keep the extraction busy for some seconds.

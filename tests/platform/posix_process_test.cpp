@@ -1,6 +1,10 @@
 // The POSIX platform's processes against real children: the probe program
 // (VELMOR_PROBE) and shell scripts standing in for Windows tools.
+#include <arpa/inet.h>
 #include <errno.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -262,6 +266,64 @@ TEST_F(PosixProcesses, ShellOpenStartsTheProgramInItsFolderAndLetsItGo) {
   EXPECT_TRUE(WaitForFile(OnC("work/opened.txt"), 5000));
   EXPECT_FALSE(p.ShellOpen("C:\\work\\missing.exe", "C:\\work"));
   EXPECT_FALSE(p.ShellOpen("C:\\work\\app.sh", "C:\\missing"));
+}
+
+// A process is found by the name of the program it runs, in any ASCII
+// case: a script by its own file name (comm, cut to 15 characters), a
+// program started through a loader by its first argument; not once it has
+// ended, even before it is reaped.
+TEST_F(PosixProcesses, ProcessesAreFoundByTheirProgramsName) {
+  // Names no other program on the machine has.
+  const std::string script_name = "VelmorProbeLongScript.exe";
+  PosixPlatform p = Platform();
+  WriteScript(root_ + "/bin/" + script_name, "sleep 30\n");
+  EXPECT_FALSE(p.ProcessRunning(script_name));
+  pid_t loaded = fork();
+  if (loaded == 0) {
+    execl("/bin/sh", "C:\\VelmorPay\\VelmorProbeLoaded.exe", "-c", "sleep 30",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The script runs on this machine: it has its state folder.
+  setenv("VELMOR_STATE", (root_ + "/state").c_str(), 1);
+  uint32_t error = 0;
+  std::unique_ptr<Process> script = p.StartProcess(script_name, "C:\\work", &error);
+  unsetenv("VELMOR_STATE");
+  ASSERT_NE(script, nullptr) << error;
+  for (int i = 0; i < 200 && !p.ProcessRunning("velmorprobelongSCRIPT.EXE"); ++i) usleep(10000);
+  EXPECT_TRUE(p.ProcessRunning("velmorprobelongSCRIPT.EXE"));
+  EXPECT_TRUE(p.ProcessRunning("VelmorProbeLoaded.exe"));
+  EXPECT_FALSE(p.ProcessRunning("VelmorProbeAbsent.exe"));
+  EXPECT_FALSE(p.ProcessRunning("VelmorProbeLoaded"));
+  // With a state folder, only the processes started with it count: not the
+  // loaded one, like another test run's stand-ins on the same host.
+  settings_.state_dir = root_ + "/state";
+  EXPECT_TRUE(Platform().ProcessRunning(script_name));
+  EXPECT_FALSE(Platform().ProcessRunning("VelmorProbeLoaded.exe"));
+  script->End();
+  kill(loaded, SIGKILL);
+  for (int i = 0; i < 200 && p.ProcessRunning("VelmorProbeLoaded.exe"); ++i) usleep(10000);
+  EXPECT_FALSE(p.ProcessRunning("VelmorProbeLoaded.exe"));  // a zombie until reaped below
+  EXPECT_FALSE(p.ProcessRunning(script_name));
+  waitpid(loaded, nullptr, 0);
+}
+
+// Whether 127.0.0.1:port takes a connection: yes while a socket listens
+// there, no once it is closed.
+TEST_F(PosixProcesses, ALocalPortAcceptsWhileSomethingListens) {
+  PosixPlatform p = Platform();
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t len = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &len);
+  uint16_t port = ntohs(address.sin_port);
+  EXPECT_TRUE(p.LocalPortAccepts(port, 200));
+  close(listener);
+  EXPECT_FALSE(p.LocalPortAccepts(port, 200));
 }
 
 TEST_F(PosixProcesses, SleepPausesTheWholeTime) {

@@ -35,7 +35,8 @@ TEST(DbContent, CreatesTheDatabaseAndRunsTheSchemaInZuvevuvi) {
                             "COLLATE utf8mb4_turkish_ci;\" @10000",
                    client + " --database=zuvevuvi -e \"SOURCE "
                             "D:/VelmorPay/scripts/init-database.sql\" @60000"}));
-  EXPECT_EQ(h.fake.Sleeps(), (Pauses{3000, 5000}));
+  // Each client has ended when it returns: nothing to wait for after it.
+  EXPECT_TRUE(h.fake.Sleeps().empty());
   EXPECT_EQ(h.Lines(),
             (Lines{"[9/14] Veritabanı...",
                    "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"CREATE DATABASE IF NOT "
@@ -122,7 +123,7 @@ TEST(DbContent, WithoutASchemaTheFoldersAreListedAndTheStepGoesOn) {
   h.fake.AddDir("D:\\VelmorPay\\resources\\app.asar.unpacked\\node_modules");
   h.peer().StepCreateDatabase();
   EXPECT_EQ(h.fake.Commands().size(), 1u);  // the database only
-  EXPECT_EQ(h.fake.Sleeps(), (Pauses{3000}));
+  EXPECT_TRUE(h.fake.Sleeps().empty());
   Lines lines = h.Lines();
   EXPECT_EQ(Lines(lines.begin() + 2, lines.end()),
             (Lines{"  ! SQL dosyası bulunamadı İçindekiler:", "    (yok: D:\\VelmorPay\\scripts)",
@@ -176,7 +177,9 @@ TEST(DbContent, DemoDataCopiesActiveArchiveRowsAndRemovesItsScript) {
             "  sa.aktif_mi, sa.created_by, sa.created_at, sa.updated_at,\r\n"
             "  'normal', 'Normal'\r\n"
             "FROM stok_arsiv sa WHERE sa.aktif_mi = 1;\r\n");
-  EXPECT_EQ(h.fake.Sleeps(), (Pauses{3000}));
+  // The client has ended: its script is deleted without a pause.
+  EXPECT_TRUE(h.fake.Sleeps().empty());
+  EXPECT_EQ(h.fake.process_queries["mariadb.exe"], 1);
   EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\scripts\\transfer-demo.sql"));
   EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\scripts"));
   EXPECT_EQ(h.Lines(), (Lines{"[10/14] Demo urunler...",
@@ -208,7 +211,8 @@ TEST(DbContent, RemoteAccessGrantsFourRootAccountsAndRemovesItsScript) {
   EXPECT_EQ(h.fake.CommandsWithTimeouts(),
             (Lines{std::string("\"") + kClient + "\" " + kConn +
                    "pw7 -e \"SOURCE D:/VelmorPay/mariadb/setup-remote.sql\" @10000"}));
-  EXPECT_EQ(h.fake.Sleeps(), (Pauses{2000}));
+  EXPECT_TRUE(h.fake.Sleeps().empty());
+  EXPECT_EQ(h.fake.process_queries["mariadb.exe"], 1);
   EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
   // A failing client gives a warning instead of "  OK"; the password is
   // never logged.
@@ -262,8 +266,9 @@ TEST(DbContent, AClientThatCannotCreateTheDatabaseEndsTheRun) {
 }
 
 // The password script is deleted once the client has read it. A client that
-// outlives its time-out may hold the file open, which makes the deletion
-// fail: it is tried again, a second apart, and reported when it stays.
+// outlives its time-out may hold the file open: the step waits for it to end
+// (here it never does, so for the whole 2 s, in polls of 100 ms), then the
+// deletion is tried again, a second apart, and reported when it stays.
 TEST(DbContent, AScriptHeldOpenByTheClientIsDeletedWhenReleasedOrReported) {
   const std::string script = "D:\\VelmorPay\\mariadb\\setup-remote.sql";
   struct Case {
@@ -272,9 +277,9 @@ TEST(DbContent, AScriptHeldOpenByTheClientIsDeletedWhenReleasedOrReported) {
     std::string last_line;
   };
   for (const Case& c : std::vector<Case>{
-           {0, {2000}, "  ! UYARI: Uzak erişim ayarlanamadı"},
-           {2, {2000, 1000, 1000}, "  ! UYARI: Uzak erişim ayarlanamadı"},
-           {1000, {2000, 1000, 1000, 1000, 1000},
+           {0, {}, "  ! UYARI: Uzak erişim ayarlanamadı"},
+           {2, {1000, 1000}, "  ! UYARI: Uzak erişim ayarlanamadı"},
+           {1000, {1000, 1000, 1000, 1000},
             "  ! UYARI: Betik dosyası silinemedi, elle silinmeli: " + script},
        }) {
     EngineHarness h;
@@ -282,6 +287,7 @@ TEST(DbContent, AScriptHeldOpenByTheClientIsDeletedWhenReleasedOrReported) {
     h.fake.on_run = [](const std::string&, const std::string&) {
       return FakeOutcome{true, 0, kStillActive};  // still running at the time-out
     };
+    h.fake.processes_running["mariadb.exe"] = {true};
     int refused = 0;
     h.fake.on_delete = [&](const std::string& path) {
       if (!SameTextAscii(path, script) || refused == c.refusals) return true;
@@ -289,7 +295,9 @@ TEST(DbContent, AScriptHeldOpenByTheClientIsDeletedWhenReleasedOrReported) {
       return false;
     };
     h.peer().StepRemoteAccess();
-    EXPECT_EQ(h.fake.Sleeps(), c.pauses) << c.refusals;
+    Pauses pauses(20, 100);
+    pauses.insert(pauses.end(), c.pauses.begin(), c.pauses.end());
+    EXPECT_EQ(h.fake.Sleeps(), pauses) << c.refusals;
     EXPECT_EQ(h.fake.Exists(script), c.refusals > 4) << c.refusals;
     Lines lines = h.Lines();
     EXPECT_EQ(lines[2], "    (çıkış: 259)");

@@ -225,10 +225,14 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
   EngineHarness h;
   PrepareInstallDir(h);
   h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
+  h.fake.service_model["ZuvevuVI"] = ServiceState::kNotInstalled;
   ExitCodes(h, {{"net stop", 2}, {"sc delete", 36}});
   h.peer().StepInstallDbService();
   EXPECT_EQ(h.fake.CommandsWithTimeouts(), kServiceCommands);
-  EXPECT_EQ(h.fake.Sleeps(), (Pauses{1000, 2000, 1000, 8000}));
+  // No service to stop or delete, a registration that is there at once and
+  // a server that runs and takes connections at once: no pause at all.
+  EXPECT_TRUE(h.fake.Sleeps().empty());
+  EXPECT_EQ(h.fake.port_queries[3307], 1);
   EXPECT_EQ(h.Lines(),
             (Lines{"[7/14] ZuvevuVI servisi...", "  > net stop ZuvevuVI", "    (çıkış: 2)",
                    "  > sc delete ZuvevuVI", "    (çıkış: 36)", "  mariadbd --install...",
@@ -240,7 +244,7 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
   // The server registers itself from its own folder; cmd runs in InstallDir.
   Lines journal = h.fake.Journal();
   EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop ZuvevuVI\" | D:\\VelmorPay");
-  EXPECT_EQ(journal[6], "run " + kServiceCommands[2].substr(0, kServiceCommands[2].size() - 7) +
+  EXPECT_EQ(journal[4], "run " + kServiceCommands[2].substr(0, kServiceCommands[2].size() - 7) +
                             " | " + kBin);
 }
 

@@ -52,6 +52,7 @@ class EngineTestPeer {
   void StepDemoData() { e_.StepDemoData(); }
   void StepRemoteAccess() { e_.StepRemoteAccess(); }
   void StepSyncService() { e_.StepSyncService(); }
+  void StepStopProcesses() { e_.StepStopProcesses(); }
   void StepShortcuts() { e_.StepShortcuts(); }
   void StepUninstallEntry() { e_.StepUninstallEntry(); }
   void CreateShortcut(const std::string& t, const std::string& l, const std::string& d) {

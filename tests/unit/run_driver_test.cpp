@@ -202,7 +202,12 @@ TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
                    "cmd.exe /C \"taskkill /F /IM Baskio.exe\" @3000",
                    "cmd.exe /C \"taskkill /F /IM electron.exe\" @3000",
                    "cmd.exe /C \"taskkill /F /IM node.exe\" @3000"}));
-  EXPECT_EQ(h.fake.Sleeps(), (std::vector<uint32_t>{2000}));
+  // The killed programs are gone at once: no pause before the copy, but
+  // each was looked for.
+  EXPECT_TRUE(h.fake.Sleeps().empty());
+  for (const char* image : {"VelmorPay.exe", "Baskio.exe", "electron.exe", "node.exe"}) {
+    EXPECT_EQ(h.fake.process_queries[image], 1) << image;
+  }
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar").size(), 3071u);
 }
 
@@ -265,7 +270,9 @@ TEST(RunDriver, FullUpdateLogAndPauses) {
                    "  > sc delete VelmorService", "  > VelmorServer.exe /install",
                    "  > net start VelmorService", "  OK", "", kRule,
                    "TAM GÜNCELLEME BAŞARIYLA TAMAMLANDI", kRule}));
-  EXPECT_EQ(h.fake.Sleeps(), (std::vector<uint32_t>{1000, 3000, 2000, 2000, 3000, 2000}));
+  // The service stops, the programs go, the service is deleted, registered
+  // and runs, each at once: no pause in the whole update.
+  EXPECT_TRUE(h.fake.Sleeps().empty());
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10, 70, 100}));
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "new");
 }
@@ -300,13 +307,12 @@ TEST(RunDriver, AFailingStepEndsTheRunWithItsMessageAndNoClosingBanner) {
 }
 
 TEST(RunDriver, CancellationIsSeenAtTheChecksOnly) {
-  // Cancel during the stop phase (at its last pause): the check right after
-  // it ends the run before any copy.
+  // Cancel during the stop phase (while it waits for the application to
+  // go): the check right after it ends the run before any copy.
   EngineHarness h;
   PrepareFileUpdate(h);
-  h.fake.on_sleep = [&](uint32_t ms) {
-    if (ms == 2000) h.engine.Cancel();
-  };
+  h.fake.processes_running["VelmorPay.exe"] = {true, false};
+  h.fake.on_sleep = [&](uint32_t) { h.engine.Cancel(); };
   h.Run();
   EXPECT_FALSE(h.success);
   EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
@@ -350,10 +356,10 @@ TEST(RunDriver, CancelBeforeExecuteIsForgotten) {
 TEST(RunDriver, CancelAfterTheLastCheckDoesNotStopAFullUpdate) {
   EngineHarness h;
   PrepareFullUpdate(h, true);
-  // The restart phase's first pause comes after the last check.
-  int sleeps = 0;
-  h.fake.on_sleep = [&](uint32_t) {
-    if (++sleeps == 4) h.engine.Cancel();
+  // The restart phase begins after the last check.
+  h.fake.on_run = [&](const std::string& cmd, const std::string&) {
+    if (cmd.find("sc delete VelmorService") != std::string::npos) h.engine.Cancel();
+    return FakeOutcome{};
   };
   h.Run();
   EXPECT_TRUE(h.success);
@@ -379,6 +385,7 @@ TEST(RunDriver, AnUnsafePasswordEndsTheRunBeforeAnythingHappens) {
 TEST(RunDriver, DestroyDuringARunReportsNothingMoreAndWaitsForTheThread) {
   auto h = std::make_unique<EngineHarness>();
   PrepareFileUpdate(*h);
+  h->fake.processes_running["VelmorPay.exe"] = {true, false};  // one pause
   std::atomic<bool> in_pause{false}, release{false};
   h->fake.on_sleep = [&](uint32_t) {
     in_pause = true;

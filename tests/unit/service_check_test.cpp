@@ -1,8 +1,9 @@
 // The three service checks (the database server at step 7, the sync service
 // at step 12 and after the sync restart of a full update) on the fake
 // platform: whether a service runs is the service control manager's answer,
-// waited for while the service is starting; "sc query" still runs and shows
-// in the log, but its exit code decides nothing.
+// waited for after "net start" (polls of 100 ms up to the step's old pause)
+// and then while the service is still starting; "sc query" still runs and
+// shows in the log, but its exit code decides nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,20 +19,23 @@ using S = ServiceState;
 
 struct StateCase {
   const char* what;
-  std::vector<ServiceState> answers;  // the manager's answers, the last repeating
-  uint32_t query_exit;                // what "sc query" exits with meanwhile
+  // The manager's answers from "net start" on, the last repeating.
+  std::vector<ServiceState> answers;
+  uint32_t query_exit;  // what "sc query" exits with meanwhile
   bool runs;
-  int polls;               // one-second pauses while the service starts
+  int wait_polls;          // 100 ms polls after "net start" until it runs; -1: the whole bound
+  int polls;               // one-second pauses of the check while the service starts
   const char* state_text;  // the state line's text when it does not run
 };
 
 const StateCase kCases[] = {
-    {"running", {S::kRunning}, 1060, true, 0, ""},
-    {"stopped", {S::kStopped}, 0, false, 0, "durdurulmuş"},
-    {"start pending then running", {S::kStartPending, S::kStartPending, S::kRunning}, 0, true, 2, ""},
-    {"start pending forever", {S::kStartPending}, 0, false, 30, "başlatılıyor"},
-    {"service missing", {S::kNotInstalled}, 1060, false, 0, "kurulu değil"},
-    {"manager unreachable", {S::kUnknown}, 0, false, 0, "sorgulanamadı"},
+    {"running", {S::kRunning}, 1060, true, 0, 0, ""},
+    {"stopped", {S::kStopped}, 0, false, -1, 0, "durdurulmuş"},
+    {"start pending then running", {S::kStartPending, S::kStartPending, S::kRunning}, 0, true, 2,
+     0, ""},
+    {"start pending forever", {S::kStartPending}, 0, false, -1, 30, "başlatılıyor"},
+    {"service missing", {S::kNotInstalled}, 1060, false, -1, 0, "kurulu değil"},
+    {"manager unreachable", {S::kUnknown}, 0, false, -1, 0, "sorgulanamadı"},
 };
 
 // What a check ends with: the OK line, or the warning and the state line.
@@ -41,18 +45,26 @@ Lines Tail(const StateCase& c, const std::string& service, const std::string& ok
   return {warning, "  " + service + " durumu: " + c.state_text};
 }
 
-// The pauses the check adds after the given fixed ones.
-Pauses WithPolls(Pauses fixed, const StateCase& c) {
-  fixed.insert(fixed.end(), static_cast<size_t>(c.polls), 1000u);
-  return fixed;
+// The pauses after "net start": the wait's polls (bound_ms of them when
+// the service never runs), then the check's while it is still starting.
+// Everything before "net start" holds at once.
+Pauses AfterStart(const StateCase& c, uint32_t bound_ms) {
+  size_t wait_polls = c.wait_polls < 0 ? bound_ms / 100 : static_cast<size_t>(c.wait_polls);
+  Pauses pauses(wait_polls, 100u);
+  pauses.insert(pauses.end(), static_cast<size_t>(c.polls), 1000u);
+  return pauses;
 }
 
-// Everything succeeds except "sc query", which exits with the case's code.
+// Everything succeeds except "sc query", which exits with the case's code;
+// from "net start" on, the manager answers the case's states.
 void ScriptQuery(EngineHarness& h, const StateCase& c, const std::string& service) {
-  h.fake.on_run = [&c](const std::string& cmd, const std::string&) {
+  h.fake.on_run = [&c, &h, service](const std::string& cmd, const std::string&) {
+    if (cmd.find("net start " + service) != std::string::npos) {
+      h.fake.service_states[service] = c.answers;
+      h.fake.service_queries[service] = 0;
+    }
     return FakeOutcome{true, 0, cmd.find("sc query") != std::string::npos ? c.query_exit : 0u};
   };
-  h.fake.service_states[service] = c.answers;
 }
 
 Lines LastLines(const Lines& lines, size_t n) {
@@ -74,7 +86,7 @@ TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
     // The query still runs and shows in the log, right before the verdict.
     size_t query_at = lines.size() - tail.size() - (c.query_exit ? 2 : 1);
     EXPECT_EQ(lines[query_at], "  > sc query ZuvevuVI") << c.what;
-    EXPECT_EQ(h.fake.Sleeps(), WithPolls({1000, 2000, 1000, 8000}, c)) << c.what;
+    EXPECT_EQ(h.fake.Sleeps(), AfterStart(c, 8000)) << c.what;
     EXPECT_EQ(error, c.runs ? std::string("(no failure)")
                             : std::string("MariaDB servisi ZuvevuVI çalışmıyor (durum: ") +
                                   c.state_text + ")")
@@ -92,7 +104,7 @@ TEST(ServiceCheck, SyncServiceAtStepTwelveOnlyWarns) {
     Lines tail = Tail(c, "VelmorService", "  OK - VelmorSync çalışıyor, Port 3001",
                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
     EXPECT_EQ(LastLines(h.Lines(), tail.size()), tail) << c.what;
-    EXPECT_EQ(h.fake.Sleeps(), WithPolls({2000, 2000, 2000, 3000, 3000, 3000}, c)) << c.what;
+    EXPECT_EQ(h.fake.Sleeps(), AfterStart(c, 3000)) << c.what;
     EXPECT_EQ(h.fake.Commands().back(), "cmd.exe /C \"sc query VelmorService\"") << c.what;
   }
 }
@@ -122,9 +134,7 @@ TEST(ServiceCheck, SyncRestartOfAFullUpdateOnlyWarns) {
     }
     EXPECT_EQ(section, expected) << c.what;
     // The restart waits only while the service starts.
-    Pauses sleeps = h.fake.Sleeps();
-    EXPECT_EQ(Pauses(sleeps.begin() + 3, sleeps.end()), WithPolls({2000, 3000, 2000}, c))
-        << c.what;
+    EXPECT_EQ(h.fake.Sleeps(), AfterStart(c, 2000)) << c.what;
   }
 }
 

@@ -14,6 +14,18 @@ namespace {
 using Lines = std::vector<std::string>;
 using Sleeps = std::vector<uint32_t>;
 
+// The 100 ms polls of a wait that keeps its whole bound.
+Sleeps Polls(uint32_t bound_ms) { return Sleeps(bound_ms / 100, 100u); }
+
+// Every command fails here, so the running service neither stops nor is
+// deleted: those two waits keep their bounds (the 2 s and 3 s the step once
+// paused); the program is gone at once.
+Sleeps StopPhasePauses() {
+  Sleeps pauses = Polls(2000);
+  for (uint32_t p : Polls(3000)) pauses.push_back(p);
+  return pauses;
+}
+
 const char kServer[] = "C:\\VelmorPay\\VelmorServis\\VelmorServer.exe";
 const char kDesktop[] = "C:\\Users\\Public\\Desktop";
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
@@ -62,7 +74,7 @@ TEST(SyncService, WithoutTheProgramRemovesTheOldServiceAndStops) {
   expected.push_back("  ! VelmorServer.exe bulunamadı - atlandı");
   EXPECT_EQ(h.Lines(), expected);
   EXPECT_EQ(h.fake.CommandsWithTimeouts(), kSyncStopCommands);
-  EXPECT_EQ(h.fake.Sleeps(), (Sleeps{2000, 2000, 2000, 3000}));
+  EXPECT_EQ(h.fake.Sleeps(), StopPhasePauses());
 }
 
 TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
@@ -83,7 +95,9 @@ TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
     commands.push_back(c);
   }
   EXPECT_EQ(h.fake.CommandsWithTimeouts(), commands);
-  EXPECT_EQ(h.fake.Sleeps(), (Sleeps{2000, 2000, 2000, 3000, 3000, 3000}));
+  // The service, still registered and running, needs no wait after
+  // "/install" and "net start".
+  EXPECT_EQ(h.fake.Sleeps(), StopPhasePauses());
 
   // The program registers itself from its own folder.
   Lines journal = h.fake.Journal();

@@ -128,9 +128,9 @@ TEST(UpdateRollBack, AnyFailureLeavesTheInstallationAsItWas) {
   const Stage stages[] = {
       {"cancel at the check after the stop", false, false,
        [](EngineHarness& h) {
-         h.fake.on_sleep = [&h](uint32_t ms) {
-           if (ms == 2000) h.engine.Cancel();
-         };
+         // The application takes one poll to go; cancelled meanwhile.
+         h.fake.processes_running["VelmorPay.exe"] = {true, false};
+         h.fake.on_sleep = [&h](uint32_t) { h.engine.Cancel(); };
        }},
       {"top-level dll will not copy", true, false,
        [](EngineHarness& h) { h.fake.on_copy = FailCopiesOf("ffmpeg.dll"); }},

@@ -134,7 +134,9 @@ TEST(WizardEngineRun, EngineFailureShowsItsMessageOnTheFailureScreen) {
 TEST(WizardEngineRun, ClosingDuringTheEngineRunCancelsAndClosesWithoutAnOutcome) {
   WizardHarness h;
   PrepareUpdate(h);
-  // The engine's first pause waits until the user has answered.
+  // The engine's first pause (VelmorPay.exe does not end at once) waits
+  // until the user has answered.
+  h.fake.processes_running["VelmorPay.exe"] = {true, false};
   std::mutex mu;
   std::condition_variable cv;
   bool paused = false, answered = false;

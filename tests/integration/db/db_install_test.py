@@ -20,6 +20,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 PASSWORD = "Kasa-Test_77"
@@ -94,7 +95,9 @@ class Installation:
         self.install = os.path.join(self.d, "VelmorPay")
         for folder in (self.d, self.state, os.path.join(self.c, "Temp")):
             os.makedirs(folder)
-        self.env = dict(os.environ,
+        # "net start" returns before the server takes connections: the
+        # installer itself waits for port 3307 before its SQL steps.
+        self.env = dict(os.environ, VELMOR_NET_START_RETURNS="at-once",
                         VELMOR_DRIVES="C=%s;D=%s" % (self.c, self.d),
                         VELMOR_PATH=ARGS.standins, VELMOR_STANDINS=ARGS.standins,
                         VELMOR_STATE=self.state, VELMOR_TEMP="C:\\Temp")
@@ -114,12 +117,22 @@ class Installation:
         with open(os.path.join(src, "VelmorPay.exe"), "wb") as f:
             f.write(b"MZ application")
 
-    def run(self, command):
-        """Runs an installer program; returns (exit code, log lines, stderr)."""
-        result = subprocess.run(command, env=self.env, cwd=self.root, capture_output=True,
-                                timeout=400)
-        log = result.stdout.decode("utf-8")
-        return result.returncode, log.split("\n"), result.stderr.decode("utf-8")
+    def run(self, command, times=None):
+        """Runs an installer program; returns (exit code, log lines, stderr).
+        When times is a list, the moment each log line arrived is appended
+        to it (the programs flush every line)."""
+        with tempfile.TemporaryFile() as err_file:
+            with subprocess.Popen(command, env=self.env, cwd=self.root,
+                                  stdout=subprocess.PIPE, stderr=err_file) as process:
+                lines = []
+                for raw in process.stdout:
+                    if times is not None:
+                        times.append(time.monotonic())
+                    lines.append(raw.decode("utf-8").rstrip("\n"))
+                code = process.wait(timeout=400)
+            err_file.seek(0)
+            err = err_file.read().decode("utf-8")
+        return code, lines + [""], err
 
     def cmd(self, command):
         """Runs a command through the cmd.exe stand-in; returns its exit code."""
@@ -173,9 +186,10 @@ class NewInstallation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.inst = INSTALLATION
+        cls.first_times = []
         cls.first = cls.inst.run([ARGS.cli, "--install-dir", "D:\\VelmorPay",
                                   "--source", "C:\\src", "--no-sync", "--no-shortcut",
-                                  "--password", PASSWORD])
+                                  "--password", PASSWORD], cls.first_times)
 
     def test_1_first_run_succeeds_and_logs_no_password(self):
         code, log, err = self.first
@@ -184,6 +198,22 @@ class NewInstallation(unittest.TestCase):
         self.assertIn("  SQL bulundu: D:\\VelmorPay\\scripts\\init-database.sql", log)
         for line in log + err.split("\n"):
             self.assertNotIn(PASSWORD, line)
+
+    def test_1b_the_server_is_waited_for_until_it_takes_connections(self):
+        # "net start" returned before the server listened; the step waits
+        # for the port (not a fixed 8 s), and the SQL right after it works.
+        code, log, err = self.first
+        self.assertTrue(finished_well(code, err), "\n".join(log) + err)
+        at = log.index("  8sn bekleniyor...")
+        self.assertEqual(log[at + 1], "  > sc query ZuvevuVI")
+        self.assertLess(self.first_times[at + 1] - self.first_times[at], 8.0)
+        self.assertIn("[9/14] Veritabanı...", log)
+        self.assertNotIn("oluşturulamadı", "\n".join(log))
+        # No pause after the clients: from the schema's client to the next
+        # step no second is lost.
+        demo = log.index("[10/14] Demo urunler...")
+        schema = log.index("  Tablolar oluşturuluyor...")
+        self.assertLess(self.first_times[demo] - self.first_times[schema], 5.0)
 
     def test_2_database_tables_and_collation(self):
         self.assertEqual(sql("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "

@@ -1,0 +1,120 @@
+// What the engine looks at while it waits for the system, on POSIX hosts: a
+// clock, the process list (/proc) and whether a local TCP port takes
+// connections.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "platform/posix_platform.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+namespace {
+
+// The kernel keeps at most 15 characters of a program's name in comm.
+constexpr size_t kCommLength = 15;
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The part after the last slash or backslash.
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether /proc/<pid> is a live process (not a zombie) whose program goes
+// by `image`. A stand-in for a Windows program is found by either of its
+// names: a script started by its file name ("mariadbd.exe") has that name
+// in comm, cut to 15 characters; a program started through a loader (Wine,
+// an interpreter) has it as the last part of its first argument.
+bool ProcessIs(const std::string& pid, const std::string& image) {
+  std::string stat = ReadSmallFile("/proc/" + pid + "/stat");
+  size_t paren = stat.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
+  if (stat[paren + 2] == 'Z' || stat[paren + 2] == 'X') return false;
+  std::string comm = ReadSmallFile("/proc/" + pid + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  if (!comm.empty() && SameTextAscii(comm, image.substr(0, kCommLength))) return true;
+  std::string cmdline = ReadSmallFile("/proc/" + pid + "/cmdline");
+  std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+  return SameTextAscii(BaseName(argv0), image);
+}
+
+// Whether the process belongs to the Windows machine this platform stands
+// in for: it runs with the same state folder (VELMOR_STATE), which every
+// program started there inherits. Without a state folder every process
+// does. So stand-ins of other test runs on the same host are not counted.
+bool OnThisMachine(const std::string& pid, const std::string& state_dir) {
+  if (state_dir.empty()) return true;
+  std::string environ = ReadSmallFile("/proc/" + pid + "/environ");
+  std::string wanted = "VELMOR_STATE=" + state_dir;
+  for (size_t at = 0; at < environ.size();) {
+    size_t end = environ.find('\0', at);
+    if (end == std::string::npos) end = environ.size();
+    if (environ.compare(at, end - at, wanted) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint64_t PosixPlatform::MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+// Looks at every process of /proc that belongs to this machine. Without
+// /proc nothing can be told, which counts as a match: the caller then waits
+// as long as it would have without asking.
+bool PosixPlatform::ProcessRunning(const std::string& image_name) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return true;
+  const std::string state_dir = Settings().state_dir;
+  bool found = false;
+  while (dirent* entry = readdir(proc)) {
+    std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ProcessIs(name, image_name) && OnThisMachine(name, state_dir)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// A non-blocking connect, waited for with poll() up to the time-out.
+bool PosixPlatform::LocalPortAccepts(uint16_t port, uint32_t timeout_ms) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool accepted = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (!accepted && errno == EINPROGRESS) {
+    pollfd item{s, POLLOUT, 0};
+    int error = 0;
+    socklen_t len = sizeof error;
+    accepted = poll(&item, 1, static_cast<int>(timeout_ms)) == 1 &&
+               getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+  }
+  close(s);
+  return accepted;
+}
+
+}  // namespace velmor
