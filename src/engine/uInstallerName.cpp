@@ -43,6 +43,12 @@ TVersionChoice ChooseProductVersion(const std::string& payload_version,
   if (!name_version.empty() && !name_usable) {
     choice.notes.push_back("  ! Dosya adındaki sürüm tanınmadı, kullanılmadı: " + name_version);
   }
+  if (!payload_version.empty() && !IsVersionNumber(payload_version)) {
+    choice = ChooseProductVersion("", name_version);
+    choice.notes.insert(choice.notes.begin(),
+                        "  ! Paketteki sürüm tanınmadı, kullanılmadı: " + payload_version);
+    return choice;
+  }
   if (!payload_version.empty()) {
     choice.version = payload_version;
     if (name_usable && name_version != payload_version) {

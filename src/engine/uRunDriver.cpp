@@ -83,7 +83,7 @@ void TSetupEngine::RunInstall() {
 // An update only updates: where the application is not installed (and no
 // unfinished update may have moved it aside) nothing is done at all.
 void TSetupEngine::RefuseWithoutInstallation() {
-  if (HasInstalledApplication() || TUpdateJournal(FPlatform, FInstallDir).Exists()) return;
+  if (HasInstallation()) return;
   throw SetupError(NoInstallationMessage(FInstallDir));
 }
 

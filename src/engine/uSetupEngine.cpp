@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/uProductNames.h"
+#include "engine/uUpdateJournal.h"
 #include "engine/uUpdateTransaction.h"
 #include "platform/winpath.h"
 
@@ -31,9 +32,13 @@ void TSetupEngine::DetectExistingInstall() {
   // without the application beside it (it was removed, the data kept) it is
   // a new installation that finds its old tables.
   bool has_data = FPlatform.DirExists(DataDir() + "\\" + kDatabaseFolder);
-  bool has_app = HasInstalledApplication();
+  bool has_app = HasInstallation();
   FIsUpdate = has_data && has_app;
   FFoundKeptData = has_data && !has_app;
+}
+
+bool TSetupEngine::HasInstallation() const {
+  return HasInstalledApplication() || TUpdateJournal(FPlatform, FInstallDir).Exists();
 }
 
 bool TSetupEngine::HasInstalledApplication() const {

@@ -75,6 +75,10 @@ class TSetupEngine {
   bool FoundKeptData() const { return FFoundKeptData; }
   // InstallDir holds the application: VelmorPay.exe or resources\app.asar.
   bool HasInstalledApplication() const;
+  // InstallDir holds the application, or an update was cut short there (its
+  // journal is left, and it may have moved the application aside): what an
+  // update may work on, and what the start of its run puts back.
+  bool HasInstallation() const;
 
   bool OptDemoData() const { return FOptDemoData; }
   void SetOptDemoData(bool v) { FOptDemoData = v; }

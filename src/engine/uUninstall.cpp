@@ -6,6 +6,7 @@
 // cut short can be run again: every part tolerates what is gone already,
 // and the entry, which names the folder, goes only when the rest is done.
 // Once begun it runs to its end: what it removed cannot come back.
+#include <algorithm>
 #include <vector>
 
 #include "engine/uComScope.h"
@@ -27,6 +28,38 @@ const char* const kInstallationMarks[] = {
     kAppExeName, kAppArchivePath, kUninstallerName, "Data\\zuvevuvi", "mariadb\\bin",
     "VelmorServis",
 };
+
+// The top-level names that mark the folder as ours, in the order they are
+// deleted, after everything else: a removal cut short keeps a mark for the
+// run that finishes it, the data longest of all.
+const char* const kMarksLastToFirst[] = {"VelmorServis", "mariadb", "resources", kAppExeName,
+                                         kUninstallerName, "Data"};
+
+// Where a mark goes in the order of deletion: 0 for everything else.
+int DeletionRank(const std::string& name) {
+  int rank = 1;
+  for (const char* mark : kMarksLastToFirst) {
+    if (SameTextAscii(name, mark)) return rank;
+    ++rank;
+  }
+  return 0;
+}
+
+// Folders of Windows and of its users that no installation of ours is:
+// the system's own and the roots that hold everybody's files.
+bool IsSystemFolder(const std::string& dir, const std::string& windows) {
+  const std::string drive = dir.substr(0, 2);
+  for (const char* name : {"\\Users", "\\Program Files", "\\Program Files (x86)",
+                           "\\ProgramData", "\\Documents and Settings"}) {
+    if (SameTextAscii(dir, drive + name)) return true;
+  }
+  // A user's own folder: C:\Users\<name>.
+  std::string users = drive + "\\Users\\";
+  if (IsPathBelow(dir, drive + "\\Users") && dir.find('\\', users.size()) == std::string::npos) {
+    return true;
+  }
+  return SameTextAscii(dir, windows) || IsPathBelow(dir, windows);
+}
 
 }  // namespace
 
@@ -56,13 +89,13 @@ bool TSetupEngine::IsInInstallDir(const std::string& path) const {
 }
 
 // The folder is removed with everything in it (and its access list is set
-// before that), so it has to be one of ours:
-// a folder below a drive's root, outside Windows, that holds nothing or
-// something only an installation of VelmorPay holds.
+// before that), so it has to be one of ours: a folder below a drive's root,
+// neither Windows nor a folder that holds everybody's or one user's files,
+// that holds nothing or something only an installation of VelmorPay holds.
 void TSetupEngine::CheckRemovableFolder() {
   const std::string windows = FolderPart(FPlatform.SystemDir());
   bool below_root = FInstallDir.size() > 3 && FInstallDir[1] == ':' && FInstallDir[2] == '\\';
-  bool in_windows = SameTextAscii(FInstallDir, windows) || IsPathBelow(FInstallDir, windows);
+  bool in_windows = !below_root || IsSystemFolder(FInstallDir, windows);
   bool ours = !FPlatform.DirExists(FInstallDir);
   std::vector<DirEntry> entries;
   if (!ours && FPlatform.ListDir(FInstallDir, &entries)) ours = entries.empty();
@@ -167,9 +200,18 @@ void TSetupEngine::RemoveInstalledFiles() {
   Log("[KALDIRMA] Dosyalar siliniyor...");
   const std::string own = FPlatform.ExePath();
   std::vector<DirEntry> entries;
-  FPlatform.ListDir(FInstallDir, &entries);
   size_t problems = FRemovalProblems.size();
+  if (!FPlatform.ListDir(FInstallDir, &entries) && FPlatform.DirExists(FInstallDir)) {
+    FRemovalProblems.push_back("klasör okunamadı: " + FInstallDir);
+    Log("  ! Klasör okunamadı: " + FInstallDir);
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+    return DeletionRank(a.name) < DeletionRank(b.name);
+  });
   for (const DirEntry& entry : entries) {
+    // After a failure the marks stay, so that running the removal again
+    // still finds the folder to be ours.
+    if (DeletionRank(entry.name) > 0 && FRemovalProblems.size() > problems) break;
     const std::string path = FInstallDir + "\\" + entry.name;
     if ((!FRemoveData && SameTextAscii(entry.name, "Data")) || SameTextAscii(path, own)) continue;
     if (entry.is_dir) {
@@ -185,8 +227,13 @@ void TSetupEngine::RemoveInstalledFiles() {
     }
   }
   if (FPlatform.DirExists(DataDir()) && !FRemoveData) Log("  Veriler korundu: " + DataDir());
-  if (IsInInstallDir(own)) Log("  Kaldırma programı kapanınca silinecek: " + own);
-  else if (FRemoveData) FPlatform.RemoveDir(FInstallDir);
+  if (IsInInstallDir(own)) {
+    Log("  Kaldırma programı kapanınca silinecek: " + own);
+  } else if (FRemoveData && FRemovalProblems.size() == problems &&
+             !FPlatform.RemoveDir(FInstallDir) && FPlatform.DirExists(FInstallDir)) {
+    FRemovalProblems.push_back("silinemedi: " + FInstallDir);
+    Log("  ! Silinemedi: " + FInstallDir);
+  }
   if (FRemovalProblems.size() == problems) Log("  OK");
 }
 

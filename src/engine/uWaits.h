@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/uProductNames.h"
+
 namespace velmor {
 
 struct TWaitCondition {
@@ -36,10 +38,10 @@ constexpr uint32_t kConnectTimeoutMs = 200;
 
 // The services the installer stops, starts and registers, and the program
 // each of them runs.
-constexpr char kSyncService[] = "VelmorService";
+constexpr const char* kSyncService = kSyncServiceName;
 constexpr char kSyncImage[] = "VelmorServer.exe";
 constexpr uint16_t kSyncPort = 3001;
-constexpr char kDbService[] = "ZuvevuVI";
+constexpr const char* kDbService = kDbServiceName;
 constexpr char kDbImage[] = "mariadbd.exe";
 constexpr uint16_t kDbPort = 3307;
 // The database's command line client.

@@ -109,13 +109,17 @@ DWORD WithService(const std::string& name, DWORD access, Action action) {
 }
 
 // ControlService with SERVICE_CONTROL_STOP; a service that is not running
-// (or not there) needs no stopping.
+// (or not there) needs no stopping, and one that is still starting or
+// stopping cannot take the control now: the caller waits for its state.
 bool Win32Platform::StopSystemService(const std::string& name, uint32_t* error) {
   DWORD code = WithService(name, SERVICE_STOP, [](SC_HANDLE service) {
     SERVICE_STATUS status{};
     return ControlService(service, SERVICE_CONTROL_STOP, &status) != 0;
   });
-  if (code == ERROR_SERVICE_NOT_ACTIVE || code == ERROR_SERVICE_DOES_NOT_EXIST) code = 0;
+  if (code == ERROR_SERVICE_NOT_ACTIVE || code == ERROR_SERVICE_DOES_NOT_EXIST ||
+      code == ERROR_SERVICE_CANNOT_ACCEPT_CTRL) {
+    code = 0;
+  }
   if (error) *error = code;
   return code == 0;
 }

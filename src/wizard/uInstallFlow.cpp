@@ -41,7 +41,7 @@ void TfrmSetup::StartRun() {
     MessageBox(TMsgKind::kWarning, "Lütfen bir kurulum diski seçin!");
     return;
   }
-  if (FIsUpdateExe && !FEngine->HasInstalledApplication()) {
+  if (FIsUpdateExe && !FEngine->HasInstallation()) {
     MessageBox(TMsgKind::kError, TSetupEngine::NoInstallationMessage(FEngine->InstallDir()) +
                                      "\r\n\r\nGüncelleme kurulu bir VelmorPay gerektirir; önce "
                                      "VelmorPaySetup.exe ile kurun.");
@@ -104,12 +104,15 @@ void TfrmSetup::StartExtractionThread() {
     FThreadExtractedDir = dir;
     // A payload without an uninstaller gets this program as its own.
     std::string uninstaller = dir.empty() ? "" : dir + "\\" + kUninstallerName;
-    if (!uninstaller.empty() && !FPlatform.FileExists(uninstaller)) {
-      payload->WriteUninstaller(uninstaller);
-    }
     std::string note = payload->SignatureNote();
-    Post([this, dir, error, note] {
+    std::string warning;
+    if (!uninstaller.empty() && !FPlatform.FileExists(uninstaller) &&
+        !payload->WriteUninstaller(uninstaller)) {
+      warning = "! Kaldırma programı yazılamadı: " + uninstaller;
+    }
+    Post([this, dir, error, note, warning] {
       if (!note.empty()) AddLog(note);
+      if (!warning.empty()) AddLog(warning);
       ExtractionResult(dir, error);
     });
   });
@@ -195,7 +198,8 @@ void TfrmSetup::OnEngineFinished(bool success, const std::string& error_msg) {
 // page or the failure screen.
 void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
   FIsInstalling = false;
-  FExitCode = ok ? kExitSuccess : (FClosing ? kExitCancelled : kExitFailed);
+  // A removal cannot be cancelled once begun: one that fails failed.
+  FExitCode = ok ? kExitSuccess : (FClosing && !FIsUninstallExe ? kExitCancelled : kExitFailed);
   if (FClosing) {
     Close();
     return;

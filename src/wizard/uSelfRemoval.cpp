@@ -1,8 +1,11 @@
 #include "wizard/uSelfRemoval.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "payload/uPayload.h"
+#include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -13,18 +16,23 @@ constexpr uint32_t kDeleteWaitMs = 60000;
 constexpr uint32_t kDeleteRetryMs = 250;
 constexpr size_t kCopyPiece = 1048576;
 
+// The whole of a file, read through an open one.
+std::string ReadAll(File& file) {
+  std::string bytes(static_cast<size_t>(file.Size()), '\0');
+  for (size_t at = 0; at < bytes.size();) {
+    size_t n = file.ReadAt(at, bytes.data() + at, std::min(kCopyPiece, bytes.size() - at));
+    if (n == 0) throw std::runtime_error("short read");
+    at += n;
+  }
+  return bytes;
+}
+
 // Copies the running program, read through the handle the platform keeps
 // on it, to path.
 void CopyOwnProgram(Platform& platform, const std::string& path) {
-  std::unique_ptr<File> in = platform.OpenOwnExecutable();
+  std::string bytes = ReadAll(*platform.OpenOwnExecutable());
   std::unique_ptr<File> out = platform.CreateWrite(path);
-  std::vector<char> piece(kCopyPiece);
-  for (uint64_t at = 0, size = in->Size(); at < size;) {
-    size_t n = in->ReadAt(at, piece.data(), piece.size());
-    if (n == 0) throw std::runtime_error("short read");
-    out->Write(piece.data(), n);
-    at += n;
-  }
+  out->Write(bytes.data(), bytes.size());
   out->Close();
 }
 
@@ -33,40 +41,62 @@ bool IsUninstallerFile(const std::string& path) {
   return name.rfind("Uninstall", 0) == 0 && SameTextAscii(ExtensionOf(name), ".exe");
 }
 
-}  // namespace
-
-bool ScheduleRemovalOf(Platform& platform, const std::string& exe) {
-  platform.DeleteAtReboot(exe);
-  platform.DeleteAtReboot(FolderPart(exe));
+// The file holds the same bytes as the running program: the uninstaller
+// this copy was made from, not one a new installation put there since.
+bool IsOurUninstaller(Platform& platform, const std::string& path) {
   try {
-    std::string folder = CreatePrivateTempFolder(platform);
-    std::string copy = folder + "\\" + FileNamePart(exe);
-    CopyOwnProgram(platform, copy);
-    uint32_t error = 0;
-    std::unique_ptr<Process> process = platform.StartProgram(
-        copy, QuoteArgument(copy) + " /VERYSILENT /REMOVEAFTER=" + QuoteArgument(exe), folder,
-        &error);
-    return process != nullptr;
+    return ReadAll(*platform.OpenRead(path)) == ReadAll(*platform.OpenOwnExecutable());
   } catch (const std::exception&) {
     return false;
   }
 }
 
+void DeleteAtNextStart(Platform& platform, const std::string& file) {
+  platform.DeleteAtReboot(file);
+  platform.DeleteAtReboot(FolderPart(file));
+}
+
+}  // namespace
+
+bool ScheduleRemovalOf(Platform& platform, const std::string& exe) {
+  std::string folder;
+  try {
+    folder = CreatePrivateTempFolder(platform);
+    std::string copy = folder + "\\" + FileNamePart(exe);
+    CopyOwnProgram(platform, copy);
+    uint32_t error = 0;
+    if (platform.StartProgram(copy,
+                              QuoteArgument(copy) + " /VERYSILENT /REMOVEAFTER=" + QuoteArgument(exe),
+                              folder, &error)) {
+      return true;
+    }
+  } catch (const std::exception&) {
+  }
+  if (!folder.empty()) DeleteTree(platform, folder, true);
+  // The file goes when the machine next starts (an empty folder with it).
+  DeleteAtNextStart(platform, exe);
+  return false;
+}
+
 void RemoveFinishedUninstaller(Platform& platform, const std::string& exe) {
   if (IsUninstallerFile(exe) && !platform.IsLink(exe) && !platform.IsLink(FolderPart(exe))) {
-    for (uint32_t waited = 0; platform.FileExists(exe) && waited < kDeleteWaitMs;
-         waited += kDeleteRetryMs) {
+    // Until the ending uninstaller lets go of its file; a file that no
+    // longer holds its bytes is another installation's by now.
+    uint32_t waited = 0;
+    for (; waited < kDeleteWaitMs && IsOurUninstaller(platform, exe); waited += kDeleteRetryMs) {
       if (platform.DeleteFile(exe)) break;
       platform.Sleep(kDeleteRetryMs);
     }
     std::vector<DirEntry> left;
     if (!platform.FileExists(exe) && platform.ListDir(FolderPart(exe), &left) && left.empty()) {
       platform.RemoveDir(FolderPart(exe));
+    } else if (waited >= kDeleteWaitMs) {
+      DeleteAtNextStart(platform, exe);
     }
   }
-  std::string own = platform.ExePath();
-  platform.DeleteAtReboot(own);
-  platform.DeleteAtReboot(FolderPart(own));
+  // This copy cannot delete itself: it goes at the next start, or with the
+  // next installer's removal of leftover folders.
+  DeleteAtNextStart(platform, platform.ExePath());
 }
 
 }  // namespace velmor

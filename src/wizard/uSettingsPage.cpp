@@ -64,7 +64,7 @@ std::optional<std::string> TfrmSetup::InstalledFolder() {
   if (FIsUninstallExe) return dir;
   TSetupEngine probe(FPlatform);
   probe.SetInstallDir(*dir);
-  if (!probe.HasInstalledApplication()) return std::nullopt;
+  if (!probe.HasInstallation()) return std::nullopt;
   return dir;
 }
 

@@ -28,10 +28,19 @@ constexpr TColor kGreen = 32768;
 }  // namespace
 
 // The folder to remove: /DIR=, else the one the uninstall entry names. With
-// neither there is nothing to remove: the program ends with 1605.
+// neither there is nothing to remove: the program ends with 1605. An entry
+// whose folder cannot be used is a failure (1603), not "nothing there".
 bool TfrmSetup::PrepareUninstall() {
   std::string dir = FSwitches.dir;
   if (dir.empty()) dir = InstalledFolder().value_or("");
+  if (dir.empty() && FPlatform.LocalMachineKeyExists32(kUninstallKey)) {
+    MessageBox(TMsgKind::kError,
+               "Program Ekle/Kaldır kaydındaki kurulum klasörü kullanılamıyor: " +
+                   FPlatform.ReadLocalMachineString32(kUninstallKey, "InstallLocation")
+                       .value_or("(yok)") +
+                   "\r\n\r\nKlasörü /DIR= ile verin.");
+    return EndAtStart(kExitFailed);
+  }
   if (dir.empty()) {
     MessageBox(TMsgKind::kError, kNothingToRemove);
     return EndAtStart(kExitNotInstalled);

@@ -148,13 +148,38 @@ TEST(Uninstall, ARemovalCutShortIsFinishedByTheNextRun) {
   EXPECT_EQ(again->fake.registry.count(kKey), 0u);
 }
 
-// Only a folder of ours is emptied: never a drive's root, Windows, or a
+// Run from outside the folder with the data to go, a removal that cannot
+// delete a file keeps the files that mark the folder as an installation,
+// so that the next run still takes it for one and finishes.
+TEST(Uninstall, AFailureKeepsTheMarksForTheNextRun) {
+  EngineHarness h;
+  LayOutInstallation(h);
+  h.fake.exe_path = "C:\\Users\\kasa\\Downloads\\VelmorPaySetup.exe";
+  h.fake.AddFile("C:\\VelmorPay\\vulkan-1.dll", "held");
+  h.fake.on_delete = [](const std::string& path) { return path.find("vulkan") == std::string::npos; };
+  h.engine.SetRemoveData(true);
+  h.Run();
+  EXPECT_FALSE(h.success);
+  for (const char* kept : {"VelmorPay.exe", "Uninstall VelmorPay.exe", "resources\\app.asar",
+                           "Data\\zuvevuvi\\urun.ibd", "VelmorServis\\VelmorServer.exe"}) {
+    EXPECT_TRUE(h.fake.Exists(std::string("C:\\VelmorPay\\") + kept)) << kept;
+  }
+  EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\Baskio.exe"));
+}
+
+// Only a folder of ours is emptied: never a drive's root, Windows, a folder
+// of everybody's or one user's files (whatever was planted there), or a
 // folder holding nothing an installation of VelmorPay holds.
 TEST(Uninstall, RefusesFoldersThatAreNotAnInstallation) {
-  for (const char* dir : {"C:", "C:\\Windows\\VelmorPay", "C:\\Users\\kasa\\Belgeler"}) {
+  for (const char* dir : {"C:", "C:\\Windows\\VelmorPay", "C:\\Users\\kasa\\Belgeler",
+                          "C:\\Users\\kasa", "C:\\Program Files", "D:\\ProgramData"}) {
     EngineHarness h;
     h.fake.AddFile(std::string(dir) + "\\rapor.docx", "keep");
     h.fake.AddFile(std::string(dir) + "\\VelmorPay.exe.bak", "keep");
+    // Anybody may make such a folder in a folder of theirs.
+    if (std::string(dir).find("Belgeler") == std::string::npos) {
+      h.fake.AddDir(std::string(dir) + "\\VelmorServis");
+    }
     h.fake.registry[kKey] = {};
     h.engine.SetInstallDir(dir);
     h.engine.AskUninstall();

@@ -206,6 +206,16 @@ TEST(WizardModeOptions, AnUpdateEditionNeedsAnInstallation) {
   EXPECT_EQ(h.ui.boxes[0].text,
             "Bu klasörde kurulu VelmorPay bulunamadı, güncelleme yapılmadı: C:\\VelmorPay\r\n\r\n"
             "Güncelleme kurulu bir VelmorPay gerektirir; önce VelmorPaySetup.exe ile kurun.");
+  // An update killed after moving the application aside left its journal:
+  // the retry goes on, and its start puts the application back.
+  WizardHarness retry;
+  retry.fake.AddFile("C:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 1\r\n");
+  TfrmSetup& g = retry.Create("VelmorPayUpdate-3.2.3.exe");
+  EXPECT_TRUE(g.Engine()->IsUpdateInstall());
+  retry.ui.answers = {ui::TMsgResult::kYes};
+  retry.StartRun();
+  EXPECT_EQ(g.CurrentPage(), 2);
+  EXPECT_TRUE(retry.WaitRunEnd());
 }
 
 }  // namespace

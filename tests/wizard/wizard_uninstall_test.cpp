@@ -77,14 +77,14 @@ TEST(WizardUninstall, AsksOnTheWelcomePageThenRemovesAndKeepsTheData) {
   EXPECT_FALSE(h.fake.Exists("D:\\VP\\VelmorPay.exe"));
   EXPECT_EQ(h.fake.registry.count(kKey), 0u);
   // The uninstaller's own file goes once it has ended: a copy of it is
-  // started from a private temporary folder, and the file is also marked
-  // for deletion at the next start.
+  // started from a private temporary folder. No mark for the next start:
+  // it would delete a later installation's uninstaller.
   const std::string copy =
       "C:\\Users\\kasa\\AppData\\Local\\Temp\\VelmorPaySetup_20261214103000_5eed5eed5eed5eed"
       "\\Uninstall VelmorPay.exe";
   EXPECT_FALSE(JournalHas(h, "run \"" + copy));
   h.form.reset();
-  ASSERT_TRUE(JournalHas(h, "delete at reboot D:\\VP\\Uninstall VelmorPay.exe"));
+  EXPECT_FALSE(JournalHas(h, "delete at reboot"));
   EXPECT_TRUE(JournalHas(h, "run \"" + copy + "\" /VERYSILENT /REMOVEAFTER=\"" +
                                 std::string(kUninstaller) + "\""));
   EXPECT_EQ(h.fake.ReadFile(copy), "x");
@@ -123,6 +123,17 @@ TEST(WizardUninstall, TheSetupWithUninstallRunsWithoutQuestions) {
   EXPECT_FALSE(JournalHas(h, "delete at reboot"));
 }
 
+// An entry whose folder cannot be used is no "nothing to remove": fleet
+// tools would take 1605 for a removal done.
+TEST(WizardUninstall, AnEntryWithAnUnusableFolderFails) {
+  WizardHarness h;
+  h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "C:\\Program Files (x86)\\VelmorPay"}};
+  h.args = "/UNINSTALL /VERYSILENT";
+  TfrmSetup& f = h.Create("VelmorPaySetup.exe");
+  EXPECT_EQ(f.ExitCode(), kExitFailed);
+  EXPECT_EQ(h.fake.registry.count(kKey), 1u);
+}
+
 TEST(WizardUninstall, NothingToRemoveEndsWith1605) {
   for (const char* args : {"", "/UNINSTALL /VERYSILENT"}) {
     SCOPED_TRACE(args);
@@ -147,6 +158,7 @@ TEST(WizardUninstall, NothingToRemoveEndsWith1605) {
 TEST(SelfRemoval, TheCopyDeletesOnlyTheUninstallerOnceItCan) {
   FakePlatform fake;
   fake.exe_path = "C:\\Temp\\VelmorPaySetup_1_2\\Uninstall VelmorPay.exe";
+  fake.AddFile(fake.exe_path, "x");
   fake.AddFile(kUninstaller, "x");
   int refusals = 3;
   fake.on_delete = [&](const std::string&) { return refusals-- <= 0; };
@@ -156,10 +168,16 @@ TEST(SelfRemoval, TheCopyDeletesOnlyTheUninstallerOnceItCan) {
   auto journal = fake.Journal();
   EXPECT_EQ(journal.back(), "delete at reboot C:\\Temp\\VelmorPaySetup_1_2");
 
-  FakePlatform other;
-  other.AddFile("D:\\VP\\VelmorPay.exe", "x");
-  RemoveFinishedUninstaller(other, "D:\\VP\\VelmorPay.exe");
-  EXPECT_TRUE(other.Exists("D:\\VP\\VelmorPay.exe"));
+  // Not an uninstaller, or no longer this one (a new installation put its
+  // own there meanwhile): it stays.
+  for (const char* file : {"D:\\VP\\VelmorPay.exe", kUninstaller}) {
+    FakePlatform other;
+    other.exe_path = fake.exe_path;
+    other.AddFile(other.exe_path, "x");
+    other.AddFile(file, std::string(file) == kUninstaller ? "a newer one" : "x");
+    RemoveFinishedUninstaller(other, file);
+    EXPECT_TRUE(other.Exists(file)) << file;
+  }
 }
 
 }  // namespace
