@@ -520,6 +520,14 @@ std::string FakePlatform::RandomHex() {
   return next;
 }
 
+std::unique_ptr<FolderHold> FakePlatform::HoldFolder(const std::string& dir) {
+  if (on_hold) on_hold(dir);
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(dir);
+  if (!n || !n->is_dir || n->is_link) return nullptr;
+  return std::make_unique<FolderHold>();
+}
+
 bool FakePlatform::IsLink(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu);
   Node* n = Find(path);

@@ -190,6 +190,10 @@ class FakePlatform : public Platform {
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   bool IsLink(const std::string& path) override;
+  // Null for a link or a missing folder; calls on_hold (a test's chance to
+  // swap what lies below) before it looks.
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& dir) override;
+  std::function<void(const std::string& dir)> on_hold;
   bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
                              uint32_t* error) override;
   bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;

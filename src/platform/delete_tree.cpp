@@ -13,15 +13,17 @@ void RemoveLink(Platform& platform, const std::string& path) {
 
 }  // namespace
 
-// The folder is checked for a link right before it is listed (the root
-// included), so that a folder swapped for a link after its parent was
-// listed is removed as a link and never entered.
+// Each folder (the root included) is held before it is listed and until
+// what it holds is gone: a folder swapped for a link after its parent was
+// listed is removed as a link and never entered, and a held one cannot be
+// swapped, so every path below the held folders leads where it did when
+// they were listed (users may write some of the folders this deletes).
 void DeleteTree(Platform& platform, const std::string& dir, bool clear_read_only) {
-  if (platform.IsLink(dir)) {
-    RemoveLink(platform, dir);
+  std::unique_ptr<FolderHold> hold = platform.HoldFolder(dir);
+  if (!hold) {
+    if (platform.IsLink(dir)) RemoveLink(platform, dir);
     return;
   }
-  if (!platform.DirExists(dir)) return;
   std::vector<DirEntry> entries;
   platform.ListDir(dir, &entries);
   for (const DirEntry& entry : entries) {
@@ -34,6 +36,7 @@ void DeleteTree(Platform& platform, const std::string& dir, bool clear_read_only
       platform.DeleteFile(path);
     }
   }
+  hold.reset();
   platform.RemoveDir(dir);
 }
 

@@ -85,6 +85,14 @@ class RegistryKey {
   virtual void SetDword(const std::string& name, uint32_t value) = 0;
 };
 
+// A folder held open so that nobody can rename, delete or replace it (with
+// a link, say) while the object lives: a path through held folders leads
+// where it led when they were taken.
+class FolderHold {
+ public:
+  virtual ~FolderHold() = default;
+};
+
 // The shell link object with its IShellLinkW and IPersistFile interfaces.
 // The setters' and Save's results are not examined by the installer.
 class ShellLink {
@@ -185,6 +193,9 @@ class Platform {
   // The path itself (not what it leads to) is a symbolic link, a junction
   // or another reparse point.
   virtual bool IsLink(const std::string& path) = 0;
+  // Holds the folder itself, never what a link leads to; null when the
+  // path is a link or another reparse point, or no folder that can be held.
+  virtual std::unique_ptr<FolderHold> HoldFolder(const std::string& dir) = 0;
   // Opens an existing file for reading (others may read and write it).
   virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
   // Creates a file anew for writing, replacing any file of that name.

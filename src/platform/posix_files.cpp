@@ -234,6 +234,25 @@ bool PosixPlatform::ClearReadOnly(const std::string& path) {
 }
 
 // lstat tells a symbolic link from what it leads to.
+// An open descriptor of the folder (O_NOFOLLOW: never a link's target). A
+// POSIX host does not keep an open folder from being renamed; the hold
+// still refuses a link at the moment it is taken.
+std::unique_ptr<FolderHold> PosixPlatform::HoldFolder(const std::string& dir) {
+  class Hold : public FolderHold {
+   public:
+    explicit Hold(int fd) : fd_(fd) {}
+    ~Hold() override { close(fd_); }
+
+   private:
+    int fd_;
+  };
+  std::optional<std::string> host = HostPath(dir);
+  if (!host) return nullptr;
+  int fd = open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<Hold>(fd);
+}
+
 bool PosixPlatform::IsLink(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   struct stat st {};

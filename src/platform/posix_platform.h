@@ -71,6 +71,7 @@ class PosixPlatform : public Platform {
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   bool IsLink(const std::string& path) override;
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& dir) override;
   bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
                              uint32_t* error) override;
   bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;

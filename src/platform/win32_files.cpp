@@ -346,6 +346,33 @@ bool Win32Platform::HasTrustedOwner(const std::string& path) {
 }
 
 // Symbolic links, junctions and every other reparse point.
+// CreateFileW on the folder itself (FILE_FLAG_OPEN_REPARSE_POINT) without
+// FILE_SHARE_DELETE: while the handle is open the folder cannot be renamed
+// or deleted, so nobody can put a junction in its place. A reparse point
+// is refused.
+std::unique_ptr<FolderHold> Win32Platform::HoldFolder(const std::string& dir) {
+  class Hold : public FolderHold {
+   public:
+    explicit Hold(HANDLE handle) : handle_(handle) {}
+    ~Hold() override { CloseHandle(handle_); }
+
+   private:
+    HANDLE handle_;
+  };
+  HANDLE handle = CreateFileW(FilePath(dir).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<Hold>(handle);
+}
+
 bool Win32Platform::IsLink(const std::string& path) {
   DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);

@@ -45,6 +45,24 @@ TEST_F(Win32Files, ListsEveryEntryWithFlagsAndLargeSizes) {
   EXPECT_TRUE(entries.empty());
 }
 
+// A folder is held (what it holds can still be deleted, and it can be
+// removed once let go); a file or a missing path is not. That a held
+// folder cannot be renamed is Windows' sharing rule (the handle does not
+// share delete access); Wine does not keep it for folders, so it is not
+// checked here.
+TEST_F(Win32Files, FoldersAreHeldFilesAndMissingPathsAreNot) {
+  ASSERT_TRUE(p_.CreateDirs(In("Rapor\\a")));
+  WriteText(In("Rapor\\a\\gunluk.txt"), "x");
+  std::unique_ptr<FolderHold> hold = p_.HoldFolder(In("Rapor\\a"));
+  ASSERT_TRUE(hold);
+  EXPECT_TRUE(p_.DeleteFile(In("Rapor\\a\\gunluk.txt")));
+  hold.reset();
+  EXPECT_TRUE(p_.RemoveDir(In("Rapor\\a")));
+  EXPECT_FALSE(p_.HoldFolder(In("Rapor\\a")));
+  WriteText(In("Rapor\\file.txt"), "x");
+  EXPECT_FALSE(p_.HoldFolder(In("Rapor\\file.txt")));
+}
+
 TEST_F(Win32Files, CreatesFoldersWithTheirParentsAndTellsFilesFromFolders) {
   EXPECT_TRUE(p_.CreateDirs(In("a\\b\\c")));
   EXPECT_TRUE(p_.CreateDirs(In("a\\b\\c")));

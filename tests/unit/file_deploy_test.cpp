@@ -210,3 +210,27 @@ TEST(DeleteDirRecursive, RemovesEverythingButReadOnlyFilesAndNeverFollowsLinks) 
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// A user who may write a folder being deleted swaps one of its folders for
+// a junction after the listing: the junction is found when the folder is
+// to be held, goes as a link, and nothing it leads to is deleted.
+TEST(DeleteDirRecursive, AFolderSwappedForALinkBeforeItIsHeldGoesAsALink) {
+  FakePlatform fake;
+  fake.AddFile("C:\\VP\\Rapor\\a\\gunluk.txt", "user");
+  fake.on_hold = [&](const std::string& dir) {
+    if (dir != "C:\\VP\\Rapor\\a") return;
+    fake.DeleteFile("C:\\VP\\Rapor\\a\\gunluk.txt");
+    fake.RemoveDir("C:\\VP\\Rapor\\a");
+    fake.AddLink("C:\\VP\\Rapor\\a", true);
+    fake.AddFile("C:\\VP\\Rapor\\a\\kernel32.dll", "system");  // what shows through it
+  };
+  TSetupEngine::DeleteDirRecursive(fake, "C:\\VP");
+  EXPECT_FALSE(fake.IsLink("C:\\VP\\Rapor\\a"));
+  EXPECT_EQ(fake.ReadFile("C:\\VP\\Rapor\\a\\kernel32.dll"), "system");
+}
+
+}  // namespace
+}  // namespace velmor
