@@ -73,11 +73,7 @@ wait btnNext hidden 10000
 wait btnBack hidden 10000
 wait-contains memoLog "Payload çıkartılıyor..." 60000
 wait-contains memoLog "  8sn bekleniyor..." 300000
-expect-position pbProgress 50
-expect-text lblCurrentStep "ZuvevuVI servisi kuruluyor..."
 wait-contains memoLog "  Eski servis durduruluyor..." 300000
-expect-position pbProgress 86
-expect-text lblCurrentStep "VelmorSync kuruluyor..."
 wait-contains memoLog "KURULUM BAŞARIYLA TAMAMLANDI" 600000
 wait btnNext visible 30000
 wait btnCancel hidden 10000

@@ -47,7 +47,7 @@ log "help"
 help=$(cd "$C/dist" && "$WINE" 'C:\dist\VelmorPaySetup.exe' '/?' /VERYSILENT /LOG='C:\logs\help.log' | tr -d '\r') \
   || fail "the help did not end with exit code 0"
 grep -Fxq '/DIR="X:\VelmorPay"  Kurulum klasörü (sabit disk)' <<<"$help" || fail "the help was not printed: $help"
-grep -q '^1618 başka bir VelmorPay kurulumu çalışıyor, 87 hatalı anahtar$' <<<"$help" || fail "the help lacks the exit codes: $help"
+grep -q '^1605 kaldırılacak kurulum yok, 1618 başka bir VelmorPay kurulumu çalışıyor,$' <<<"$help" || fail "the help lacks the exit codes: $help"
 
 log "silent new installation, and a second installer meanwhile"
 switches='/VERYSILENT /SUPPRESSMSGBOXES /DIR="C:\Kasa\VelmorPay" /NODEMO /NOSYNC /LOG=C:\logs\install.log'

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine_harness.h"
@@ -24,6 +25,16 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 const char kProgram[] = "C:\\VelmorPay\\VelmorServis\\VelmorServer.exe";
+
+// The process has not ended: it exists and is no zombie (an ended process
+// stays one until whoever adopted it reaps it).
+bool Runs(pid_t pid) {
+  if (kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t paren = text.rfind(')');
+  return paren == std::string::npos || text.size() < paren + 3 || text[paren + 2] != 'Z';
+}
 
 bool PortAccepts(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -160,7 +171,7 @@ TEST_F(SyncStep, RegistersStartsOpensThePortAndReplacesARunningService) {
   EngineTestPeer(engine_).StepSyncService();
   EXPECT_EQ(lines_.back(), "  OK - VelmorSync çalışıyor, Port 3001");
   EXPECT_NE(ServicePid(), first);
-  EXPECT_NE(kill(first, 0), 0) << "the first service still runs";
+  EXPECT_FALSE(Runs(first)) << "the first service still runs";
   EXPECT_TRUE(PortAccepts(3001));
 }
 

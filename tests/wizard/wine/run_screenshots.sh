@@ -71,7 +71,10 @@ wait-closed 20000
 SCRIPT
 "$wineserver" -w
 
-# The file-update edition with a payload that holds a new app.asar.
+# The file-update edition with a payload that holds a new app.asar, over
+# an installation (an update edition updates only what is installed).
+mkdir -p "$prefix/drive_c/VelmorPay/resources" "$prefix/drive_c/VelmorPay/Data/zuvevuvi"
+printf 'old' > "$prefix/drive_c/VelmorPay/resources/app.asar"
 mkdir -p "$work/tree/resources"
 head -c 16384 /dev/urandom > "$work/tree/resources/app.asar"
 printf 'MZ' > "$work/tree/VelmorPay.exe"
