@@ -55,8 +55,10 @@ RULE="========================================"
 
 # --- File update: the runner named like the file-update edition.
 cp "$CLI" "$WORK/velmor-setup-cli-DosyaUpdate"
+# A failed run shows in the comparison of its log and in its outcome line,
+# not as a silent end of this script.
 "$WORK/velmor-setup-cli-DosyaUpdate" --install-dir 'C:\VelmorPay' --source 'C:\src' \
-  > "$WORK/file.out" 2> "$WORK/file.err"
+  > "$WORK/file.out" 2> "$WORK/file.err" || echo "file update: exit code $?"
 expect_log "file update" "$WORK/file.out" "$RULE
 VelmorPay Kurulum
 Hedef: C:\\VelmorPay
@@ -81,7 +83,7 @@ $RULE
 $RULE
 DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI
 $RULE"
-[ "$(tail -n 1 "$WORK/file.err")" = "finished 1" ] || { echo "FAIL: file update outcome"; fail=1; }
+[ "$(tail -n 1 "$WORK/file.err")" = "finished 1" ] || { echo "FAIL: file update outcome"; cat "$WORK/file.err"; fail=1; }
 [ "$(cat "$C/VelmorPay/VelmorPay.exe")" = old ] || { echo "FAIL: file update touched VelmorPay.exe"; fail=1; }
 cmp -s "$C/src/resources/app.asar" "$C/VelmorPay/resources/app.asar" || { echo "FAIL: app.asar"; fail=1; }
 
@@ -89,7 +91,7 @@ cmp -s "$C/src/resources/app.asar" "$C/VelmorPay/resources/app.asar" || { echo "
 cp "$CLI" "$WORK/velmor-setup-cli-Update"
 : > "$WORK/journal"
 "$WORK/velmor-setup-cli-Update" --install-dir 'C:\VelmorPay' --source 'C:\src' --no-sync --no-shortcut \
-  > "$WORK/full.out" 2> "$WORK/full.err"
+  > "$WORK/full.out" 2> "$WORK/full.err" || echo "full update: exit code $?"
 expect_log "full update" "$WORK/full.out" "$RULE
 VelmorPay Kurulum
 Hedef: C:\\VelmorPay
@@ -121,7 +123,7 @@ $RULE
 TAM GÜNCELLEME BAŞARIYLA TAMAMLANDI
 $RULE"
 grep -q '^progress 70 VelmorSync yeniden başlatılıyor...$' "$WORK/full.err" || { echo "FAIL: progress 70"; fail=1; }
-[ "$(tail -n 1 "$WORK/full.err")" = "finished 1" ] || { echo "FAIL: full update outcome"; fail=1; }
+[ "$(tail -n 1 "$WORK/full.err")" = "finished 1" ] || { echo "FAIL: full update outcome"; cat "$WORK/full.err"; fail=1; }
 [ "$(cat "$C/VelmorPay/VelmorPay.exe")" = new ] || { echo "FAIL: VelmorPay.exe not replaced"; fail=1; }
 [ "$(cat "$C/VelmorPay/db-config.json")" = old ] || { echo "FAIL: db-config.json replaced"; fail=1; }
 [ "$(cat "$C/VelmorPay/notes.txt")" = new ] || { echo "FAIL: notes.txt not copied"; fail=1; }
