@@ -12,9 +12,9 @@
 # it the 32-bit window like any other. Where the kernel runs 32-bit
 # programs natively, a silent installation of a payload without an
 # uninstaller follows, then the silent removal by the entry's
-# QuietUninstallString (the 32-bit uninstaller the installer wrote); under
-# emulation, where each Windows process costs about a minute, that part is
-# skipped.
+# QuietUninstallString (the 32-bit uninstaller the installer wrote). Under
+# emulation only the pages and the close run (see below), with one line
+# saying what was left out.
 source "$(dirname "$0")/lib.sh"
 wine32=$("$E2E_SOURCE/tests/wine/wine32_ready.sh") || exit 1
 echo "$wine32"
@@ -66,6 +66,21 @@ grep -Eq '^\* C:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" || fail "drive C is
 took "settings page"
 screenshot 2-settings
 
+# Under emulation qemu crashes 32-bit Wine programs that run several
+# threads at once, at random: the extraction (its thread and the reader's)
+# and the engine's run beside the window are left out there, and the
+# window is closed from the settings page, where no run is under way.
+if [[ $wine32 != *natively* ]]; then
+  log "32-bit installer under emulation: extraction, run and silent installation and removal left out (qemu's user emulation crashes 32-bit Wine programs with several threads at random); pages and close only"
+  drive <<'EOF_DRIVE'
+close
+wait-closed 900000
+EOF_DRIVE
+  wait_installer_exit 600
+  took "closed"
+  exit 0
+fi
+
 drive <<'EOF_DRIVE'
 click btnNext
 wait-contains memoLog "Payload OK: " 900000
@@ -87,11 +102,6 @@ EOF_DRIVE
 wait_installer_exit 600
 expect_no_path "$temp_host"
 took "closed"
-
-if [[ $wine32 != *natively* ]]; then
-  log "silent installation and removal skipped: 32-bit programs run emulated here, about a minute for each Windows process"
-  exit 0
-fi
 
 mkdir -p "$C/logs"
 cp -r "$WORK/tree" "$WORK/tree-bare"
