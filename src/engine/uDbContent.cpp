@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
+#include "engine/uStepPlan.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -35,8 +37,8 @@ std::string CodeText(int32_t code) { return std::to_string(static_cast<uint32_t>
 // Runs the client against the local server as root and returns its exit
 // code.
 int32_t TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) {
-  return RunExe(MariaBin("mariadb.exe"),
-                "-h 127.0.0.1 -u root -P 3307 -p" + FDbRootPassword + " " + params, timeout_ms,
+  return RunExe(MariaBin(kDbClientImage),
+                "-h 127.0.0.1 -u root -P " + std::to_string(kDbPort) + " -p" + FDbRootPassword + " " + params, timeout_ms,
                 TAtTimeout::kLetFinish);
 }
 
@@ -57,8 +59,8 @@ void TSetupEngine::DeleteScript(const std::string& path) {
 // is on disk already. A client that fails at either ends the run: the
 // application cannot work without its database.
 void TSetupEngine::StepCreateDatabase() {
-  Log("[9/14] Veritabanı...");
-  if (!FPlatform.FileExists(MariaBin("mariadb.exe"))) throw SetupError("mariadb.exe bulunamadı!");
+  StepHeader(TStepId::kCreateDatabase);
+  if (!FPlatform.FileExists(MariaBin(kDbClientImage))) throw SetupError("mariadb.exe bulunamadı!");
   std::string tables = DataDir() + "\\" + kDatabase + "\\users";
   if (FPlatform.FileExists(tables + ".frm") || FPlatform.FileExists(tables + ".ibd")) {
     Log("  Tablolar zaten mevcut - atlanıyor");
@@ -124,7 +126,7 @@ void TSetupEngine::ListDirForLog(const std::string& folder) {
 // product whose unique keys exist already is left alone. A failure is a
 // warning: the shop can enter its products itself.
 void TSetupEngine::StepDemoData() {
-  Log("[10/14] Demo urunler...");
+  StepHeader(TStepId::kDemoData);
   std::string script = FInstallDir + "\\scripts\\transfer-demo.sql";
   FPlatform.CreateDirs(FInstallDir + "\\scripts");
   SaveTextLines(script,
@@ -153,7 +155,7 @@ void TSetupEngine::StepDemoData() {
       std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(script) + "\"", 15000);
   // A client past its time-out may still hold the script open: it is
   // deleted once the client has ended (at once when it has).
-  WaitUntil(waits::ProcessesGone({waits::kClientImage}), 3000);
+  WaitUntil(waits::ProcessesGone({kDbClientImage}), 3000);
   DeleteScript(script);
   Log(code == 0 ? "  OK" : "  ! UYARI: Demo ürünler yüklenemedi");
 }
@@ -161,7 +163,7 @@ void TSetupEngine::StepDemoData() {
 // Opens the root account to any host and to the private address ranges.
 // The script holds the password, so it is deleted as soon as it has run.
 void TSetupEngine::StepRemoteAccess() {
-  Log("[11/14] Uzak erişim...");
+  StepHeader(TStepId::kRemoteAccess);
   std::string script = MariaDir() + "\\setup-remote.sql";
   std::vector<std::string> lines;
   for (const char* host : {"%", "192.168.%", "10.%", "172.%"}) {
@@ -174,7 +176,7 @@ void TSetupEngine::StepRemoteAccess() {
   SaveTextLines(script, lines);
   int32_t code = RunClient("-e \"SOURCE " + SourcePath(script) + "\"", 10000);
   // Deleted once the client has let go of it, as in StepDemoData.
-  WaitUntil(waits::ProcessesGone({waits::kClientImage}), 2000);
+  WaitUntil(waits::ProcessesGone({kDbClientImage}), 2000);
   DeleteScript(script);
   Log(code == 0 ? "  OK" : "  ! UYARI: Uzak erişim ayarlanamadı");
 }

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/uCommands.h"
+#include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
+#include "engine/uStepPlan.h"
 #include "platform/winpath.h"
 
 namespace velmor {
 
 void TSetupEngine::StepCreateFolders() {
-  Log("[3/14] Klasörler...");
+  StepHeader(TStepId::kCreateFolders);
   // A folder that exists already is fine; a failure shows in a later step.
   // Each gets its access list (uFolderSecurity).
   ProtectInstallSubfolders(true);
@@ -20,12 +23,12 @@ void TSetupEngine::StepCreateFolders() {
 // The server's configuration: port 3307 on all interfaces, Turkish
 // collation, data in DataDir (written with forward slashes).
 void TSetupEngine::StepWriteMyIni() {
-  Log("[4/14] my.ini...");
+  StepHeader(TStepId::kWriteMyIni);
   SaveTextLines(MariaDir() + "\\my.ini",
                 {
                     "[mysqld]",
                     "datadir=" + ReplaceAll(DataDir(), "\\", "/"),
-                    "port=3307",
+                    "port=" + std::to_string(kDbPort),
                     "bind-address=0.0.0.0",
                     "character-set-server=utf8mb4",
                     "collation-server=utf8mb4_turkish_ci",
@@ -38,7 +41,7 @@ void TSetupEngine::StepWriteMyIni() {
                     // folder only, never the plugin folder nor the system.
                     "secure_file_priv=" + ReplaceAll(SecureFileDir(), "\\", "/"),
                     "[client]",
-                    "port=3307",
+                    "port=" + std::to_string(kDbPort),
                 });
   Log("  OK");
 }
@@ -46,13 +49,13 @@ void TSetupEngine::StepWriteMyIni() {
 // The application's connection settings. The file holds the password, so
 // its content is never logged.
 void TSetupEngine::StepWriteDbConfig() {
-  Log("[5/14] db-config.json...");
+  StepHeader(TStepId::kWriteDbConfig);
   SaveTextLines(FInstallDir + "\\db-config.json",
                 {
                     "{",
                     "  \"mode\": \"standalone\",",
                     "  \"host\": \"127.0.0.1\",",
-                    "  \"port\": 3307,",
+                    "  \"port\": " + std::to_string(kDbPort) + ",",
                     "  \"user\": \"root\",",
                     "  \"password\": \"" + FDbRootPassword + "\",",
                     "  \"database\": \"zuvevuvi\",",
@@ -66,7 +69,7 @@ void TSetupEngine::StepWriteDbConfig() {
 // Creates the server's system tables once, with the first initialisation
 // tool that exists; an existing Data\mysql folder means it is done.
 void TSetupEngine::StepInitMariaDB() {
-  Log("[6/14] MariaDB init...");
+  StepHeader(TStepId::kInitDatabase);
   if (FPlatform.DirExists(DataDir() + "\\mysql")) {
     Log("  Data\\mysql mevcut - atlaniyor");
     return;
@@ -79,9 +82,9 @@ void TSetupEngine::StepInitMariaDB() {
     Log("  OK");
     return;
   }
-  if (FPlatform.FileExists(MariaBin("mariadbd.exe"))) {
+  if (FPlatform.FileExists(MariaBin(kDbServerImage))) {
     Log("  mariadbd --initialize-insecure kullaniliyor...");
-    RunExe(MariaBin("mariadbd.exe"),
+    RunExe(MariaBin(kDbServerImage),
            "--initialize-insecure --datadir=\"" + DataDir() + "\" --defaults-file=\"" +
                MariaDir() + "\\my.ini\"",
            120000, TAtTimeout::kLetFinish);
@@ -116,24 +119,24 @@ void TSetupEngine::ReportMissingInitTool() {
 // checks that it runs. A missing server program or a server that does not
 // run ends the run.
 void TSetupEngine::StepInstallDbService() {
-  Log("[7/14] ZuvevuVI servisi...");
+  StepHeader(TStepId::kInstallDbService);
   // From here the step registers and starts the server itself.
   FDbServerStopped = false;
-  std::string server = MariaBin("mariadbd.exe");
+  std::string server = MariaBin(kDbServerImage);
   if (!FPlatform.FileExists(server)) throw SetupError("mariadbd.exe bulunamadı: " + server);
-  RunCmd("net stop ZuvevuVI", 5000);
-  WaitUntil(waits::ServiceStopped(waits::kDbService, waits::kDbImage), 1000);
-  RunCmd("sc delete ZuvevuVI", 3000);
+  RunCmd(commands::NetStop(kDbServiceName), 5000);
+  WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 1000);
+  RunCmd(commands::ScDelete(kDbServiceName), 3000);
   // A service marked for deletion cannot be registered again until it is
   // gone.
-  WaitUntil(waits::ServiceGone(waits::kDbService), 2000);
+  WaitUntil(waits::ServiceGone(kDbServiceName), 2000);
   Log("  mariadbd --install...");
-  RunExe(server, "--install ZuvevuVI --defaults-file=\"" + MariaDir() + "\\my.ini\"", 10000);
-  CheckServiceRegistration("ZuvevuVI");
-  WaitUntil(waits::ServiceRegistered(waits::kDbService), 1000);
-  RunCmd("sc config ZuvevuVI start= auto", 3000);
+  RunExe(server, std::string("--install ") + kDbServiceName + " --defaults-file=\"" + MariaDir() + "\\my.ini\"", 10000);
+  CheckServiceRegistration(kDbServiceName);
+  WaitUntil(waits::ServiceRegistered(kDbServiceName), 1000);
+  RunCmd(commands::ScStartAuto(kDbServiceName), 3000);
   Log("  Servis başlatiliyor...");
-  RunCmd("net start ZuvevuVI", 15000);
+  RunCmd(commands::NetStart(kDbServiceName), 15000);
   Log("  8sn bekleniyor...");
   // Up to 8 s for the server to run and take connections on its port,
   // which the SQL of the next steps needs.
@@ -141,9 +144,9 @@ void TSetupEngine::StepInstallDbService() {
   // The query shows in the log; whether the server runs is the service
   // control manager's answer, since the query's exit code is 0 for any
   // service that exists. Nothing after this step works without the server.
-  RunCmd("sc query ZuvevuVI", 5000);
+  RunCmd(commands::ScQuery(kDbServiceName), 5000);
   ServiceState state = ServiceState::kUnknown;
-  if (!ServiceReachesRunning("ZuvevuVI", "  ! UYARI: Servis durumu doğrulanamadı", &state)) {
+  if (!ServiceReachesRunning(kDbServiceName, "  ! UYARI: Servis durumu doğrulanamadı", &state)) {
     throw SetupError("MariaDB servisi ZuvevuVI çalışmıyor (durum: " + ServiceStateText(state) +
                      ")");
   }
@@ -153,11 +156,9 @@ void TSetupEngine::StepInstallDbService() {
 // Replaces the inbound rule for TCP port 3307; the results only show in
 // the log.
 void TSetupEngine::StepFirewall() {
-  Log("[8/14] Firewall...");
-  RunCmd("netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", 3000);
-  RunCmd("netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow protocol=tcp "
-         "localport=3307",
-         5000);
+  StepHeader(TStepId::kFirewall);
+  RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
+  RunCmd(commands::AddFirewallRule(kDbServiceName, kDbPort), 5000);
   Log("  OK - Port 3307");
 }
 

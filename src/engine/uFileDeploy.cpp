@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/uSetupEngine.h"
+#include "engine/uStepPlan.h"
 #include "engine/uUpdateTransaction.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
@@ -43,7 +44,7 @@ bool HasExtension(const std::string& name, std::initializer_list<const char*> ex
 }  // namespace
 
 void TSetupEngine::StepCopyFiles() {
-  Log("[2/14] Dosyalar kopyalanıyor...");
+  StepHeader(TStepId::kCopyFiles);
   Log("  Kaynak: " + FSourceDir);
   FPlatform.CreateDirs(FInstallDir);
   std::string source_prefix = FSourceDir;

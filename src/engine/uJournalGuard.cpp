@@ -2,14 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/uProductNames.h"
 #include "platform/winpath.h"
 
 namespace velmor {
 
 namespace {
-
-// The one service a full update stops and records.
-constexpr char kSyncService[] = "VelmorService";
 
 // A component that Windows could read as another one (trailing dots and
 // blanks are dropped there) or that reaches out of its folder.
@@ -54,7 +52,7 @@ bool IsSafeJournalPath(const std::string& rel) {
   }
 }
 
-bool IsJournalService(const std::string& name) { return name == kSyncService; }
+bool IsJournalService(const std::string& name) { return name == kSyncServiceName; }
 
 std::string JournalEntryRefusal(Platform& platform, const std::string& install_dir,
                                 const JournalEntry& entry) {

@@ -1,15 +1,35 @@
-// The names under which VelmorPay is known on the till: its services, the
-// programs and files the installer looks for in the installation folder,
-// its firewall rules and its uninstall entry.
+// The names under which VelmorPay is known on the till: its services and
+// their ports, the programs and files the installer looks for in the
+// installation folder, the processes a run ends, its firewall rules and its
+// uninstall entry. Every part of the installer that needs one of them takes
+// it from here.
 #pragma once
+
+#include <cstdint>
 
 namespace velmor {
 
-// The database server's service and firewall rule.
+// The database server's service (also the name of its firewall rule), its
+// program and its port.
 inline constexpr char kDbServiceName[] = "ZuvevuVI";
-// The sync service (registered by VelmorServer.exe /install) and its rule.
+inline constexpr char kDbServerImage[] = "mariadbd.exe";
+inline constexpr uint16_t kDbPort = 3307;
+// The database's command-line client.
+inline constexpr char kDbClientImage[] = "mariadb.exe";
+// The sync service (registered by VelmorServer.exe /install), its program,
+// its port and its firewall rule.
 inline constexpr char kSyncServiceName[] = "VelmorService";
+inline constexpr char kSyncServerImage[] = "VelmorServer.exe";
+inline constexpr uint16_t kSyncPort = 3001;
 inline constexpr char kSyncFirewallRule[] = "VelmorSync";
+
+// The application's programs that a run ends before it replaces files,
+// in the order they are ended: the application, the printer agent and the
+// runtimes the application may have left running.
+inline constexpr const char* kAppImages[] = {"VelmorPay.exe", "Baskio.exe", "electron.exe",
+                                             "node.exe"};
+// The programs that get a desktop shortcut "<name>.lnk" for InstallDir\<name>.exe.
+inline constexpr const char* kShortcutPrograms[] = {"VelmorPay", "Baskio"};
 
 // Files of an installation, relative to its folder.
 inline constexpr char kAppExeName[] = "VelmorPay.exe";

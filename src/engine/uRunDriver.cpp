@@ -1,9 +1,12 @@
 // The run driver: the body of the worker thread. It writes the banners, walks
-// the mode's fixed sequence of steps with its progress points, pauses and
+// the mode's plan of steps (uStepPlan) with its progress points and
 // cancellation checks, and raises OnFinished exactly once. The two updates
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
+#include "engine/uCommands.h"
+#include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
+#include "engine/uStepPlan.h"
 #include "engine/uUpdateJournal.h"
 #include "platform/winpath.h"
 
@@ -22,27 +25,12 @@ void TSetupEngine::RunInstall() {
     // anything that could change what those do, before touching the disk.
     if (!IsSafePassword(FDbRootPassword)) throw SetupError(kBadPassword);
 
-    const char* mode_line = "Mod: YENİ KURULUM";
-    const char* last_step = "Tamamlandı!";
-    const char* closing = "KURULUM BAŞARIYLA TAMAMLANDI";
-    if (FIsUninstall) {
-      mode_line = FRemoveData ? "Mod: KALDIRMA (veriler de silinecek)" : "Mod: KALDIRMA";
-      last_step = "Kaldırma tamamlandı!";
-      closing = "KALDIRMA BAŞARIYLA TAMAMLANDI";
-    } else if (FIsUpdate && FIsFullUpdate) {
-      mode_line = "Mod: TAM GÜNCELLEME";
-      last_step = "Güncelleme tamamlandı!";
-      closing = "TAM GÜNCELLEME BAŞARIYLA TAMAMLANDI";
-    } else if (FIsUpdate) {
-      mode_line = "Mod: DOSYA GÜNCELLEME (sadece app.asar)";
-      last_step = "Güncelleme tamamlandı!";
-      closing = "DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI";
-    }
+    const TModePlan& plan = CurrentPlan();
 
     Log(kRule);
     Log("VelmorPay Kurulum");
     Log("Hedef: " + FInstallDir);
-    Log(mode_line);
+    Log(plan.mode_line);
     Log(kRule);
     Log("");
     if (FIsUpdate) RefuseWithoutInstallation();
@@ -52,16 +40,13 @@ void TSetupEngine::RunInstall() {
     if (FIsUpdate && !HasInstalledApplication()) throw SetupError(NoInstallationMessage(FInstallDir));
     if (FFoundKeptData) Log("Önceki kurulumun veritabanı korunuyor: " + DataDir());
 
-    if (FIsUninstall) RunUninstall();
-    else if (FIsUpdate && FIsFullUpdate) RunFullUpdate();
-    else if (FIsUpdate) RunFileUpdate();
-    else RunNewInstall();
+    RunMode(plan);
     if (FIsUpdate) RecordUpdatedVersion();
 
-    Progress(100, last_step);
+    Progress(100, plan.last_progress_text);
     Log("");
     Log(kRule);
-    Log(closing);
+    Log(plan.closing_line);
     Log(kRule);
     Finish(true, "");
   } catch (const std::exception& e) {
@@ -91,109 +76,104 @@ std::string TSetupEngine::NoInstallationMessage(const std::string& dir) {
   return "Bu klasörde kurulu VelmorPay bulunamadı, güncelleme yapılmadı: " + dir;
 }
 
-// Fourteen steps; an unset option skips its progress call and its step.
-void TSetupEngine::RunNewInstall() {
-  RefuseOverUnfinishedUpdate("kurulum başlatılmadı");
-  Progress(2, "İşlemler durduruluyor...");
-  StepStopProcesses();
-  CheckCancelled();
-  Progress(5, "Dosyalar kopyalanıyor...");
-  SecureInstallFolder(true);
-  StepCopyFiles();
-  CheckCancelled();
-  Progress(30, "Klasörler oluşturuluyor...");
-  StepCreateFolders();
-  Progress(34, "MariaDB yapılandırılıyor...");
-  StepWriteMyIni();
-  StepWriteDbConfig();
-  Progress(40, "MariaDB başlatılıyor...");
-  StepInitMariaDB();
-  CheckCancelled();
-  Progress(50, "ZuvevuVI servisi kuruluyor...");
-  StepInstallDbService();
-  CheckCancelled();
-  if (FOptFirewall) {
-    Progress(60, "Güvenlik duvarı ayarlanıyor...");
-    StepFirewall();
-  }
-  Progress(66, "Veritabanı oluşturuluyor...");
-  StepCreateDatabase();
-  CheckCancelled();
-  if (FOptDemoData) {
-    Progress(74, "Demo ürünler yükleniyor...");
-    StepDemoData();
-  }
-  if (FOptRemoteAccess) {
-    Progress(80, "Uzak erişim ayarlanıyor...");
-    StepRemoteAccess();
-  }
-  if (FOptVelmorSync) {
-    Progress(86, "VelmorSync kuruluyor...");
-    StepSyncService();
-  }
-  if (FOptDesktopShortcut) {
-    Progress(92, "Kısayollar oluşturuluyor...");
-    StepShortcuts();
-  }
-  Progress(96, "Kayıt defteri...");
-  StepUninstallEntry();
+// The plan of the mode DetectExistingInstall chose.
+const TModePlan& TSetupEngine::CurrentPlan() const {
+  if (FIsUninstall) return UninstallPlan(FRemoveData);
+  if (FIsUpdate && FIsFullUpdate) return FullUpdatePlan();
+  if (FIsUpdate) return FileUpdatePlan();
+  return NewInstallPlan();
 }
 
-// Stops everything, replaces all but the protected files, restarts the sync
-// service when its program is installed, and refreshes the shortcuts.
-void TSetupEngine::RunFullUpdate() {
-  BeginUpdate(true);
-  Progress(2, "İşlemler durduruluyor...");
-  Log("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...");
+// Runs the plan's steps. The updates are transactions, begun before the
+// first step and committed after the last; a new installation refuses to
+// start over an unfinished update, a removal starts only if not cancelled.
+void TSetupEngine::RunMode(const TModePlan& plan) {
+  if (FIsUninstall) CheckCancelled();
+  else if (!FIsUpdate) RefuseOverUnfinishedUpdate("kurulum başlatılmadı");
+  else BeginUpdate(FIsFullUpdate);
+  for (const TStepEntry& step : plan.steps) {
+    if (!GateOpen(step.gate)) continue;
+    if (step.progress >= 0) Progress(step.progress, step.progress_text);
+    RunStep(step.id);
+    if (step.then_check_cancel) CheckCancelled();
+  }
+  if (FIsUpdate) CommitUpdate();
+}
+
+bool TSetupEngine::GateOpen(TStepGate gate) const {
+  switch (gate) {
+    case TStepGate::kAlways: return true;
+    case TStepGate::kFirewall: return FOptFirewall;
+    case TStepGate::kDemoData: return FOptDemoData;
+    case TStepGate::kRemoteAccess: return FOptRemoteAccess;
+    case TStepGate::kVelmorSync: return FOptVelmorSync;
+    case TStepGate::kDesktopShortcut: return FOptDesktopShortcut;
+    case TStepGate::kSyncProgramInstalled: return FPlatform.FileExists(SyncProgram());
+  }
+  return false;
+}
+
+// The action of each step of the plans.
+void TSetupEngine::RunStep(TStepId id) {
+  switch (id) {
+    case TStepId::kStopProcesses: return StepStopProcesses();
+    case TStepId::kCopyFiles: return StepCopyFiles();
+    case TStepId::kCreateFolders: return StepCreateFolders();
+    case TStepId::kWriteMyIni: return StepWriteMyIni();
+    case TStepId::kWriteDbConfig: return StepWriteDbConfig();
+    case TStepId::kInitDatabase: return StepInitMariaDB();
+    case TStepId::kInstallDbService: return StepInstallDbService();
+    case TStepId::kFirewall: return StepFirewall();
+    case TStepId::kCreateDatabase: return StepCreateDatabase();
+    case TStepId::kDemoData: return StepDemoData();
+    case TStepId::kRemoteAccess: return StepRemoteAccess();
+    case TStepId::kSyncService: return StepSyncService();
+    case TStepId::kShortcuts: return StepShortcuts();
+    case TStepId::kUninstallEntry: return StepUninstallEntry();
+    case TStepId::kSecureFolder: return SecureInstallFolder(true);
+    case TStepId::kMoveArchiveAside: return MovePreviousArchiveAside();
+    case TStepId::kFailOnRemovalProblems: return FailOnRemovalProblems();
+    case TStepId::kStopForFullUpdate: return StepStopForFullUpdate();
+    case TStepId::kRestartSyncService: return StepRestartSyncService();
+    case TStepId::kStopApplication: return StepStopApplication();
+    case TStepId::kStopForRemoval: return StepStopForRemoval();
+    case TStepId::kRemoveServices: return RemoveServices();
+    case TStepId::kRemoveFirewallRules: return RemoveFirewallRules();
+    case TStepId::kRemoveShortcuts: return RemoveShortcuts();
+    case TStepId::kRemoveFiles: return RemoveInstalledFiles();
+    case TStepId::kRemoveUninstallEntry: return RemoveUninstallEntry();
+  }
+}
+
+// Writes the line that opens a step.
+void TSetupEngine::StepHeader(TStepId id) { Log(StepHeaderLine(id)); }
+
+void TSetupEngine::StepStopForFullUpdate() {
+  StepHeader(TStepId::kStopForFullUpdate);
   StopAllProcesses();
-  CheckCancelled();
-  Progress(10, "Dosyalar kopyalanıyor...");
-  MovePreviousArchiveAside();
-  StepCopyFiles();
-  CheckCancelled();
-  std::string server = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
-  if (FPlatform.FileExists(server)) {
-    Progress(70, "VelmorSync yeniden başlatılıyor...");
-    Log("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...");
-    RunCmd("sc delete VelmorService", 10000);
-    WaitUntil(waits::ServiceGone(waits::kSyncService), 2000);
-    RunExe(server, "/install", 10000);
-    CheckServiceRegistration("VelmorService");
-    WaitUntil(waits::ServiceRegistered(waits::kSyncService), 3000);
-    RunCmd("net start VelmorService", 10000);
-    WaitUntil(waits::SyncServiceReady(), 2000);
-    if (ServiceReachesRunning("VelmorService", "  ! UYARI: VelmorSync durumu doğrulanamadı")) {
-      Log("  OK");
-    }
-  }
-  if (FOptDesktopShortcut) {
-    Progress(85, "Kısayollar güncelleniyor...");
-    StepShortcuts();
-  }
-  CommitUpdate();
 }
 
-// Stops the application only and replaces its archive; services stay.
-void TSetupEngine::RunFileUpdate() {
-  BeginUpdate(false);
-  Progress(5, "VelmorPay kapatılıyor...");
-  Log("[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...");
-  RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
-  RunCmd("taskkill /F /IM Baskio.exe", 3000);
-  RunCmd("taskkill /F /IM electron.exe", 3000);
-  RunCmd("taskkill /F /IM node.exe", 3000);
+// The full update's copy replaced the sync service's program: the service
+// is registered anew and started.
+void TSetupEngine::StepRestartSyncService() {
+  StepHeader(TStepId::kRestartSyncService);
+  DeleteSyncService(2000);
+  RegisterSyncService(3000);
+  StartSyncService(2000);
+  if (SyncServiceRuns()) Log("  OK");
+}
+
+// The file update ends the application's programs only; the services run
+// on.
+void TSetupEngine::StepStopApplication() {
+  StepHeader(TStepId::kStopApplication);
+  EndAppProcesses();
   WaitUntil(waits::AppGone(), 2000);
   Log("  OK");
-  CheckCancelled();
-  Progress(30, "app.asar güncelleniyor...");
-  MovePreviousArchiveAside();
-  StepCopyFiles();
-  CheckCancelled();
-  CommitUpdate();
 }
 
 void TSetupEngine::StepStopProcesses() {
-  Log("[1/14] İşlemler durduruluyor...");
+  StepHeader(TStepId::kStopProcesses);
   StopDbServerInTarget();
   StopAllProcesses();
 }
@@ -204,17 +184,17 @@ void TSetupEngine::StepStopProcesses() {
 // program lies in the target folder: another installation's is not ours.
 void TSetupEngine::StopDbServerInTarget() {
   std::string account, command_line;
-  if (!FPlatform.ReadServiceConfig(waits::kDbService, &account, &command_line)) return;
+  if (!FPlatform.ReadServiceConfig(kDbServiceName, &account, &command_line)) return;
   std::string program = ServiceProgram(command_line);
   std::string prefix = FInstallDir + "\\";
   if (program.size() <= prefix.size() || !SameTextAscii(program.substr(0, prefix.size()), prefix)) {
     return;
   }
-  if (FPlatform.QueryServiceState(waits::kDbService) == ServiceState::kStopped) return;
+  if (FPlatform.QueryServiceState(kDbServiceName) == ServiceState::kStopped) return;
   Log("  ZuvevuVI bu klasörden çalışıyor, durduruluyor...");
   FDbServerStopped = true;
-  RunCmd("net stop ZuvevuVI", 15000);
-  WaitUntil(waits::ServiceStopped(waits::kDbService, waits::kDbImage), 2000);
+  RunCmd(commands::NetStop(kDbServiceName), 15000);
+  WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
 }
 
 // A run that stopped the database server and failed before step 7 (which
@@ -225,7 +205,7 @@ void TSetupEngine::RestartStoppedDbServer() {
   FDbServerStopped = false;
   Log("");
   Log("[ZuvevuVI] Durdurulan veritabanı servisi yeniden başlatılıyor...");
-  RunCmd("net start ZuvevuVI", 15000);
+  RunCmd(commands::NetStart(kDbServiceName), 15000);
 }
 
 // Stops the sync service and ends the application's processes, each time
@@ -233,17 +213,19 @@ void TSetupEngine::RestartStoppedDbServer() {
 // their files are free for the copy. No result is looked at, so this always
 // ends with "  OK".
 void TSetupEngine::StopAllProcesses() {
-  RunCmd("net stop VelmorService", 10000);
-  WaitUntil(waits::ServiceStopped(waits::kSyncService, waits::kSyncImage), 1000);
-  RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
-  RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
-  RunCmd("taskkill /F /IM Baskio.exe", 3000);
-  RunCmd("taskkill /F /IM electron.exe", 3000);
-  RunCmd("taskkill /F /IM node.exe", 3000);
+  RunCmd(commands::NetStop(kSyncServiceName), 10000);
+  WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), 1000);
+  RunCmd(commands::TaskKill(kSyncServerImage), 5000);
+  EndAppProcesses();
   WaitUntil(waits::AppAndSyncProgramGone(), 3000);
-  RunCmd("taskkill /F /IM VelmorServer.exe", 3000);
-  WaitUntil(waits::ProcessesGone({waits::kSyncImage}), 2000);
+  RunCmd(commands::TaskKill(kSyncServerImage), 3000);
+  WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
   Log("  OK");
+}
+
+// Ends every process of the application's programs, one taskkill each.
+void TSetupEngine::EndAppProcesses() {
+  for (const char* image : kAppImages) RunCmd(commands::TaskKill(image), 3000);
 }
 
 }  // namespace velmor

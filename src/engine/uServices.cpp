@@ -8,8 +8,10 @@
 #include <string>
 
 #include "engine/uComScope.h"
+#include "engine/uCommands.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
+#include "engine/uStepPlan.h"
 
 namespace velmor {
 
@@ -31,49 +33,68 @@ std::string BeforeLastBackslash(const std::string& path) {
 // the step waits for what the command brings about, at most as long as it
 // once paused there.
 void TSetupEngine::StepSyncService() {
-  Log("[12/14] VelmorSync...");
-  const std::string program = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
-
+  StepHeader(TStepId::kSyncService);
   Log("  Eski servis durduruluyor...");
-  RunCmd("net stop VelmorService", 10000);
-  WaitUntil(waits::ServiceStopped(waits::kSyncService, waits::kSyncImage), 2000);
+  RunCmd(commands::NetStop(kSyncServiceName), 10000);
+  WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), 2000);
 
   Log("  VelmorServer.exe zorla kapatılıyor...");
-  RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
-  WaitUntil(waits::ProcessesGone({waits::kSyncImage}), 2000);
-  RunCmd("taskkill /F /IM VelmorServer.exe", 3000);
-  WaitUntil(waits::ProcessesGone({waits::kSyncImage}), 2000);
+  RunCmd(commands::TaskKill(kSyncServerImage), 5000);
+  WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
+  RunCmd(commands::TaskKill(kSyncServerImage), 3000);
+  WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
 
-  RunCmd("sc delete VelmorService", 10000);
-  WaitUntil(waits::ServiceGone(waits::kSyncService), 3000);
-
-  if (!FPlatform.FileExists(program)) {
+  DeleteSyncService(3000);
+  if (!FPlatform.FileExists(SyncProgram())) {
     Log("  ! VelmorServer.exe bulunamadı - atlandı");
     return;
   }
-
   Log("  VelmorServer install...");
-  RunExe(program, "/install", 10000);
-  CheckServiceRegistration("VelmorService");
-  WaitUntil(waits::ServiceRegistered(waits::kSyncService), 3000);
-
+  RegisterSyncService(3000);
   Log("  net start VelmorService...");
-  RunCmd("net start VelmorService", 10000);
-  WaitUntil(waits::SyncServiceReady(), 3000);
+  StartSyncService(3000);
 
   // The rule goes with the service, whatever the firewall option says.
-  RunCmd("netsh advfirewall firewall delete rule name=\"VelmorSync\"", 3000);
-  RunCmd("netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in action=allow "
-         "protocol=tcp localport=3001",
-         5000);
+  RunCmd(commands::DeleteFirewallRule(kSyncFirewallRule), 3000);
+  RunCmd(commands::AddFirewallRule(kSyncFirewallRule, kSyncPort), 5000);
 
   // The query shows in the log; whether the service runs is the service
-  // control manager's answer. A sync service that does not run is a
-  // warning: the application works without it.
-  RunCmd("sc query VelmorService", 5000);
-  if (ServiceReachesRunning("VelmorService", "  ! UYARI: VelmorSync durumu doğrulanamadı")) {
-    Log("  OK - VelmorSync çalışıyor, Port 3001");
-  }
+  // control manager's answer.
+  RunCmd(commands::ScQuery(kSyncServiceName), 5000);
+  if (SyncServiceRuns()) Log("  OK - VelmorSync çalışıyor, Port 3001");
+}
+
+// The sync service's program in the installation.
+std::string TSetupEngine::SyncProgram() const {
+  return FInstallDir + "\\" + kSyncProgramPath;
+}
+
+// Deletes the sync service's registration and waits, at most gone_ms, until
+// it is gone: a service marked for deletion cannot be registered again.
+void TSetupEngine::DeleteSyncService(uint32_t gone_ms) {
+  RunCmd(commands::ScDelete(kSyncServiceName), 10000);
+  WaitUntil(waits::ServiceGone(kSyncServiceName), gone_ms);
+}
+
+// The program registers its service itself; the registration is read back
+// into the log.
+void TSetupEngine::RegisterSyncService(uint32_t registered_ms) {
+  RunExe(SyncProgram(), "/install", 10000);
+  CheckServiceRegistration(kSyncServiceName);
+  WaitUntil(waits::ServiceRegistered(kSyncServiceName), registered_ms);
+}
+
+// Starts the service and waits, at most ready_ms, until it takes
+// connections on its port.
+void TSetupEngine::StartSyncService(uint32_t ready_ms) {
+  RunCmd(commands::NetStart(kSyncServiceName), 10000);
+  WaitUntil(waits::SyncServiceReady(), ready_ms);
+}
+
+// A sync service that does not run is a warning: the application works
+// without it.
+bool TSetupEngine::SyncServiceRuns() {
+  return ServiceReachesRunning(kSyncServiceName, "  ! UYARI: VelmorSync durumu doğrulanamadı");
 }
 
 // Writes one shell link: the target, its folder as the working folder, the
@@ -92,13 +113,12 @@ void TSetupEngine::CreateShortcut(const std::string& target_path, const std::str
 // Step 13: the desktop shortcuts of the application and the printer agent.
 // COM is initialised on this thread for the step and released in any case.
 void TSetupEngine::StepShortcuts() {
-  Log("[13/14] Kısayollar...");
+  StepHeader(TStepId::kShortcuts);
   const std::string desktop = GetDesktopPath();
   Log("  Desktop yolu: " + desktop);
   {
     ComScope com(FPlatform);
-    PlaceShortcut("VelmorPay", desktop);
-    PlaceShortcut("Baskio", desktop);
+    for (const char* name : kShortcutPrograms) PlaceShortcut(name, desktop);
   }
   Log("  OK");
 }
@@ -122,7 +142,7 @@ void TSetupEngine::PlaceShortcut(const std::string& name, const std::string& des
 // Step 14: the entry under which Windows lists the program among the
 // installed programs, in the 32-bit view of HKEY_LOCAL_MACHINE.
 void TSetupEngine::StepUninstallEntry() {
-  Log("[14/14] Program Ekle/Kaldır kaydı...");
+  StepHeader(TStepId::kUninstallEntry);
   const std::string uninstaller = UninstallerPath();
   if (FPlatform.FileExists(uninstaller)) {
     Log("  Uninstaller EXE OK: " + uninstaller);
@@ -146,7 +166,7 @@ void TSetupEngine::WriteUninstallKey(const std::string& uninstaller) {
     Log("  ! Registry anahtarı açılamadı");
     return;
   }
-  const std::string app = FInstallDir + "\\VelmorPay.exe";
+  const std::string app = FInstallDir + "\\" + kAppExeName;
   key->SetString("DisplayName", "VelmorPay");
   key->SetString("DisplayVersion", FProductVersion);
   key->SetString("Publisher", "VelmorPay");

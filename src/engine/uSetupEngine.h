@@ -10,7 +10,7 @@
 //
 // The members are split by concern over several files: this one (the object,
 // events, paths, mode detection, thread), uCommandRunner (RunCmd/RunExe),
-// uRunDriver (the step sequences), uFileDeploy (copying the tree),
+// uRunDriver (walks the step plans of uStepPlan), uFileDeploy (copying the tree),
 // uDbServer and uDbContent (the database server and its content) and
 // uServices (sync service, shortcuts, uninstall entry); uUpdateSafety holds
 // the updates' transaction glue (roll-back, interrupted updates, the update
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/uInstallerName.h"
+#include "engine/uStepPlan.h"
 #include "engine/uWaits.h"
 #include "platform/platform.h"
 
@@ -175,13 +176,19 @@ class TSetupEngine {
   void WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms);
   bool ConditionHolds(const TWaitCondition& condition);
 
-  // Run driver.
+  // Run driver: the mode's plan (uStepPlan), each step's action and header.
   void RunInstall();
-  void RunNewInstall();
-  void RunFullUpdate();
-  void RunFileUpdate();
+  const TModePlan& CurrentPlan() const;
+  void RunMode(const TModePlan& plan);
+  bool GateOpen(TStepGate gate) const;
+  void RunStep(TStepId id);
+  void StepHeader(TStepId id);
+  void StepStopForFullUpdate();
+  void StepRestartSyncService();
+  void StepStopApplication();
   void RefuseWithoutInstallation();
   void StopAllProcesses();
+  void EndAppProcesses();
   void StepStopProcesses();
   void StopDbServerInTarget();
   void RestartStoppedDbServer();
@@ -244,6 +251,11 @@ class TSetupEngine {
 
   // Sync service, shortcuts, uninstall entry.
   void StepSyncService();
+  std::string SyncProgram() const;
+  void DeleteSyncService(uint32_t gone_ms);
+  void RegisterSyncService(uint32_t registered_ms);
+  void StartSyncService(uint32_t ready_ms);
+  bool SyncServiceRuns();
   void CreateShortcut(const std::string& target_path, const std::string& link_path,
                       const std::string& description);
   void StepShortcuts();
@@ -254,7 +266,8 @@ class TSetupEngine {
   static std::string QuietUninstallCommand(const std::string& uninstaller);
 
   // Removal (uUninstall).
-  void RunUninstall();
+  void StepStopForRemoval();
+  void FailOnRemovalProblems();
   void CheckRemovableFolder();
   void RemoveServices();
   bool RemoveOwnService(const std::string& service, const std::string& program);

@@ -11,7 +11,9 @@
 
 #include "engine/uComScope.h"
 #include "engine/uProductNames.h"
+#include "engine/uCommands.h"
 #include "engine/uSetupEngine.h"
+#include "engine/uStepPlan.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
@@ -63,25 +65,19 @@ bool IsSystemFolder(const std::string& dir, const std::string& windows) {
 
 }  // namespace
 
-void TSetupEngine::RunUninstall() {
-  CheckCancelled();
-  Progress(5, "İşlemler durduruluyor...");
-  Log("[KALDIRMA] Uygulama ve servisler durduruluyor...");
+// The removal's first phase: the application and the services stop, so
+// that their files are free.
+void TSetupEngine::StepStopForRemoval() {
+  StepHeader(TStepId::kStopForRemoval);
   StopAllProcesses();
-  Progress(20, "Servisler kaldırılıyor...");
-  RemoveServices();
-  Progress(40, "Güvenlik duvarı kuralları siliniyor...");
-  RemoveFirewallRules();
-  Progress(50, "Kısayollar siliniyor...");
-  RemoveShortcuts();
-  Progress(60, "Dosyalar siliniyor...");
-  RemoveInstalledFiles();
-  if (!FRemovalProblems.empty()) {
-    throw SetupError("Kaldırma tamamlanamadı (" + FRemovalProblems.front() +
-                     "); kaldırma programını yeniden çalıştırın");
-  }
-  Progress(95, "Kayıt defteri...");
-  RemoveUninstallEntry();
+}
+
+// A removal that could not delete everything fails before its entry goes:
+// the entry leads the shop to run the uninstaller again.
+void TSetupEngine::FailOnRemovalProblems() {
+  if (FRemovalProblems.empty()) return;
+  throw SetupError("Kaldırma tamamlanamadı (" + FRemovalProblems.front() +
+                   "); kaldırma programını yeniden çalıştırın");
 }
 
 bool TSetupEngine::IsInInstallDir(const std::string& path) const {
@@ -111,9 +107,9 @@ void TSetupEngine::CheckRemovableFolder() {
 
 // The sync service first (it uses the database), then the database server.
 void TSetupEngine::RemoveServices() {
-  Log("[KALDIRMA] Servisler kaldırılıyor...");
-  bool ok = RemoveOwnService(kSyncServiceName, FInstallDir + "\\" + kSyncProgramPath);
-  ok = RemoveOwnService(kDbServiceName, MariaBin("mariadbd.exe")) && ok;
+  StepHeader(TStepId::kRemoveServices);
+  bool ok = RemoveOwnService(kSyncServiceName, SyncProgram());
+  ok = RemoveOwnService(kDbServiceName, MariaBin(kDbServerImage)) && ok;
   if (ok) Log("  OK");
 }
 
@@ -163,9 +159,9 @@ bool TSetupEngine::WaitServiceStopped(const std::string& service) {
 // The two rules the installation adds; a rule that is not there makes
 // netsh end with a non-zero code, which is only logged.
 void TSetupEngine::RemoveFirewallRules() {
-  Log("[KALDIRMA] Güvenlik duvarı kuralları siliniyor...");
+  StepHeader(TStepId::kRemoveFirewallRules);
   for (const char* rule : {kDbServiceName, kSyncFirewallRule}) {
-    RunCmd(std::string("netsh advfirewall firewall delete rule name=\"") + rule + "\"", 5000);
+    RunCmd(commands::DeleteFirewallRule(rule), 5000);
   }
   Log("  OK");
 }
@@ -173,11 +169,11 @@ void TSetupEngine::RemoveFirewallRules() {
 // The desktop's VelmorPay.lnk and Baskio.lnk, each only when it leads into
 // the installation folder (a shortcut of another installation stays).
 void TSetupEngine::RemoveShortcuts() {
-  Log("[KALDIRMA] Kısayollar siliniyor...");
+  StepHeader(TStepId::kRemoveShortcuts);
   const std::string desktop = GetDesktopPath();
   Log("  Desktop yolu: " + desktop);
   ComScope com(FPlatform);
-  for (const char* name : {"VelmorPay", "Baskio"}) {
+  for (const char* name : kShortcutPrograms) {
     const std::string link = desktop + "\\" + name + ".lnk";
     if (!FPlatform.FileExists(link)) continue;
     std::optional<std::string> target = FPlatform.ReadShellLinkTarget(link);
@@ -197,7 +193,7 @@ void TSetupEngine::RemoveShortcuts() {
 // and the running uninstaller, which cannot delete its own file (it goes
 // after the run). The folder itself goes when nothing is left in it.
 void TSetupEngine::RemoveInstalledFiles() {
-  Log("[KALDIRMA] Dosyalar siliniyor...");
+  StepHeader(TStepId::kRemoveFiles);
   const std::string own = FPlatform.ExePath();
   std::vector<DirEntry> entries;
   size_t problems = FRemovalProblems.size();
@@ -239,7 +235,7 @@ void TSetupEngine::RemoveInstalledFiles() {
 
 // Last, so that a removal cut short before it finds the folder again.
 void TSetupEngine::RemoveUninstallEntry() {
-  Log("[KALDIRMA] Program Ekle/Kaldır kaydı siliniyor...");
+  StepHeader(TStepId::kRemoveUninstallEntry);
   uint32_t error = 0;
   if (!FPlatform.DeleteLocalMachineKey32(kUninstallKey, &error)) {
     throw SetupError("Program Ekle/Kaldır kaydı silinemedi: " + FPlatform.ErrorText(error));

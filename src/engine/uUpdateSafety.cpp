@@ -2,16 +2,14 @@
 // when every step has ended well, rolled back on any failure or
 // cancellation, and finished by the next run when the installer was killed.
 // The file work itself goes through PlaceFile and MakeFolder (uFileDeploy).
+#include "engine/uCommands.h"
+#include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uUpdateTransaction.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
 namespace velmor {
-
-namespace {
-using waits::kSyncService;
-}  // namespace
 
 // Starts the journal before the first change. A full update records the sync
 // service it is about to stop (when its program is installed), so that a
@@ -21,8 +19,8 @@ void TSetupEngine::BeginUpdate(bool stops_sync_service) {
   auto update = std::make_unique<TUpdateTransaction>(FPlatform, FInstallDir);
   update->Begin();
   FUpdate = std::move(update);
-  if (stops_sync_service && FPlatform.FileExists(FInstallDir + "\\VelmorServis\\VelmorServer.exe")) {
-    FUpdate->NoteStoppedService(kSyncService);
+  if (stops_sync_service && FPlatform.FileExists(SyncProgram())) {
+    FUpdate->NoteStoppedService(kSyncServiceName);
   }
 }
 
@@ -86,20 +84,17 @@ void TSetupEngine::RollBackFailedUpdate() {
 BeforeUndo TSetupEngine::StopForRollBack() {
   return [this](const std::vector<std::string>& services) {
     Log("  Geri almadan önce işlemler durduruluyor...");
-    for (const std::string& service : services) RunCmd("net stop " + service, 10000);
+    for (const std::string& service : services) RunCmd(commands::NetStop(service), 10000);
     for (const std::string& service : services) {
-      if (service == kSyncService) RunCmd("taskkill /F /IM VelmorServer.exe", 5000);
+      if (service == kSyncServiceName) RunCmd(commands::TaskKill(kSyncServerImage), 5000);
     }
-    RunCmd("taskkill /F /IM VelmorPay.exe", 3000);
-    RunCmd("taskkill /F /IM Baskio.exe", 3000);
-    RunCmd("taskkill /F /IM electron.exe", 3000);
-    RunCmd("taskkill /F /IM node.exe", 3000);
+    EndAppProcesses();
     // Up to the 2 s it once paused, until the services have stopped and the
     // programs are gone: the files they held must be free before the undo.
     TWaitConditions gone = waits::AppGone();
     for (const std::string& service : services) {
-      bool sync = service == kSyncService;
-      for (const TWaitCondition& c : waits::ServiceStopped(service, sync ? waits::kSyncImage : "")) {
+      bool sync = service == kSyncServiceName;
+      for (const TWaitCondition& c : waits::ServiceStopped(service, sync ? kSyncServerImage : "")) {
         gone.push_back(c);
       }
     }
@@ -146,7 +141,7 @@ void TSetupEngine::ReportRollBack(const RollBackResult& result) {
   // which a full update stops, is started all the same so that the till
   // keeps syncing while the journal waits for support.
   bool untrusted = !result.failures.empty() && result.failed_path.empty();
-  std::vector<std::string> services = untrusted ? std::vector<std::string>{kSyncService}
+  std::vector<std::string> services = untrusted ? std::vector<std::string>{kSyncServiceName}
                                                 : result.services;
   for (const std::string& service : services) StartServiceAgain(service);
   if (result.complete) {
@@ -175,9 +170,9 @@ std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
     return result.failed_path + " kullanımda: " + names +
            " kapatılıp kurulum yeniden çalıştırılmalı";
   }
-  std::string program = "VelmorPay.exe";
+  std::string program = kAppExeName;
   if (SameTextAscii(result.failed_path.substr(0, 13), "VelmorServis\\")) {
-    program = "VelmorServer.exe";
+    program = kSyncServerImage;
   }
   return result.failed_path + " kullanımda olabilir: " + program +
          " ve bu dosyayı açık tutan programlar kapatılıp kurulum yeniden çalıştırılmalı";
@@ -189,8 +184,8 @@ std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
 // again: a run cut short in between leaves it missing, so it is registered
 // again first.
 void TSetupEngine::StartServiceAgain(const std::string& service) {
-  const std::string server = FInstallDir + "\\VelmorServis\\VelmorServer.exe";
-  if (service == kSyncService && FPlatform.FileExists(server) &&
+  const std::string server = SyncProgram();
+  if (service == kSyncServiceName && FPlatform.FileExists(server) &&
       FPlatform.QueryServiceState(service) == ServiceState::kNotInstalled) {
     RunExe(server, "/install", 10000);
     WaitUntil(waits::ServiceRegistered(service), 3000);

@@ -10,8 +10,6 @@ namespace velmor {
 
 namespace waits {
 
-const char* const kAppImages[4] = {"VelmorPay.exe", "Baskio.exe", "electron.exe", "node.exe"};
-
 using K = TWaitCondition::TKind;
 
 // A stopped service's program has ended too: until then it may hold its
@@ -29,11 +27,11 @@ TWaitConditions ServiceRegistered(const std::string& service) {
 }
 
 TWaitConditions DbServerReady() {
-  return {{K::kServiceRunning, kDbService}, {K::kPortAccepting, "", kDbPort}};
+  return {{K::kServiceRunning, kDbServiceName}, {K::kPortAccepting, "", kDbPort}};
 }
 
 TWaitConditions SyncServiceReady() {
-  return {{K::kServiceRunning, kSyncService}, {K::kPortAccepting, "", kSyncPort}};
+  return {{K::kServiceRunning, kSyncServiceName}, {K::kPortAccepting, "", kSyncPort}};
 }
 
 TWaitConditions ProcessesGone(const std::vector<std::string>& images) {
@@ -47,7 +45,7 @@ TWaitConditions AppGone() {
 }
 
 TWaitConditions AppAndSyncProgramGone() {
-  TWaitConditions conditions = ProcessesGone({kSyncImage});
+  TWaitConditions conditions = ProcessesGone({kSyncServerImage});
   for (const TWaitCondition& c : AppGone()) conditions.push_back(c);
   return conditions;
 }

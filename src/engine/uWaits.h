@@ -36,21 +36,6 @@ constexpr uint32_t kPollMs = 100;
 // How long one attempt to connect to a local port may take.
 constexpr uint32_t kConnectTimeoutMs = 200;
 
-// The services the installer stops, starts and registers, and the program
-// each of them runs.
-constexpr const char* kSyncService = kSyncServiceName;
-constexpr char kSyncImage[] = "VelmorServer.exe";
-constexpr uint16_t kSyncPort = 3001;
-constexpr const char* kDbService = kDbServiceName;
-constexpr char kDbImage[] = "mariadbd.exe";
-constexpr uint16_t kDbPort = 3307;
-// The database's command line client.
-constexpr char kClientImage[] = "mariadb.exe";
-
-// The application's programs that the stops end with taskkill, besides the
-// sync service's program.
-extern const char* const kAppImages[4];
-
 TWaitConditions ServiceStopped(const std::string& service, const std::string& image);
 TWaitConditions ServiceGone(const std::string& service);
 TWaitConditions ServiceRegistered(const std::string& service);
