@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/uProductNames.h"
+#include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
 #include "platform/winpath.h"
@@ -47,11 +48,8 @@ int32_t TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) 
 // it is tried a few times; a script left behind is reported, as it may hold
 // the database password.
 void TSetupEngine::DeleteScript(const std::string& path) {
-  for (int attempt = 1;; ++attempt) {
-    if (FPlatform.DeleteFile(path) || !FPlatform.FileExists(path)) return;
-    if (attempt == kDeleteTries) break;
-    Pause(kDeleteRetryMs);
-  }
+  auto deleted = [&](int) { return FPlatform.DeleteFile(path) || !FPlatform.FileExists(path); };
+  if (Retry(FPlatform, kDeleteTries, FixedPause(kDeleteRetryMs), deleted)) return;
   Log("  ! UYARI: Betik dosyası silinemedi, elle silinmeli: " + path);
 }
 

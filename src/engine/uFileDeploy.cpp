@@ -1,14 +1,16 @@
 // File deployment: copies the extracted payload tree into the installation
 // folder. A new installation copies everything but "Data", a full update
 // everything but the protected names, a file update only resources\app.asar
-// (with retries and a size check) and its unpacked folder. During an update
-// every file and folder goes through the update's transaction (PlaceFile,
-// MakeFolder), which keeps the previous ones until the update is complete.
+// (with retries and a size check) and its unpacked folder. Every file and
+// folder goes through a TFilePlacer, which during an update keeps the
+// previous ones until the update is complete (undo on), and in a new
+// installation writes over what is there (undo off).
 #include <vector>
 
+#include "engine/uFilePlacer.h"
+#include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
-#include "engine/uUpdateTransaction.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
@@ -26,9 +28,8 @@ bool IsProtectedName(const std::string& name) {
   return false;
 }
 
-// An update is all or nothing: a file it cannot place, critical or not,
-// ends it and the roll-back puts the previous version back. A new
-// installation only warns about a non-critical file.
+// The failure of an update (whose placer requires every file) that could
+// not place a file, critical or not.
 SetupError UpdateFileFailure(const std::string& name, const std::string& reason) {
   return SetupError("Güncellemede dosya kopyalanamadı: " + name + " - " + reason);
 }
@@ -39,6 +40,18 @@ bool HasExtension(const std::string& name, std::initializer_list<const char*> ex
     if (SameTextAscii(ext, e)) return true;
   }
   return false;
+}
+
+// The size of a file as its folder's listing gives it; 0 when it cannot be
+// listed.
+uint64_t ListedSize(Platform& platform, const std::string& path) {
+  std::vector<DirEntry> entries;
+  if (!platform.ListDir(FolderPart(path), &entries)) return 0;
+  std::string name = FileNamePart(path);
+  for (const DirEntry& entry : entries) {
+    if (!entry.is_dir && SameTextAscii(entry.name, name)) return entry.size;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -81,22 +94,27 @@ void TSetupEngine::CopyTopLevel(const std::string& source_prefix, bool full_upda
   }
 }
 
+// One file directly in the source, in one attempt. A critical one (.exe,
+// .dll, .asar) that cannot be placed ends the run; another one is warned
+// about, and ends the run too when the placer requires every file.
 void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& dest,
                                     const std::string& name) {
+  TFilePlacer placer = Placer();
   uint32_t error = 0;
-  if (PlaceFile(src, dest, &error)) return;
+  if (placer.PlaceFile(src, dest, &error)) return;
   std::string reason = FPlatform.ErrorText(error);
   if (HasExtension(name, {".exe", ".dll", ".asar"})) {
     throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
   }
   Log("  ! " + name + ": " + reason);
-  if (FUpdate) throw UpdateFileFailure(name, reason);
+  if (placer.EveryFileRequired()) throw UpdateFileFailure(name, reason);
 }
 
 // The file update: app.asar with five attempts and a size check, then the
 // unpacked folder when the source has it. During an update the new archive
-// is written under a temporary name, and renamed into place (the installed
-// one moved to the backup) only when it is complete and of the right size.
+// is staged under a temporary name, and published (the installed one moved
+// to the backup) only when it is complete and of the right size; in a new
+// installation it is copied over the installed one.
 void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   Log("  [GUNCELLEME] app.asar kopyalaniyor...");
   std::string src_asar = source_prefix + "resources\\app.asar";
@@ -105,38 +123,33 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   std::string dest_unpacked = FInstallDir + "\\resources\\app.asar.unpacked";
 
   if (!FPlatform.FileExists(src_asar)) throw SetupError("Kaynak app.asar bulunamadı: " + src_asar);
-  MakeFolder(FInstallDir + "\\resources");
-  std::string target = dest_asar;
-  if (FUpdate) {
-    target = dest_asar + ".new";
-    FUpdate->NoteNewFile(target);
-  }
+  TFilePlacer placer = Placer();
+  placer.MakeFolder(FInstallDir + "\\resources");
+  std::string target = placer.StagingPath(dest_asar);
 
-  bool copied = false, cleared = !FUpdate;
-  for (int attempt = 1; attempt <= 5; ++attempt) {
-    uint32_t error = 0;
+  bool copied = false, cleared = false;
+  uint32_t error = 0;
+  auto attempt = [&](int) {
+    error = 0;
     if (!copied) copied = FPlatform.CopyFile(src_asar, target, &error);
     // An installed archive in use cannot be moved aside: tried again like a
     // copy over it.
-    if (copied && !cleared) cleared = FUpdate->MoveToBackup(dest_asar, &error);
-    if (copied && cleared) {
-      Log("  Yeni app.asar kopyalandı");
-      break;
-    }
-    if (attempt == 5) {
-      throw SetupError("app.asar kopyalanamadı (5 deneme): " + FPlatform.ErrorText(error));
-    }
-    Log("  ! app.asar kilitli, tekrar deneniyor (" + std::to_string(attempt) + "/5)...");
-    Pause(attempt * 2000);
+    if (copied && !cleared) cleared = placer.ClearTarget(dest_asar, &error);
+    return copied && cleared;
+  };
+  auto note = [&](int n) {
+    Log("  ! app.asar kilitli, tekrar deneniyor (" + std::to_string(n) + "/5)...");
+  };
+  if (!Retry(FPlatform, 5, GrowingPause(2000), attempt, note)) {
+    throw SetupError("app.asar kopyalanamadı (5 deneme): " + FPlatform.ErrorText(error));
   }
+  Log("  Yeni app.asar kopyalandı");
 
   if (!FPlatform.FileExists(target)) throw SetupError("app.asar kopyalama başarısız!");
-  uint64_t dest_size = ListedSize(target);
-  if (ListedSize(src_asar) != dest_size) throw SetupError("app.asar boyut uyuşmazlığı!");
-  uint32_t error = 0;
-  if (FUpdate && !FUpdate->RenameNew(target, dest_asar, &error)) {
-    throw SetupError("app.asar kopyalama başarısız!");
-  }
+  uint64_t dest_size = ListedSize(FPlatform, target);
+  if (ListedSize(FPlatform, src_asar) != dest_size) throw SetupError("app.asar boyut uyuşmazlığı!");
+  error = 0;
+  if (!placer.Publish(target, dest_asar, &error)) throw SetupError("app.asar kopyalama başarısız!");
   Log("  app.asar doğrulandı (" + std::to_string(dest_size / 1024) + " KB)");
 
   if (FPlatform.DirExists(src_unpacked)) {
@@ -148,24 +161,12 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   }
 }
 
-// The size of a file as its folder's listing gives it; 0 when it cannot be
-// listed.
-uint64_t TSetupEngine::ListedSize(const std::string& path) {
-  std::vector<DirEntry> entries;
-  if (!FPlatform.ListDir(FolderPart(path), &entries)) return 0;
-  std::string name = FileNamePart(path);
-  for (const DirEntry& entry : entries) {
-    if (!entry.is_dir && SameTextAscii(entry.name, name)) return entry.size;
-  }
-  return 0;
-}
-
 // Copies one folder recursively. Critical files (.asar, .exe, .dll, .node)
 // get five attempts and end the run when they never copy; other files get
 // one attempt and a warning. Counters are per folder level.
 void TSetupEngine::CopyDirTree(const std::string& src_dir, const std::string& dest_dir) {
   if (!FPlatform.DirExists(src_dir)) return;
-  MakeFolder(dest_dir);
+  Placer().MakeFolder(dest_dir);
   int32_t copied = 0;
   int32_t given_up = 0;
   std::vector<DirEntry> entries;
@@ -187,32 +188,30 @@ void TSetupEngine::CopyDirTree(const std::string& src_dir, const std::string& de
   if (given_up > 0) Log("  ! UYARI: " + std::to_string(given_up) + " dosya kopyalanamadı");
 }
 
-// One file of CopyDirTree with its attempts. Returns false for a non-critical
-// file that was given up in a new installation; throws for a critical one
-// and for any file of an update. During an update a
-// failed attempt has already put the previous file back, so it is never
-// deleted before the next one.
+// One file of CopyDirTree with its attempts, their pauses growing by a
+// second. Returns false for a non-critical file that was given up when the
+// placer does not require every file; throws for a critical one and for
+// any file when it does. Before a retry the placer clears what a failed
+// attempt left (never a previous file it keeps for an update), and the
+// system is given half a second after a deletion.
 bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
                                 const std::string& name) {
   bool critical = HasExtension(name, {".asar", ".exe", ".dll", ".node"});
-  int attempts = critical ? 5 : 1;
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
-    if (critical && attempt > 1 && !FUpdate && FPlatform.FileExists(dest)) {
-      FPlatform.DeleteFile(dest);
-      Pause(500);
-    }
-    uint32_t error = 0;
-    if (PlaceFile(src, dest, &error)) return true;
-    if (attempt < attempts) {
-      Log("  ! " + name + " kilitli, tekrar deneniyor (" + std::to_string(attempt) + "/5)...");
-      Pause(attempt * 1000);
-      continue;
-    }
-    std::string reason = FPlatform.ErrorText(error);
-    Log("  ! " + name + ": " + reason);
-    if (critical) throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
-    if (FUpdate) throw UpdateFileFailure(name, reason);
-  }
+  TFilePlacer placer = Placer();
+  uint32_t error = 0;
+  auto attempt = [&](int n) {
+    if (n > 1 && placer.ClearForRetry(dest)) Pause(500);
+    error = 0;
+    return placer.PlaceFile(src, dest, &error);
+  };
+  auto note = [&](int n) {
+    Log("  ! " + name + " kilitli, tekrar deneniyor (" + std::to_string(n) + "/5)...");
+  };
+  if (Retry(FPlatform, critical ? 5 : 1, GrowingPause(1000), attempt, note)) return true;
+  std::string reason = FPlatform.ErrorText(error);
+  Log("  ! " + name + ": " + reason);
+  if (critical) throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
+  if (placer.EveryFileRequired()) throw UpdateFileFailure(name, reason);
   return false;
 }
 

@@ -3,6 +3,7 @@
 // answer comes from the service control manager's state of the service.
 #include <string>
 
+#include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
 
 namespace velmor {
@@ -42,11 +43,14 @@ std::string TSetupEngine::ServiceStateText(ServiceState state) {
 // in, and leaves that state in *last.
 bool TSetupEngine::ServiceReachesRunning(const std::string& service, const std::string& warning,
                                          ServiceState* last) {
-  ServiceState state = FPlatform.QueryServiceState(service);
-  for (uint32_t waited = 0; IsStarting(state) && waited < kStartWaitMs; waited += kPollMs) {
-    Pause(kPollMs);
+  // Asked at once and then after each poll interval, the last time when
+  // 30 s have passed.
+  ServiceState state = ServiceState::kUnknown;
+  auto settled = [&](int) {
     state = FPlatform.QueryServiceState(service);
-  }
+    return !IsStarting(state);
+  };
+  Retry(FPlatform, kStartWaitMs / kPollMs + 1, FixedPause(kPollMs), settled);
   if (last) *last = state;
   if (state == ServiceState::kRunning) return true;
   Log(warning);

@@ -33,6 +33,7 @@
 
 namespace velmor {
 
+class TFilePlacer;
 class TUpdateTransaction;
 struct RollBackResult;
 
@@ -206,8 +207,9 @@ class TSetupEngine {
   void StartServiceAgain(const std::string& service);
   void RefuseOverUnfinishedUpdate(const std::string& what_not);
   void RestoreArchiveOfUnfinishedUpdate();
-  bool PlaceFile(const std::string& src, const std::string& dest, uint32_t* error);
-  void MakeFolder(const std::string& dir);
+  // Places the payload's files: with undo through the update under way,
+  // without in a new installation.
+  TFilePlacer Placer();
 
   // File deployment.
   void StepCopyFiles();
@@ -216,7 +218,6 @@ class TSetupEngine {
   void CopyAppAsar(const std::string& source_prefix);
   void CopyDirTree(const std::string& src_dir, const std::string& dest_dir);
   bool CopyTreeFile(const std::string& src, const std::string& dest, const std::string& name);
-  uint64_t ListedSize(const std::string& path);
 
   // Database server.
   void StepCreateFolders();

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "engine/uComScope.h"
-#include "engine/uProductNames.h"
 #include "engine/uCommands.h"
+#include "engine/uProductNames.h"
+#include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
 #include "platform/delete_tree.h"
@@ -146,14 +147,16 @@ bool TSetupEngine::RemoveOwnService(const std::string& service, const std::strin
   return true;
 }
 
-// Waits until the service has stopped (or is gone), at most 30 s.
+// Waits until the service has stopped (or is gone), at most 30 s: asked at
+// once and then after each poll interval, the last time when 30 s have
+// passed.
 bool TSetupEngine::WaitServiceStopped(const std::string& service) {
-  for (uint32_t waited = 0;; waited += kServicePollMs) {
+  auto stopped = [&](int) {
     ServiceState state = FPlatform.QueryServiceState(service);
-    if (state == ServiceState::kStopped || state == ServiceState::kNotInstalled) return true;
-    if (waited >= kServiceStopWaitMs) return false;
-    Pause(kServicePollMs);
-  }
+    return state == ServiceState::kStopped || state == ServiceState::kNotInstalled;
+  };
+  return Retry(FPlatform, kServiceStopWaitMs / kServicePollMs + 1, FixedPause(kServicePollMs),
+               stopped);
 }
 
 // The two rules the installation adds; a rule that is not there makes

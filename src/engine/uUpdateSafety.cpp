@@ -1,8 +1,10 @@
 // The updates as transactions: begun before anything is stopped, committed
 // when every step has ended well, rolled back on any failure or
 // cancellation, and finished by the next run when the installer was killed.
-// The file work itself goes through PlaceFile and MakeFolder (uFileDeploy).
+// The file work itself goes through the placer (uFilePlacer), which Placer
+// gives with the update's transaction for its undo.
 #include "engine/uCommands.h"
+#include "engine/uFilePlacer.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uUpdateTransaction.h"
@@ -218,16 +220,8 @@ void TSetupEngine::RestoreArchiveOfUnfinishedUpdate() {
   Log("  OK");
 }
 
-// One file into place: through the update's backup when an update is under
-// way, else a plain copy over the destination.
-bool TSetupEngine::PlaceFile(const std::string& src, const std::string& dest, uint32_t* error) {
-  if (FUpdate) return FUpdate->ReplaceFile(src, dest, error);
-  return FPlatform.CopyFile(src, dest, error);
-}
-
-void TSetupEngine::MakeFolder(const std::string& dir) {
-  if (FUpdate) FUpdate->CreateFolder(dir);
-  else FPlatform.CreateDirs(dir);
-}
+// The placer of the file copy: undo on through the update's transaction
+// while an update is under way, off in a new installation.
+TFilePlacer TSetupEngine::Placer() { return TFilePlacer(FPlatform, FUpdate.get()); }
 
 }  // namespace velmor
