@@ -121,7 +121,7 @@ void TfrmSetup::WriteLogFile(const std::string& line) {
 
 // Ends the program before any page is used.
 bool TfrmSetup::EndAtStart(int exit_code) {
-  FExitCode = exit_code;
+  EnterState(TWizardStep::kEnded, exit_code);
   Terminate();
   return false;
 }
@@ -175,7 +175,7 @@ void TfrmSetup::SyncProgressWindow() {
 void TfrmSetup::StartUnattendedRun() {
   if (FIsUninstallExe) StartUninstall();
   else StartRun();
-  if (!FIsInstalling) EndAtStart(kExitFailed);
+  if (!FState.IsInstalling()) EndAtStart(kExitFailed);
 }
 
 // The drive of /DIR= must be one of the drive list's fixed drives; the
