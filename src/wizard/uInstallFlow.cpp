@@ -158,14 +158,15 @@ void TfrmSetup::ExtractionResult(const std::string& dir, const std::string& erro
 // The update edition's check of the extracted tree; logs what is missing.
 bool TfrmSetup::ExtractedTreeIsComplete() {
   const std::string& src = FEngine->SourceDir();
-  bool has_asar = FPlatform.FileExists(src + "\\resources\\app.asar");
+  const std::string asar = src + "\\" + kAppArchivePath;
+  bool has_asar = FPlatform.FileExists(asar);
   if (FEngine->IsFullUpdate()) {
-    if (FPlatform.FileExists(src + "\\VelmorPay.exe") || has_asar) return true;
+    if (FPlatform.FileExists(src + "\\" + kAppExeName) || has_asar) return true;
     AddLog("!!! HATA: Güncelleme dosyaları bulunamadı");
     return false;
   }
   if (has_asar) return true;
-  AddLog("!!! HATA: " + src + "\\resources\\app.asar bulunamadı");
+  AddLog("!!! HATA: " + asar + " bulunamadı");
   return false;
 }
 
@@ -246,7 +247,7 @@ void TfrmSetup::ShowRunFailure(const std::string& step_text, const std::string& 
 // G. "Bitir" or "Kapat": start the installed application when chosen and
 // present, then close.
 void TfrmSetup::FinishAction() {
-  const std::string exe = FEngine->InstallDir() + "\\VelmorPay.exe";
+  const std::string exe = FEngine->InstallDir() + "\\" + kAppExeName;
   if (chkRunApp->Checked() && FPlatform.FileExists(exe)) StartInstalledApp(exe);
   Close();
 }

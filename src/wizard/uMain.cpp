@@ -36,6 +36,8 @@ TfrmSetup::TfrmSetup(Platform& platform, UiBackend& backend, TPayloadFactory mak
     : TForm(backend, "frmSetup"),
       FPlatform(platform),
       FMakePayload(std::move(make_payload)),
+      FExeName(FileNamePart(platform.ExePath())),
+      FInstallerName(ReadInstallerName(FExeName)),
       FSwitches(std::move(switches)) {
   // Fleet tools start installers as LocalSystem in a session nobody sees:
   // a window or a box there would wait for ever while holding the
@@ -83,12 +85,11 @@ void TfrmSetup::FormCreate() {
 // The edition from the file name (or /UNINSTALL), the mode the engine
 // detects from it, and the version to record.
 void TfrmSetup::ReadEdition() {
-  TInstallerName name = ReadInstallerName(FileNamePart(FPlatform.ExePath()));
-  FIsUninstallExe = name.edition == TEdition::kUninstall || FSwitches.uninstall;
-  FIsUpdateExe = name.IsUpdateEdition() && !FIsUninstallExe;
+  FIsUninstallExe = FInstallerName.edition == TEdition::kUninstall || FSwitches.uninstall;
+  FIsUpdateExe = FInstallerName.IsUpdateEdition() && !FIsUninstallExe;
   if (FIsUninstallExe) FEngine->AskUninstall();
   FEngine->DetectExistingInstall();
-  ChooseVersion(name.version);
+  ChooseVersion(FInstallerName.version);
 }
 
 // The payload's version, else the file name's when it is a version number;
@@ -159,12 +160,6 @@ bool TfrmSetup::FormCloseQuery() {
 }
 
 bool TfrmSetup::IsRunningAsAdmin() { return FPlatform.IsUserAdmin(); }
-
-// The text after the last hyphen of the executable's name (without its
-// extension) when it begins with a digit; empty otherwise.
-std::string TfrmSetup::GetVersionFromExeName() {
-  return ReadInstallerName(FileNamePart(FPlatform.ExePath())).version;
-}
 
 // The one place the wizard's state changes: the step's values (EnterStep)
 // and, with them, what the window shows for it, so that page, buttons and

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/uInstallerName.h"
 #include "engine/uSetupEngine.h"
 #include "platform/platform.h"
 #include "wizard/uLogFile.h"
@@ -113,7 +114,6 @@ class TfrmSetup : public ui::TForm {
   void FormDestroy();
   bool FormCloseQuery();
   bool IsRunningAsAdmin();
-  std::string GetVersionFromExeName();
   // Enters a step: its state, page and buttons together (uWizardState.h).
   void EnterState(TWizardStep step, int exit_code = kExitCancelled);
   void ShowPage();
@@ -176,6 +176,9 @@ class TfrmSetup : public ui::TForm {
   Platform& FPlatform;
   TPayloadFactory FMakePayload;
 
+  // The executable's file name, and the edition and version it names.
+  const std::string FExeName;
+  const TInstallerName FInstallerName;
   // Changed only by EnterState.
   TWizardState FState;
   std::unique_ptr<TSetupEngine> FEngine;

@@ -7,7 +7,7 @@
 // the switches, StartRun asks its questions (answered Yes here), moves the
 // archive aside, extracts and runs the engine, and the outcome ends the run
 // as "Bitir" or "Kapat" would, without starting the application.
-#include "platform/winpath.h"
+#include "engine/uInstallerName.h"
 #include "wizard/uMain.h"
 
 namespace velmor {
@@ -16,7 +16,6 @@ using namespace ui;
 
 namespace {
 
-constexpr char kDefaultVersion[] = "3.2.0";
 constexpr char kBadSwitchesBox[] = "Komut satırı anahtarları hatalı!\r\n\r\n";
 constexpr char kBadSwitchesHint[] = "\r\n\r\nKullanılabilir anahtarlar için /? ile çalıştırın.";
 constexpr char kAnotherInstaller[] =
@@ -107,9 +106,10 @@ void TfrmSetup::OpenLogFile() {
   if (!FSwitches.log.empty()) FLog = TLogFile::Create(FPlatform, FSwitches.log);
   if (!FLog) FLog = TLogFile::CreateDefault(FPlatform);
   if (!FLog) return;
-  std::string version = GetVersionFromExeName();
-  FLog->WriteLine(LogHeaderLine(FPlatform.LocalTimestamp(), FileNamePart(FPlatform.ExePath()),
-                                version.empty() ? kDefaultVersion : version, FSwitches.given));
+  const std::string& version = FInstallerName.version;
+  FLog->WriteLine(LogHeaderLine(FPlatform.LocalTimestamp(), FExeName,
+                                version.empty() ? kDefaultProductVersion : version,
+                                FSwitches.given));
   if (!FSwitches.log.empty() && FLog->Path() != FSwitches.log) {
     WriteLogFile("  ! UYARI: Günlük dosyası açılamadı: " + FSwitches.log);
   }
