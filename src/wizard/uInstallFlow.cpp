@@ -49,11 +49,7 @@ void TfrmSetup::StartRun() {
   }
   if (FEngine->IsUpdateInstall() && !ConfirmUpdate()) return;
   CopyOptionsToEngine();
-  ShowPage(2);
-  FIsInstalling = true;
-  memoLog->ClearLines();
-  btnNext->SetEnabled(false);
-  btnCancel->SetEnabled(false);
+  EnterState(TWizardStep::kRunning);
   StartExtractionThread();
 }
 
@@ -130,24 +126,22 @@ void TfrmSetup::ExtractionNotice() {
 void TfrmSetup::ExtractionResult(const std::string& dir, const std::string& error) {
   pbProgress->SetStyle(TProgressStyle::kNormal);
   pbProgress->SetPosition(0);
-  if (FClosing) {
+  if (FState.closing) {
     // The engine does not start; the folder is recorded so that the window
     // removes it as it closes.
     FExtractedDir = dir;
-    FIsInstalling = false;
+    EnterState(TWizardStep::kEnded, kExitCancelled);
     Close();
     return;
   }
   if (!error.empty()) {
     AddLog("!!! PAYLOAD HATASI: " + error);
-    FIsInstalling = false;
     ShowRunFailure("HATA: Dosyalar çıkartılamadı", "Kurulum Başarısız!");
     return;
   }
   if (dir.empty()) {
     AddLog("!!! HATA: Kurulum paketi bozuk veya eksik.");
     AddLog("Lutfen kurulum dosyasini yeniden indirin.");
-    FIsInstalling = false;
     ShowRunFailure("HATA: Kurulum paketi bozuk", "Kurulum Basarisiz!");
     return;
   }
@@ -155,7 +149,6 @@ void TfrmSetup::ExtractionResult(const std::string& dir, const std::string& erro
   FEngine->SetSourceDir(FExtractedDir);
   AddLog("Payload OK: " + FExtractedDir);
   if (FIsUpdateExe && !ExtractedTreeIsComplete()) {
-    FIsInstalling = false;
     ShowRunFailure(kMissingUpdateFiles, kUpdateFailed);
     return;
   }
@@ -165,14 +158,15 @@ void TfrmSetup::ExtractionResult(const std::string& dir, const std::string& erro
 // The update edition's check of the extracted tree; logs what is missing.
 bool TfrmSetup::ExtractedTreeIsComplete() {
   const std::string& src = FEngine->SourceDir();
-  bool has_asar = FPlatform.FileExists(src + "\\resources\\app.asar");
+  const std::string asar = src + "\\" + kAppArchivePath;
+  bool has_asar = FPlatform.FileExists(asar);
   if (FEngine->IsFullUpdate()) {
-    if (FPlatform.FileExists(src + "\\VelmorPay.exe") || has_asar) return true;
+    if (FPlatform.FileExists(src + "\\" + kAppExeName) || has_asar) return true;
     AddLog("!!! HATA: Güncelleme dosyaları bulunamadı");
     return false;
   }
   if (has_asar) return true;
-  AddLog("!!! HATA: " + src + "\\resources\\app.asar bulunamadı");
+  AddLog("!!! HATA: " + asar + " bulunamadı");
   return false;
 }
 
@@ -197,10 +191,10 @@ void TfrmSetup::OnEngineFinished(bool success, const std::string& error_msg) {
 // E, on the UI thread: close when the user asked to, else show the finish
 // page or the failure screen.
 void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
-  FIsInstalling = false;
-  // A removal cannot be cancelled once begun: one that fails failed.
-  FExitCode = ok ? kExitSuccess : (FClosing && !FIsUninstallExe ? kExitCancelled : kExitFailed);
-  if (FClosing) {
+  if (FState.closing) {
+    // A removal cannot be cancelled once begun: one that fails failed.
+    EnterState(TWizardStep::kEnded,
+               ok ? kExitSuccess : (FIsUninstallExe ? kExitFailed : kExitCancelled));
     Close();
     return;
   }
@@ -208,7 +202,7 @@ void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
     ShowRunFailure("HATA: " + err, FIsUninstallExe ? "Kaldırma Başarısız!" : "Kurulum Basarısız!");
     return;
   }
-  ShowPage(3);
+  EnterState(TWizardStep::kFinished);
   ShowSuccessTexts();
   if (FSwitches.Unattended()) FinishAction();
 }
@@ -239,27 +233,21 @@ void TfrmSetup::ShowSuccessTexts() {
   }
 }
 
-// F. The failure screen: red texts on the install page and only "Kapat".
+// F. The failure screen: red texts on the install page, then the failed
+// step (only "Kapat", exit code 1603).
 void TfrmSetup::ShowRunFailure(const std::string& step_text, const std::string& title) {
   lblCurrentStep->SetText(step_text);
   lblCurrentStep->SetFontColor(kRed);
   lblInstallTitle->SetText(title);
   lblInstallTitle->SetFontColor(kRed);
-  pbProgress->SetVisible(false);
-  btnNext->SetVisible(true);
-  btnNext->SetText("Kapat");
-  btnNext->SetEnabled(true);
-  btnCancel->SetVisible(false);
-  FCurrentPage = 3;
-  UpdateStepIndicator();
-  FExitCode = kExitFailed;
+  EnterState(TWizardStep::kFailed);
   if (FSwitches.Unattended()) EndUnattendedFailure(step_text, title);
 }
 
 // G. "Bitir" or "Kapat": start the installed application when chosen and
 // present, then close.
 void TfrmSetup::FinishAction() {
-  const std::string exe = FEngine->InstallDir() + "\\VelmorPay.exe";
+  const std::string exe = FEngine->InstallDir() + "\\" + kAppExeName;
   if (chkRunApp->Checked() && FPlatform.FileExists(exe)) StartInstalledApp(exe);
   Close();
 }

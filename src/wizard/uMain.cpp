@@ -36,6 +36,8 @@ TfrmSetup::TfrmSetup(Platform& platform, UiBackend& backend, TPayloadFactory mak
     : TForm(backend, "frmSetup"),
       FPlatform(platform),
       FMakePayload(std::move(make_payload)),
+      FExeName(FileNamePart(platform.ExePath())),
+      FInstallerName(ReadInstallerName(FExeName)),
       FSwitches(std::move(switches)) {
   // Fleet tools start installers as LocalSystem in a session nobody sees:
   // a window or a box there would wait for ever while holding the
@@ -51,10 +53,9 @@ TfrmSetup::TfrmSetup(Platform& platform, UiBackend& backend, TPayloadFactory mak
 
 TfrmSetup::~TfrmSetup() { FormDestroy(); }
 
+// The window starts on the welcome page with no run under way (FState's
+// defaults); the start checks may end the program before any page is used.
 void TfrmSetup::FormCreate() {
-  FCurrentPage = 0;
-  FIsInstalling = false;
-  FClosing = false;
   if (!FSwitches.remove_after.empty()) {
     RemoveFinishedUninstaller(FPlatform, FSwitches.remove_after);
     EndAtStart(kExitSuccess);
@@ -77,19 +78,18 @@ void TfrmSetup::FormCreate() {
   // The page area has no tabs: its pages are switched by ShowPage only.
   FillDriveList();
   if (FIsUninstallExe && !PrepareUninstall()) return;
-  ShowPage(0);
+  EnterState(TWizardStep::kWelcome);
   ApplySwitches();
 }
 
 // The edition from the file name (or /UNINSTALL), the mode the engine
 // detects from it, and the version to record.
 void TfrmSetup::ReadEdition() {
-  TInstallerName name = ReadInstallerName(FileNamePart(FPlatform.ExePath()));
-  FIsUninstallExe = name.edition == TEdition::kUninstall || FSwitches.uninstall;
-  FIsUpdateExe = name.IsUpdateEdition() && !FIsUninstallExe;
+  FIsUninstallExe = FInstallerName.edition == TEdition::kUninstall || FSwitches.uninstall;
+  FIsUpdateExe = FInstallerName.IsUpdateEdition() && !FIsUninstallExe;
   if (FIsUninstallExe) FEngine->AskUninstall();
   FEngine->DetectExistingInstall();
-  ChooseVersion(name.version);
+  ChooseVersion(FInstallerName.version);
 }
 
 // The payload's version, else the file name's when it is a version number;
@@ -128,7 +128,7 @@ void TfrmSetup::ApplyUpdateEditionTexts() {
 // the recorded one, or the one the extraction made when its queued result
 // never ran.
 void TfrmSetup::FormDestroy() {
-  WriteLogFile("Çıkış kodu: " + std::to_string(FExitCode));
+  WriteLogFile("Çıkış kodu: " + std::to_string(FState.exit_code));
   if (FExtractThread.joinable()) FExtractThread.join();
   RemoveOwnFileAfterRun();
   FEngine.reset();
@@ -147,13 +147,13 @@ void TfrmSetup::FormDestroy() {
 // Closing is free unless a run is under way; then the user is asked, and a
 // Yes cancels the run and lets the window close when the run has ended.
 bool TfrmSetup::FormCloseQuery() {
-  if (!FIsInstalling) return true;
+  if (!FState.IsInstalling()) return true;
   if (MessageBox(TMsgKind::kConfirmation, kCloseQuestion) != TMsgResult::kYes) return false;
-  FClosing = true;
+  EnterState(TWizardStep::kCloseAsked);
   FEngine->Cancel();
   // Queued work runs while the question is open: the run may have ended
   // meanwhile, and then nothing is left that would close the window later.
-  if (!FIsInstalling) return true;
+  if (!FState.IsInstalling()) return true;
   lblCurrentStep->SetText(kCancelling);
   btnCancel->SetEnabled(false);
   return false;
@@ -161,24 +161,57 @@ bool TfrmSetup::FormCloseQuery() {
 
 bool TfrmSetup::IsRunningAsAdmin() { return FPlatform.IsUserAdmin(); }
 
-// The text after the last hyphen of the executable's name (without its
-// extension) when it begins with a digit; empty otherwise.
-std::string TfrmSetup::GetVersionFromExeName() {
-  return ReadInstallerName(FileNamePart(FPlatform.ExePath())).version;
+// The one place the wizard's state changes: the step's values (EnterStep)
+// and, with them, what the window shows for it, so that page, buttons and
+// exit code never disagree. Ending and the close request show nothing new:
+// the caller closes or ends the program.
+void TfrmSetup::EnterState(TWizardStep step, int exit_code) {
+  FState = EnterStep(FState, step, exit_code);
+  switch (step) {
+    case TWizardStep::kWelcome:
+    case TWizardStep::kSettings:
+    case TWizardStep::kFinished:
+      ShowPage();
+      break;
+    case TWizardStep::kRunning:
+      // The log starts empty; Next and Cancel wait for the run's outcome.
+      ShowPage();
+      memoLog->ClearLines();
+      btnNext->SetEnabled(false);
+      btnCancel->SetEnabled(false);
+      break;
+    case TWizardStep::kFailed:
+      ShowFailureButtons();
+      UpdateStepIndicator();
+      break;
+    case TWizardStep::kEnded:
+    case TWizardStep::kCloseAsked:
+      break;
+  }
 }
 
-void TfrmSetup::ShowPage(int index) {
-  FCurrentPage = index;
-  pcPages->SetActivePageIndex(index);
+// The state's page in the page area, the step indicator and the button bar.
+void TfrmSetup::ShowPage() {
+  pcPages->SetActivePageIndex(FState.page);
   UpdateStepIndicator();
   UpdateButtons();
+}
+
+// The failure screen keeps the install page in view (its texts say what
+// failed) and offers only "Kapat", which takes the finish page's action.
+void TfrmSetup::ShowFailureButtons() {
+  pbProgress->SetVisible(false);
+  btnNext->SetVisible(true);
+  btnNext->SetText("Kapat");
+  btnNext->SetEnabled(true);
+  btnCancel->SetVisible(false);
 }
 
 // Done steps pale, the current one white and bold, the rest grey.
 void TfrmSetup::UpdateStepIndicator() {
   for (int i = 0; i < 4; ++i) {
     const StepLook& look =
-        i < FCurrentPage ? kStepDone : (i == FCurrentPage ? kStepCurrent : kStepToCome);
+        i < FState.page ? kStepDone : (i == FState.page ? kStepCurrent : kStepToCome);
     shpStep[i]->SetFill(look.fill);
     TFont font = lblStep[i]->Font();
     font.color = look.font;
@@ -190,11 +223,11 @@ void TfrmSetup::UpdateStepIndicator() {
 // The button bar for the current page. The enabled state of Cancel, the
 // captions of Back and Cancel and the progress bar's style stay as they are.
 void TfrmSetup::UpdateButtons() {
-  btnBack->SetVisible(FCurrentPage == 1);
-  btnNext->SetVisible(FCurrentPage != 2);
-  btnCancel->SetVisible(FCurrentPage != 3);
-  pbProgress->SetVisible(FCurrentPage == 2);
-  switch (FCurrentPage) {
+  btnBack->SetVisible(FState.page == 1);
+  btnNext->SetVisible(FState.page != 2);
+  btnCancel->SetVisible(FState.page != 3);
+  pbProgress->SetVisible(FState.page == 2);
+  switch (FState.page) {
     case 0:
       btnNext->SetEnabled(true);
       btnNext->SetText(FIsUninstallExe ? "Kaldır" : "İleri >");
@@ -214,18 +247,18 @@ void TfrmSetup::UpdateButtons() {
 }
 
 void TfrmSetup::btnNextClick() {
-  if (FCurrentPage == 0 && FIsUninstallExe) StartUninstall();
-  else if (FCurrentPage == 0) ShowPage(1);
-  else if (FCurrentPage == 1) StartRun();
-  else if (FCurrentPage == 3) FinishAction();
+  if (FState.page == 0 && FIsUninstallExe) StartUninstall();
+  else if (FState.page == 0) EnterState(TWizardStep::kSettings);
+  else if (FState.page == 1) StartRun();
+  else if (FState.page == 3) FinishAction();
 }
 
 void TfrmSetup::btnBackClick() {
-  if (!FIsInstalling && FCurrentPage == 1) ShowPage(0);
+  if (!FState.IsInstalling() && FState.page == 1) EnterState(TWizardStep::kWelcome);
 }
 
 void TfrmSetup::btnCancelClick() {
-  if (!FIsInstalling) Close();
+  if (!FState.IsInstalling()) Close();
 }
 
 }  // namespace velmor

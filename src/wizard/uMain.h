@@ -21,11 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/uInstallerName.h"
 #include "engine/uSetupEngine.h"
 #include "platform/platform.h"
 #include "wizard/uLogFile.h"
 #include "wizard/uPayloadSource.h"
 #include "wizard/uSwitches.h"
+#include "wizard/uWizardState.h"
 #include "wizard/ui/ui_form.h"
 
 namespace velmor {
@@ -43,9 +45,9 @@ class TfrmSetup : public ui::TForm {
   ~TfrmSetup() override;
 
   // The wizard's state, for tools and tests.
-  int CurrentPage() const { return FCurrentPage; }
-  bool IsInstalling() const { return FIsInstalling; }
-  bool IsClosing() const { return FClosing; }
+  int CurrentPage() const { return FState.page; }
+  bool IsInstalling() const { return FState.IsInstalling(); }
+  bool IsClosing() const { return FState.closing; }
   const std::string& ExtractedDir() const { return FExtractedDir; }
   bool IsUpdateExe() const { return FIsUpdateExe; }
   // The uninstall edition ("Uninstall ..." or /UNINSTALL).
@@ -56,7 +58,7 @@ class TfrmSetup : public ui::TForm {
   const std::string& VersionStr() const { return FVersionStr; }
   TSetupEngine* Engine() const { return FEngine.get(); }
   // The process's exit code as things stand: 0, 1602, 1603, 1618 or 87.
-  int ExitCode() const { return FExitCode; }
+  int ExitCode() const { return FState.exit_code; }
   // The log file, or null when none could be made.
   const TLogFile* LogFile() const { return FLog.get(); }
 
@@ -112,8 +114,10 @@ class TfrmSetup : public ui::TForm {
   void FormDestroy();
   bool FormCloseQuery();
   bool IsRunningAsAdmin();
-  std::string GetVersionFromExeName();
-  void ShowPage(int index);
+  // Enters a step: its state, page and buttons together (uWizardState.h).
+  void EnterState(TWizardStep step, int exit_code = kExitCancelled);
+  void ShowPage();
+  void ShowFailureButtons();
   void UpdateStepIndicator();
   void UpdateButtons();
   void btnNextClick();
@@ -172,11 +176,13 @@ class TfrmSetup : public ui::TForm {
   Platform& FPlatform;
   TPayloadFactory FMakePayload;
 
-  int FCurrentPage = 0;
+  // The executable's file name, and the edition and version it names.
+  const std::string FExeName;
+  const TInstallerName FInstallerName;
+  // Changed only by EnterState.
+  TWizardState FState;
   std::unique_ptr<TSetupEngine> FEngine;
   std::unique_ptr<IPayloadSource> FPayload;
-  bool FIsInstalling = false;
-  bool FClosing = false;
   std::string FExtractedDir;
   bool FIsUpdateExe = false;
   bool FIsUninstallExe = false;
@@ -193,8 +199,6 @@ class TfrmSetup : public ui::TForm {
   std::unique_ptr<TLogFile> FLog;
   // Held from the start checks until the window is destroyed.
   std::unique_ptr<InstallerLock> FLock;
-  // Nothing done yet counts as cancelled by the user.
-  int FExitCode = kExitCancelled;
 };
 
 }  // namespace velmor

@@ -1,5 +1,6 @@
 // The controls of the wizard window with their places, sizes, colours, fonts
 // and initial texts. Positions are pixels (left, top) inside the parent.
+#include "engine/uInstallerName.h"
 #include "wizard/uMain.h"
 
 namespace velmor {
@@ -104,7 +105,10 @@ void TfrmSetup::CreateFrame() {
   lblStep[1]->SetColor(kStep1Back);
 
   lblVersion = Add<TLabel>("lblVersion", pnlSidebar);
-  PlaceLabel(lblVersion, 24, 447, Px(16, false, kSidebarText), "v3.2.0");
+  // The default version; FormCreate puts the payload's or the file name's
+  // in its place when there is one.
+  PlaceLabel(lblVersion, 24, 447, Px(16, false, kSidebarText),
+             std::string("v") + kDefaultProductVersion);
 
   pnlContent = Add<TPanel>("pnlContent", nullptr);
   pnlContent->SetAlign(TAlign::kClient);

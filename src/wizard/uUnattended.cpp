@@ -7,7 +7,7 @@
 // the switches, StartRun asks its questions (answered Yes here), moves the
 // archive aside, extracts and runs the engine, and the outcome ends the run
 // as "Bitir" or "Kapat" would, without starting the application.
-#include "platform/winpath.h"
+#include "engine/uInstallerName.h"
 #include "wizard/uMain.h"
 
 namespace velmor {
@@ -16,7 +16,6 @@ using namespace ui;
 
 namespace {
 
-constexpr char kDefaultVersion[] = "3.2.0";
 constexpr char kBadSwitchesBox[] = "Komut satırı anahtarları hatalı!\r\n\r\n";
 constexpr char kBadSwitchesHint[] = "\r\n\r\nKullanılabilir anahtarlar için /? ile çalıştırın.";
 constexpr char kAnotherInstaller[] =
@@ -107,9 +106,10 @@ void TfrmSetup::OpenLogFile() {
   if (!FSwitches.log.empty()) FLog = TLogFile::Create(FPlatform, FSwitches.log);
   if (!FLog) FLog = TLogFile::CreateDefault(FPlatform);
   if (!FLog) return;
-  std::string version = GetVersionFromExeName();
-  FLog->WriteLine(LogHeaderLine(FPlatform.LocalTimestamp(), FileNamePart(FPlatform.ExePath()),
-                                version.empty() ? kDefaultVersion : version, FSwitches.given));
+  const std::string& version = FInstallerName.version;
+  FLog->WriteLine(LogHeaderLine(FPlatform.LocalTimestamp(), FExeName,
+                                version.empty() ? kDefaultProductVersion : version,
+                                FSwitches.given));
   if (!FSwitches.log.empty() && FLog->Path() != FSwitches.log) {
     WriteLogFile("  ! UYARI: Günlük dosyası açılamadı: " + FSwitches.log);
   }
@@ -121,7 +121,7 @@ void TfrmSetup::WriteLogFile(const std::string& line) {
 
 // Ends the program before any page is used.
 bool TfrmSetup::EndAtStart(int exit_code) {
-  FExitCode = exit_code;
+  EnterState(TWizardStep::kEnded, exit_code);
   Terminate();
   return false;
 }
@@ -175,7 +175,7 @@ void TfrmSetup::SyncProgressWindow() {
 void TfrmSetup::StartUnattendedRun() {
   if (FIsUninstallExe) StartUninstall();
   else StartRun();
-  if (!FIsInstalling) EndAtStart(kExitFailed);
+  if (!FState.IsInstalling()) EndAtStart(kExitFailed);
 }
 
 // The drive of /DIR= must be one of the drive list's fixed drives; the

@@ -91,11 +91,7 @@ void TfrmSetup::StartUninstall() {
                           : "\r\n\r\nVeritabanı korunacak: " + dir + "\\Data";
   if (MessageBox(TMsgKind::kConfirmation, question) != TMsgResult::kYes) return;
   FEngine->SetRemoveData(remove_data);
-  ShowPage(2);
-  FIsInstalling = true;
-  memoLog->ClearLines();
-  btnNext->SetEnabled(false);
-  btnCancel->SetEnabled(false);
+  EnterState(TWizardStep::kRunning);
   FEngine->Execute();
 }
 
@@ -117,7 +113,7 @@ void TfrmSetup::ShowUninstallSuccessTexts() {
 // After a removal that ended well, the uninstaller's own file goes when it
 // lies in the removed folder.
 void TfrmSetup::RemoveOwnFileAfterRun() {
-  if (!FIsUninstallExe || FExitCode != kExitSuccess || !FEngine) return;
+  if (!FIsUninstallExe || FState.exit_code != kExitSuccess || !FEngine) return;
   const std::string own = FPlatform.ExePath();
   if (IsPathBelow(own, FEngine->InstallDir())) ScheduleRemovalOf(FPlatform, own);
 }

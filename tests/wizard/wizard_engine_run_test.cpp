@@ -129,6 +129,7 @@ TEST(WizardEngineRun, EngineFailureShowsItsMessageOnTheFailureScreen) {
   EXPECT_EQ(f.CurrentPage(), 3);
   EXPECT_EQ(f.btnNext->Text(), "Kapat");
   EXPECT_FALSE(f.btnCancel->Visible());
+  EXPECT_EQ(f.ExitCode(), kExitFailed);
 }
 
 TEST(WizardEngineRun, ClosingDuringTheEngineRunCancelsAndClosesWithoutAnOutcome) {
@@ -162,6 +163,7 @@ TEST(WizardEngineRun, ClosingDuringTheEngineRunCancelsAndClosesWithoutAnOutcome)
     cv.notify_all();
   }
   ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
+  EXPECT_EQ(f.ExitCode(), kExitCancelled);
   EXPECT_EQ(h.Log().back(), "!!! HATA: Kullanıcı tarafından iptal edildi");
   EXPECT_EQ(f.CurrentPage(), 2);  // neither the finish page nor the failure screen
   EXPECT_EQ(f.lblInstallTitle->Text(), "Kuruluyor...");

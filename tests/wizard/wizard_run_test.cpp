@@ -259,6 +259,9 @@ TEST(WizardRunFailure, ExtractionAndCheckFailuresEndOnTheFailureScreen) {
     EXPECT_TRUE(f.btnNext->Visible() && f.btnNext->Enabled());
     EXPECT_EQ(f.btnNext->Text(), "Kapat");
     EXPECT_FALSE(f.btnCancel->Visible());
+    // The run is over and has failed, whatever the program ends by.
+    EXPECT_FALSE(f.IsInstalling());
+    EXPECT_EQ(f.ExitCode(), kExitFailed);
     EXPECT_EQ(f.Engine()->SourceDir(), c.recorded_dir);
     // Closing is free now; a recorded folder goes with the window.
     f.Close();
@@ -370,6 +373,7 @@ TEST(WizardClose, DuringTheExtractionAYesClosesOnlyWhenItHasEnded) {
   ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
   EXPECT_EQ(h.ui.close_count, 1);
   EXPECT_FALSE(f.IsInstalling());
+  EXPECT_EQ(f.ExitCode(), kExitCancelled);
   EXPECT_EQ(f.ExtractedDir(), h.payload->dir);  // recorded, so that it goes with the window
   EXPECT_EQ(f.Engine()->SourceDir(), "");
   EXPECT_EQ(h.Log(), std::vector<std::string>{"Payload çıkartılıyor..."});

@@ -2,6 +2,8 @@
 // the run on the install page and its finish texts, nothing to remove, the
 // run without questions, and the removal of the uninstaller's own file.
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "wizard/uSelfRemoval.h"
 #include "wizard_harness.h"
@@ -88,6 +90,58 @@ TEST(WizardUninstall, AsksOnTheWelcomePageThenRemovesAndKeepsTheData) {
   EXPECT_TRUE(JournalHas(h, "run \"" + copy + "\" /VERYSILENT /REMOVEAFTER=\"" +
                                 std::string(kUninstaller) + "\""));
   EXPECT_EQ(h.fake.ReadFile(copy), "x");
+}
+
+// A removal cannot be cancelled once begun: a Yes to closing lets it go on,
+// the window closes when it has ended, and the program ends with the
+// removal's own outcome, never with "cancelled".
+TEST(WizardUninstall, AYesToClosingDuringTheRemovalEndsWithItsOutcome) {
+  struct Case {
+    const char* name;
+    uint32_t db_stop_error;  // 0: the database server's service is not there
+    int exit_code;
+  } cases[] = {{"the removal succeeds", 0, kExitSuccess},
+               {"the database server does not stop", 5, kExitFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The removal's first pause (VelmorPay.exe does not end at once) waits
+    // until the user has answered.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool paused = false, answered = false;
+    WizardHarness h;
+    LayOut(h);
+    if (c.db_stop_error) {
+      h.fake.service_states["ZuvevuVI"] = {ServiceState::kRunning};
+      h.fake.service_stop_errors["ZuvevuVI"] = c.db_stop_error;
+    }
+    h.fake.processes_running["VelmorPay.exe"] = {true, false};
+    h.fake.on_sleep = [&](uint32_t) {
+      std::unique_lock<std::mutex> l(mu);
+      paused = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return answered; });
+    };
+    TfrmSetup& f = CreateInFolder(h);
+    h.ui.answers = {TMsgResult::kYes, TMsgResult::kYes};  // "Kaldır", then closing
+    f.btnNext->Click();
+    {
+      std::unique_lock<std::mutex> l(mu);
+      cv.wait(l, [&] { return paused; });
+    }
+    f.Close();
+    EXPECT_FALSE(f.Closed());
+    EXPECT_TRUE(f.IsClosing());
+    {
+      std::lock_guard<std::mutex> l(mu);
+      answered = true;
+      cv.notify_all();
+    }
+    ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
+    EXPECT_FALSE(f.IsInstalling());
+    EXPECT_EQ(f.ExitCode(), c.exit_code);
+    EXPECT_EQ(f.CurrentPage(), 2);  // closed from the install page, no outcome shown
+  }
 }
 
 // With the data box checked the question says so, and the data goes too.
