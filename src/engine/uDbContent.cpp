@@ -8,6 +8,7 @@
 #include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
+#include "engine/uTextFile.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -39,8 +40,9 @@ std::string CodeText(int32_t code) { return std::to_string(static_cast<uint32_t>
 // code.
 int32_t TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) {
   return RunExe(MariaBin(kDbClientImage),
-                "-h 127.0.0.1 -u root -P " + std::to_string(kDbPort) + " -p" + FDbRootPassword + " " + params, timeout_ms,
-                TAtTimeout::kLetFinish);
+                "-h 127.0.0.1 -u root -P " + std::to_string(kDbPort) + " -p" + FDbRootPassword +
+                    " " + params,
+                timeout_ms, TAtTimeout::kLetFinish);
 }
 
 // Deletes a script the client has run. A client that outlived its time-out
@@ -127,7 +129,7 @@ void TSetupEngine::StepDemoData() {
   StepHeader(TStepId::kDemoData);
   std::string script = FInstallDir + "\\scripts\\transfer-demo.sql";
   FPlatform.CreateDirs(FInstallDir + "\\scripts");
-  SaveTextLines(script,
+  SaveTextLines(FPlatform, script,
                 {
                     "INSERT IGNORE INTO urunler (",
                     "  firma_id, sube_id, barkod, stok_kodu, urun_adi,",
@@ -171,7 +173,7 @@ void TSetupEngine::StepRemoteAccess() {
     lines.push_back("GRANT ALL PRIVILEGES ON *.* TO " + account + " WITH GRANT OPTION;");
   }
   lines.push_back("FLUSH PRIVILEGES;");
-  SaveTextLines(script, lines);
+  SaveTextLines(FPlatform, script, lines);
   int32_t code = RunClient("-e \"SOURCE " + SourcePath(script) + "\"", 10000);
   // Deleted once the client has let go of it, as in StepDemoData.
   WaitUntil(waits::ProcessesGone({kDbClientImage}), 2000);

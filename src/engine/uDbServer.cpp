@@ -8,6 +8,7 @@
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
+#include "engine/uTextFile.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -24,7 +25,7 @@ void TSetupEngine::StepCreateFolders() {
 // collation, data in DataDir (written with forward slashes).
 void TSetupEngine::StepWriteMyIni() {
   StepHeader(TStepId::kWriteMyIni);
-  SaveTextLines(MariaDir() + "\\my.ini",
+  SaveTextLines(FPlatform, MariaDir() + "\\my.ini",
                 {
                     "[mysqld]",
                     "datadir=" + ReplaceAll(DataDir(), "\\", "/"),
@@ -50,7 +51,7 @@ void TSetupEngine::StepWriteMyIni() {
 // its content is never logged.
 void TSetupEngine::StepWriteDbConfig() {
   StepHeader(TStepId::kWriteDbConfig);
-  SaveTextLines(FInstallDir + "\\db-config.json",
+  SaveTextLines(FPlatform, FInstallDir + "\\db-config.json",
                 {
                     "{",
                     "  \"mode\": \"standalone\",",
@@ -131,7 +132,10 @@ void TSetupEngine::StepInstallDbService() {
   // gone.
   WaitUntil(waits::ServiceGone(kDbServiceName), 2000);
   Log("  mariadbd --install...");
-  RunExe(server, std::string("--install ") + kDbServiceName + " --defaults-file=\"" + MariaDir() + "\\my.ini\"", 10000);
+  RunExe(server,
+         std::string("--install ") + kDbServiceName + " --defaults-file=\"" + MariaDir() +
+             "\\my.ini\"",
+         10000);
   CheckServiceRegistration(kDbServiceName);
   WaitUntil(waits::ServiceRegistered(kDbServiceName), 1000);
   RunCmd(commands::ScStartAuto(kDbServiceName), 3000);
@@ -160,33 +164,6 @@ void TSetupEngine::StepFirewall() {
   RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
   RunCmd(commands::AddFirewallRule(kDbServiceName, kDbPort), 5000);
   Log("  OK - Port 3307");
-}
-
-// Writes a text file anew in one go, every line ended by CR LF, without a
-// byte-order mark. A file that cannot be created or written ends the run
-// with a message naming it.
-void TSetupEngine::SaveTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  try {
-    WriteTextFile(path, text);
-  } catch (const OsError& e) {
-    throw SetupError("Dosya yazılamadı: " + path + " (" + e.what() + ")");
-  }
-}
-
-// Creates the file and writes the text. A file left half written is
-// removed, since several of them hold the database password.
-void TSetupEngine::WriteTextFile(const std::string& path, const std::string& text) {
-  std::unique_ptr<File> file = FPlatform.CreateWrite(path);
-  try {
-    file->Write(text.data(), text.size());
-    file->Close();
-  } catch (const OsError&) {
-    file.reset();
-    FPlatform.DeleteFile(path);
-    throw;
-  }
 }
 
 }  // namespace velmor

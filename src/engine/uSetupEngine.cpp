@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/uInstallFolder.h"
 #include "engine/uProductNames.h"
 #include "engine/uUpdateJournal.h"
 #include "engine/uUpdateTransaction.h"
@@ -38,12 +39,11 @@ void TSetupEngine::DetectExistingInstall() {
 }
 
 bool TSetupEngine::HasInstallation() const {
-  return HasInstalledApplication() || TUpdateJournal(FPlatform, FInstallDir).Exists();
+  return velmor::HasInstallation(FPlatform, FInstallDir);
 }
 
 bool TSetupEngine::HasInstalledApplication() const {
-  return FPlatform.FileExists(FInstallDir + "\\" + kAppExeName) ||
-         FPlatform.FileExists(FInstallDir + "\\" + kAppArchivePath);
+  return velmor::HasInstalledApplication(FPlatform, FInstallDir);
 }
 
 std::string TSetupEngine::UninstallerPath() const {

@@ -233,8 +233,6 @@ class TSetupEngine {
   void ReportMissingInitTool();
   void StepInstallDbService();
   void StepFirewall();
-  void SaveTextLines(const std::string& path, const std::vector<std::string>& lines);
-  void WriteTextFile(const std::string& path, const std::string& text);
 
   // Database content.
   void StepCreateDatabase();

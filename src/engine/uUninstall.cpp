@@ -11,6 +11,7 @@
 
 #include "engine/uComScope.h"
 #include "engine/uCommands.h"
+#include "engine/uInstallFolder.h"
 #include "engine/uProductNames.h"
 #include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
@@ -26,12 +27,6 @@ namespace {
 constexpr uint32_t kServiceStopWaitMs = 30000;
 constexpr uint32_t kServicePollMs = 250;
 
-// What only an installation of ours holds, relative to its folder.
-const char* const kInstallationMarks[] = {
-    kAppExeName, kAppArchivePath, kUninstallerName, "Data\\zuvevuvi", "mariadb\\bin",
-    "VelmorServis",
-};
-
 // The top-level names that mark the folder as ours, in the order they are
 // deleted, after everything else: a removal cut short keeps a mark for the
 // run that finishes it, the data longest of all.
@@ -46,22 +41,6 @@ int DeletionRank(const std::string& name) {
     ++rank;
   }
   return 0;
-}
-
-// Folders of Windows and of its users that no installation of ours is:
-// the system's own and the roots that hold everybody's files.
-bool IsSystemFolder(const std::string& dir, const std::string& windows) {
-  const std::string drive = dir.substr(0, 2);
-  for (const char* name : {"\\Users", "\\Program Files", "\\Program Files (x86)",
-                           "\\ProgramData", "\\Documents and Settings"}) {
-    if (SameTextAscii(dir, drive + name)) return true;
-  }
-  // A user's own folder: C:\Users\<name>.
-  std::string users = drive + "\\Users\\";
-  if (IsPathBelow(dir, drive + "\\Users") && dir.find('\\', users.size()) == std::string::npos) {
-    return true;
-  }
-  return SameTextAscii(dir, windows) || IsPathBelow(dir, windows);
 }
 
 }  // namespace
@@ -86,24 +65,11 @@ bool TSetupEngine::IsInInstallDir(const std::string& path) const {
 }
 
 // The folder is removed with everything in it (and its access list is set
-// before that), so it has to be one of ours: a folder below a drive's root,
-// neither Windows nor a folder that holds everybody's or one user's files,
-// that holds nothing or something only an installation of VelmorPay holds.
+// before that), so it has to be one of ours.
 void TSetupEngine::CheckRemovableFolder() {
-  const std::string windows = FolderPart(FPlatform.SystemDir());
-  bool below_root = FInstallDir.size() > 3 && FInstallDir[1] == ':' && FInstallDir[2] == '\\';
-  bool in_windows = !below_root || IsSystemFolder(FInstallDir, windows);
-  bool ours = !FPlatform.DirExists(FInstallDir);
-  std::vector<DirEntry> entries;
-  if (!ours && FPlatform.ListDir(FInstallDir, &entries)) ours = entries.empty();
-  for (const char* mark : kInstallationMarks) {
-    ours = ours || FPlatform.FileExists(FInstallDir + "\\" + mark) ||
-           FPlatform.DirExists(FInstallDir + "\\" + mark);
-  }
-  if (!below_root || in_windows || !ours) {
-    throw SetupError("Klasör bir VelmorPay kurulumu değil, güvenlik nedeniyle dokunulmadı: " +
-                     FInstallDir);
-  }
+  if (IsRemovableFolder(FPlatform, FInstallDir)) return;
+  throw SetupError("Klasör bir VelmorPay kurulumu değil, güvenlik nedeniyle dokunulmadı: " +
+                   FInstallDir);
 }
 
 // The sync service first (it uses the database), then the database server.

@@ -1,0 +1,61 @@
+#include "engine/uInstallFolder.h"
+
+#include <vector>
+
+#include "engine/uProductNames.h"
+#include "engine/uUpdateJournal.h"
+#include "platform/winpath.h"
+
+namespace velmor {
+
+namespace {
+
+// What only an installation of ours holds, relative to its folder.
+const char* const kInstallationMarks[] = {
+    kAppExeName, kAppArchivePath, kUninstallerName, "Data\\zuvevuvi", "mariadb\\bin",
+    "VelmorServis",
+};
+
+// Folders of Windows and of its users that no installation of ours is:
+// the system's own and the roots that hold everybody's files.
+bool IsSystemFolder(const std::string& dir, const std::string& windows) {
+  const std::string drive = dir.substr(0, 2);
+  for (const char* name : {"\\Users", "\\Program Files", "\\Program Files (x86)",
+                           "\\ProgramData", "\\Documents and Settings"}) {
+    if (SameTextAscii(dir, drive + name)) return true;
+  }
+  // A user's own folder: C:\Users\<name>.
+  std::string users = drive + "\\Users\\";
+  if (IsPathBelow(dir, drive + "\\Users") && dir.find('\\', users.size()) == std::string::npos) {
+    return true;
+  }
+  return SameTextAscii(dir, windows) || IsPathBelow(dir, windows);
+}
+
+}  // namespace
+
+bool HasInstalledApplication(Platform& platform, const std::string& dir) {
+  return platform.FileExists(dir + "\\" + kAppExeName) ||
+         platform.FileExists(dir + "\\" + kAppArchivePath);
+}
+
+bool HasInstallation(Platform& platform, const std::string& dir) {
+  return HasInstalledApplication(platform, dir) || TUpdateJournal(platform, dir).Exists();
+}
+
+bool IsRemovableFolder(Platform& platform, const std::string& dir) {
+  const std::string windows = FolderPart(platform.SystemDir());
+  bool below_root = dir.size() > 3 && dir[1] == ':' && dir[2] == '\\';
+  if (!below_root || IsSystemFolder(dir, windows)) return false;
+  if (!platform.DirExists(dir)) return true;
+  std::vector<DirEntry> entries;
+  if (platform.ListDir(dir, &entries) && entries.empty()) return true;
+  for (const char* mark : kInstallationMarks) {
+    if (platform.FileExists(dir + "\\" + mark) || platform.DirExists(dir + "\\" + mark)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace velmor
