@@ -15,10 +15,6 @@ namespace velmor {
 
 namespace {
 
-// The application's database: the name db-config.json gives the
-// application, the folder mode detection looks for, and the one created.
-const char kDatabase[] = "zuvevuvi";
-
 const char* const kSchemaFolders[] = {"\\scripts\\", "\\resources\\scripts\\",
                                       "\\resources\\app\\scripts\\", "\\"};
 const char* const kSchemaNames[] = {"init-database.sql", "migration_v2.sql", "schema.sql"};
@@ -61,16 +57,16 @@ void TSetupEngine::DeleteScript(const std::string& path) {
 void TSetupEngine::StepCreateDatabase() {
   StepHeader(TStepId::kCreateDatabase);
   if (!FPlatform.FileExists(MariaBin(kDbClientImage))) throw SetupError("mariadb.exe bulunamadı!");
-  std::string tables = DataDir() + "\\" + kDatabase + "\\users";
+  std::string tables = DataDir() + "\\" + kDatabaseName + "\\users";
   if (FPlatform.FileExists(tables + ".frm") || FPlatform.FileExists(tables + ".ibd")) {
     Log("  Tablolar zaten mevcut - atlanıyor");
     return;
   }
-  int32_t code = RunClient(std::string("-e \"CREATE DATABASE IF NOT EXISTS ") + kDatabase +
+  int32_t code = RunClient(std::string("-e \"CREATE DATABASE IF NOT EXISTS ") + kDatabaseName +
                                " CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;\"",
                            10000);
   if (code != 0) {
-    throw SetupError(std::string("Veritabanı ") + kDatabase +
+    throw SetupError(std::string("Veritabanı ") + kDatabaseName +
                      " oluşturulamadı (mariadb.exe çıkış kodu: " + CodeText(code) + ")");
   }
   // The client has ended (exit code 0): the database is there, nothing to
@@ -80,11 +76,11 @@ void TSetupEngine::StepCreateDatabase() {
     Log("  ! SQL dosyası bulunamadı - tablolar elle oluşturulmalı");
   } else {
     Log("  Tablolar oluşturuluyor...");
-    code = RunClient(std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(schema) +
+    code = RunClient(std::string("--database=") + kDatabaseName + " -e \"SOURCE " + SourcePath(schema) +
                          "\"",
                      60000);
     if (code != 0) {
-      throw SetupError(std::string("Veritabanı ") + kDatabase +
+      throw SetupError(std::string("Veritabanı ") + kDatabaseName +
                        " tabloları oluşturulamadı (mariadb.exe çıkış kodu: " + CodeText(code) +
                        "): " + schema);
     }
@@ -152,7 +148,7 @@ void TSetupEngine::StepDemoData() {
                     "FROM stok_arsiv sa WHERE sa.aktif_mi = 1;",
                 });
   int32_t code = RunClient(
-      std::string("--database=") + kDatabase + " -e \"SOURCE " + SourcePath(script) + "\"", 15000);
+      std::string("--database=") + kDatabaseName + " -e \"SOURCE " + SourcePath(script) + "\"", 15000);
   // A client past its time-out may still hold the script open: it is
   // deleted once the client has ended (at once when it has).
   WaitUntil(waits::ProcessesGone({kDbClientImage}), 3000);

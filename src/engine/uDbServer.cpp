@@ -59,7 +59,7 @@ void TSetupEngine::StepWriteDbConfig() {
                     "  \"port\": " + std::to_string(kDbPort) + ",",
                     "  \"user\": \"root\",",
                     "  \"password\": \"" + FDbRootPassword + "\",",
-                    "  \"database\": \"zuvevuvi\",",
+                    "  \"database\": \"" + std::string(kDatabaseName) + "\",",
                     "  \"connectionLimit\": 10,",
                     "  \"charset\": \"utf8mb4\"",
                     "}",

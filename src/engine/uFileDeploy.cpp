@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/uFilePlacer.h"
+#include "engine/uProductNames.h"
 #include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
@@ -18,7 +19,7 @@ namespace velmor {
 
 namespace {
 
-const char* const kProtectedNames[] = {"Data", "mariadb", "Rapor", "VelmorServis",
+const char* const kProtectedNames[] = {"Data", "mariadb", "Rapor", kSyncFolderName,
                                        "db-config.json"};
 
 bool IsProtectedName(const std::string& name) {
@@ -117,10 +118,10 @@ void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& d
 // installation it is copied over the installed one.
 void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   Log("  [GUNCELLEME] app.asar kopyalaniyor...");
-  std::string src_asar = source_prefix + "resources\\app.asar";
-  std::string dest_asar = FInstallDir + "\\resources\\app.asar";
-  std::string src_unpacked = source_prefix + "resources\\app.asar.unpacked";
-  std::string dest_unpacked = FInstallDir + "\\resources\\app.asar.unpacked";
+  std::string src_asar = source_prefix + kAppArchivePath;
+  std::string dest_asar = FInstallDir + "\\" + kAppArchivePath;
+  std::string src_unpacked = src_asar + kUnpackedSuffix;
+  std::string dest_unpacked = dest_asar + kUnpackedSuffix;
 
   if (!FPlatform.FileExists(src_asar)) throw SetupError("Kaynak app.asar bulunamadı: " + src_asar);
   TFilePlacer placer = Placer();

@@ -11,9 +11,9 @@ namespace velmor {
 namespace {
 
 // What only an installation of ours holds, relative to its folder.
-const char* const kInstallationMarks[] = {
-    kAppExeName, kAppArchivePath, kUninstallerName, "Data\\zuvevuvi", "mariadb\\bin",
-    "VelmorServis",
+const std::string kInstallationMarks[] = {
+    kAppExeName,      kAppArchivePath, kUninstallerName, std::string("Data\\") + kDatabaseName,
+    "mariadb\\bin", kSyncFolderName,
 };
 
 // Folders of Windows and of its users that no installation of ours is:
@@ -50,7 +50,7 @@ bool IsRemovableFolder(Platform& platform, const std::string& dir) {
   if (!platform.DirExists(dir)) return true;
   std::vector<DirEntry> entries;
   if (platform.ListDir(dir, &entries) && entries.empty()) return true;
-  for (const char* mark : kInstallationMarks) {
+  for (const std::string& mark : kInstallationMarks) {
     if (platform.FileExists(dir + "\\" + mark) || platform.DirExists(dir + "\\" + mark)) {
       return true;
     }

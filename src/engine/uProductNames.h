@@ -9,6 +9,10 @@
 
 namespace velmor {
 
+// The product's name as Windows lists it among the installed programs, and
+// the name of its folder on the drive the shop picks.
+inline constexpr char kProductName[] = "VelmorPay";
+
 // The database server's service (also the name of its firewall rule), its
 // program and its port.
 inline constexpr char kDbServiceName[] = "ZuvevuVI";
@@ -33,11 +37,18 @@ inline constexpr const char* kShortcutPrograms[] = {"VelmorPay", "Baskio"};
 
 // Files of an installation, relative to its folder.
 inline constexpr char kAppExeName[] = "VelmorPay.exe";
+// The application's archive; its unpacked part is the folder of the same
+// name with kUnpackedSuffix. The update edition keeps the previous one as
+// kPreviousArchivePath.
 inline constexpr char kAppArchivePath[] = "resources\\app.asar";
-inline constexpr char kSyncProgramPath[] = "VelmorServis\\VelmorServer.exe";
+inline constexpr char kPreviousArchivePath[] = "resources\\old_app.asar";
+inline constexpr char kUnpackedSuffix[] = ".unpacked";
+// The sync service's folder, which holds kSyncServerImage.
+inline constexpr char kSyncFolderName[] = "VelmorServis";
 inline constexpr char kUninstallerName[] = "Uninstall VelmorPay.exe";
-// The database's own data folder, below the installation's Data folder.
-inline constexpr char kDatabaseFolder[] = "zuvevuvi";
+// The application's database; the server keeps it in the folder of the
+// same name below the installation's Data folder.
+inline constexpr char kDatabaseName[] = "zuvevuvi";
 
 // The uninstall entry, under HKEY_LOCAL_MACHINE in the 32-bit view.
 inline constexpr char kUninstallKey[] =

@@ -213,8 +213,7 @@ void TSetupEngine::RestartStoppedDbServer() {
 // their files are free for the copy. No result is looked at, so this always
 // ends with "  OK".
 void TSetupEngine::StopAllProcesses() {
-  RunCmd(commands::NetStop(kSyncServiceName), 10000);
-  WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), 1000);
+  StopSyncService(1000);
   RunCmd(commands::TaskKill(kSyncServerImage), 5000);
   EndAppProcesses();
   WaitUntil(waits::AppAndSyncProgramGone(), 3000);

@@ -35,8 +35,7 @@ std::string BeforeLastBackslash(const std::string& path) {
 void TSetupEngine::StepSyncService() {
   StepHeader(TStepId::kSyncService);
   Log("  Eski servis durduruluyor...");
-  RunCmd(commands::NetStop(kSyncServiceName), 10000);
-  WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), 2000);
+  StopSyncService(2000);
 
   Log("  VelmorServer.exe zorla kapatılıyor...");
   RunCmd(commands::TaskKill(kSyncServerImage), 5000);
@@ -66,7 +65,14 @@ void TSetupEngine::StepSyncService() {
 
 // The sync service's program in the installation.
 std::string TSetupEngine::SyncProgram() const {
-  return FInstallDir + "\\" + kSyncProgramPath;
+  return FInstallDir + "\\" + kSyncFolderName + "\\" + kSyncServerImage;
+}
+
+// Stops the sync service and waits, at most stopped_ms, until it has
+// stopped and its program has ended: until then it holds its files open.
+void TSetupEngine::StopSyncService(uint32_t stopped_ms) {
+  RunCmd(commands::NetStop(kSyncServiceName), 10000);
+  WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), stopped_ms);
 }
 
 // Deletes the sync service's registration and waits, at most gone_ms, until
@@ -167,9 +173,9 @@ void TSetupEngine::WriteUninstallKey(const std::string& uninstaller) {
     return;
   }
   const std::string app = FInstallDir + "\\" + kAppExeName;
-  key->SetString("DisplayName", "VelmorPay");
+  key->SetString("DisplayName", kProductName);
   key->SetString("DisplayVersion", FProductVersion);
-  key->SetString("Publisher", "VelmorPay");
+  key->SetString("Publisher", kProductName);
   key->SetString("InstallLocation", FInstallDir);
   key->SetString("UninstallString", "\"" + uninstaller + "\"");
   key->SetString("QuietUninstallString", QuietUninstallCommand(uninstaller));

@@ -32,7 +32,7 @@ void TSetupEngine::DetectExistingInstall() {
   // Only an earlier installation leaves the database's data folder behind;
   // without the application beside it (it was removed, the data kept) it is
   // a new installation that finds its old tables.
-  bool has_data = FPlatform.DirExists(DataDir() + "\\" + kDatabaseFolder);
+  bool has_data = FPlatform.DirExists(DataDir() + "\\" + kDatabaseName);
   bool has_app = HasInstallation();
   FIsUpdate = has_data && has_app;
   FFoundKeptData = has_data && !has_app;

@@ -251,6 +251,7 @@ class TSetupEngine {
   // Sync service, shortcuts, uninstall entry.
   void StepSyncService();
   std::string SyncProgram() const;
+  void StopSyncService(uint32_t stopped_ms);
   void DeleteSyncService(uint32_t gone_ms);
   void RegisterSyncService(uint32_t registered_ms);
   void StartSyncService(uint32_t ready_ms);

@@ -30,7 +30,7 @@ constexpr uint32_t kServicePollMs = 250;
 // The top-level names that mark the folder as ours, in the order they are
 // deleted, after everything else: a removal cut short keeps a mark for the
 // run that finishes it, the data longest of all.
-const char* const kMarksLastToFirst[] = {"VelmorServis", "mariadb", "resources", kAppExeName,
+const char* const kMarksLastToFirst[] = {kSyncFolderName, "mariadb", "resources", kAppExeName,
                                          kUninstallerName, "Data"};
 
 // Where a mark goes in the order of deletion: 0 for everything else.

@@ -47,16 +47,17 @@ void TSetupEngine::RefuseOverUnfinishedUpdate(const std::string& what_not) {
 void TSetupEngine::MovePreviousArchiveAside() {
   std::string source = FSourceDir;
   if (source.empty() || source.back() != '\\') source += '\\';
-  if (!FKeepPreviousArchive || !FPlatform.FileExists(source + "resources\\app.asar")) return;
-  const std::string res = FInstallDir + "\\resources\\";
+  if (!FKeepPreviousArchive || !FPlatform.FileExists(source + kAppArchivePath)) return;
+  const std::string archive = FInstallDir + "\\" + kAppArchivePath;
+  const std::string previous = FInstallDir + "\\" + kPreviousArchivePath;
   uint32_t error = 0;
-  FUpdate->MoveToBackup(res + "old_app.asar", &error);
-  FUpdate->MoveToBackup(res + "old_app.asar.unpacked", &error);
-  if (FPlatform.FileExists(res + "app.asar")) {
-    FUpdate->Move(res + "app.asar", res + "old_app.asar", &error);
+  FUpdate->MoveToBackup(previous, &error);
+  FUpdate->MoveToBackup(previous + kUnpackedSuffix, &error);
+  if (FPlatform.FileExists(archive)) {
+    FUpdate->Move(archive, previous, &error);
   }
-  if (FPlatform.DirExists(res + "app.asar.unpacked")) {
-    FUpdate->Move(res + "app.asar.unpacked", res + "old_app.asar.unpacked", &error);
+  if (FPlatform.DirExists(archive + kUnpackedSuffix)) {
+    FUpdate->Move(archive + kUnpackedSuffix, previous + kUnpackedSuffix, &error);
   }
 }
 
@@ -173,7 +174,8 @@ std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
            " kapatılıp kurulum yeniden çalıştırılmalı";
   }
   std::string program = kAppExeName;
-  if (SameTextAscii(result.failed_path.substr(0, 13), "VelmorServis\\")) {
+  const std::string sync_folder = std::string(kSyncFolderName) + "\\";
+  if (SameTextAscii(result.failed_path.substr(0, sync_folder.size()), sync_folder)) {
     program = kSyncServerImage;
   }
   return result.failed_path + " kullanımda olabilir: " + program +
@@ -203,17 +205,18 @@ void TSetupEngine::StartServiceAgain(const std::string& service) {
 // archive aside and stopped before a new one was in place. The previous
 // archive (and its unpacked folder) go back before anything else happens.
 void TSetupEngine::RestoreArchiveOfUnfinishedUpdate() {
-  const std::string res = FInstallDir + "\\resources\\";
-  if (FPlatform.FileExists(res + "app.asar") || !FPlatform.FileExists(res + "old_app.asar")) return;
+  const std::string archive = FInstallDir + "\\" + kAppArchivePath;
+  const std::string previous = FInstallDir + "\\" + kPreviousArchivePath;
+  if (FPlatform.FileExists(archive) || !FPlatform.FileExists(previous)) return;
   Log("[GERİ ALMA] Önceki güncelleme tamamlanmamış: app.asar geri yükleniyor...");
   uint32_t error = 0;
-  if (!FPlatform.Rename(res + "old_app.asar", res + "app.asar", &error)) {
+  if (!FPlatform.Rename(previous, archive, &error)) {
     Log("  ! app.asar geri yüklenemedi: " + FPlatform.ErrorText(error));
     return;
   }
-  if (!FPlatform.DirExists(res + "app.asar.unpacked") &&
-      FPlatform.DirExists(res + "old_app.asar.unpacked") &&
-      !FPlatform.Rename(res + "old_app.asar.unpacked", res + "app.asar.unpacked", &error)) {
+  if (!FPlatform.DirExists(archive + kUnpackedSuffix) &&
+      FPlatform.DirExists(previous + kUnpackedSuffix) &&
+      !FPlatform.Rename(previous + kUnpackedSuffix, archive + kUnpackedSuffix, &error)) {
     Log("  ! app.asar.unpacked geri yüklenemedi: " + FPlatform.ErrorText(error));
     return;
   }

@@ -75,7 +75,7 @@ void TfrmSetup::FormCreate() {
   ReadEdition();
   if (FIsUpdateExe) ApplyUpdateEditionTexts();
   if (!FVersionStr.empty()) lblVersion->SetText("v" + FVersionStr);
-  // The page area has no tabs: its pages are switched by ShowPage only.
+  // The page area has no tabs: its pages are switched by EnterState only.
   FillDriveList();
   if (FIsUninstallExe && !PrepareUninstall()) return;
   EnterState(TWizardStep::kWelcome);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/uRetry.h"
 #include "payload/uPayload.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
@@ -82,15 +83,15 @@ void RemoveFinishedUninstaller(Platform& platform, const std::string& exe) {
   if (IsUninstallerFile(exe) && !platform.IsLink(exe) && !platform.IsLink(FolderPart(exe))) {
     // Until the ending uninstaller lets go of its file; a file that no
     // longer holds its bytes is another installation's by now.
-    uint32_t waited = 0;
-    for (; waited < kDeleteWaitMs && IsOurUninstaller(platform, exe); waited += kDeleteRetryMs) {
-      if (platform.DeleteFile(exe)) break;
-      platform.Sleep(kDeleteRetryMs);
-    }
+    auto deleted_or_not_ours = [&](int) {
+      return !IsOurUninstaller(platform, exe) || platform.DeleteFile(exe);
+    };
+    bool settled = Retry(platform, kDeleteWaitMs / kDeleteRetryMs, FixedPause(kDeleteRetryMs),
+                         deleted_or_not_ours);
     std::vector<DirEntry> left;
     if (!platform.FileExists(exe) && platform.ListDir(FolderPart(exe), &left) && left.empty()) {
       platform.RemoveDir(FolderPart(exe));
-    } else if (waited >= kDeleteWaitMs) {
+    } else if (!settled) {
       DeleteAtNextStart(platform, exe);
     }
   }

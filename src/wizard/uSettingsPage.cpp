@@ -90,7 +90,7 @@ bool TfrmSetup::SelectFolder(const std::string& dir) {
 void TfrmSetup::cbDriveChange() {
   int index = cbDrive->ItemIndex();
   if (index < 0) return;
-  FEngine->SetInstallDir(std::string(1, cbDrive->Items()[index].letter) + ":\\VelmorPay");
+  FEngine->SetInstallDir(std::string(1, cbDrive->Items()[index].letter) + ":\\" + kProductName);
   lblDriveInfo->SetText(FEngine->InstallDir());
   UpdateModeOptions();
   UpdateButtons();

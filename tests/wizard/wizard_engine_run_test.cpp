@@ -145,6 +145,9 @@ TEST(WizardEngineRun, ClosingDuringTheEngineRunCancelsAndClosesWithoutAnOutcome)
     std::unique_lock<std::mutex> l(mu);
     paused = true;
     cv.notify_all();
+    // Wakes the window's loop below, which otherwise waits for posted work
+    // that a pause never brings.
+    h.ui.Post([] {});
     cv.wait(l, [&] { return answered; });
   };
   TfrmSetup& f = h.Create();
