@@ -173,8 +173,9 @@ class TSetupEngine {
                      const std::string& cur_dir, uint32_t timeout_ms, TAtTimeout at_timeout);
   uint32_t HandleLateProcess(Process& process, TAtTimeout at_timeout);
   void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
-  // Waits until the conditions hold, at most bound_ms (uWaits).
-  void WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms);
+  // Waits until the conditions hold, at most bound_ms (uWaits); true when
+  // they held.
+  bool WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms);
   bool ConditionHolds(const TWaitCondition& condition);
 
   // Run driver: the mode's plan (uStepPlan), each step's action and header.
@@ -271,7 +272,6 @@ class TSetupEngine {
   void CheckRemovableFolder();
   void RemoveServices();
   bool RemoveOwnService(const std::string& service, const std::string& program);
-  bool WaitServiceStopped(const std::string& service);
   void RemoveFirewallRules();
   void RemoveShortcuts();
   void RemoveInstalledFiles();

@@ -13,7 +13,6 @@
 #include "engine/uCommands.h"
 #include "engine/uInstallFolder.h"
 #include "engine/uProductNames.h"
-#include "engine/uRetry.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
 #include "platform/delete_tree.h"
@@ -23,9 +22,8 @@ namespace velmor {
 
 namespace {
 
-// How long a service is given to stop, and how often it is asked.
+// How long a service is given to stop.
 constexpr uint32_t kServiceStopWaitMs = 30000;
-constexpr uint32_t kServicePollMs = 250;
 
 // The top-level names that mark the folder as ours, in the order they are
 // deleted, after everything else: a removal cut short keeps a mark for the
@@ -98,7 +96,8 @@ bool TSetupEngine::RemoveOwnService(const std::string& service, const std::strin
     return true;
   }
   uint32_t error = 0;
-  if (!FPlatform.StopSystemService(service, &error) || !WaitServiceStopped(service)) {
+  if (!FPlatform.StopSystemService(service, &error) ||
+      !WaitUntil(waits::ServiceStopped(service, ""), kServiceStopWaitMs)) {
     std::string why = error ? FPlatform.ErrorText(error) : "durmadı";
     FRemovalProblems.push_back(service + " durdurulamadı: " + why);
     Log("  ! " + service + " durdurulamadı: " + why);
@@ -111,18 +110,6 @@ bool TSetupEngine::RemoveOwnService(const std::string& service, const std::strin
   }
   Log("  " + service + " durduruldu ve kaldırıldı");
   return true;
-}
-
-// Waits until the service has stopped (or is gone), at most 30 s: asked at
-// once and then after each poll interval, the last time when 30 s have
-// passed.
-bool TSetupEngine::WaitServiceStopped(const std::string& service) {
-  auto stopped = [&](int) {
-    ServiceState state = FPlatform.QueryServiceState(service);
-    return state == ServiceState::kStopped || state == ServiceState::kNotInstalled;
-  };
-  return Retry(FPlatform, kServiceStopWaitMs / kServicePollMs + 1, FixedPause(kServicePollMs),
-               stopped);
 }
 
 // The two rules the installation adds; a rule that is not there makes

@@ -77,15 +77,15 @@ bool TSetupEngine::ConditionHolds(const TWaitCondition& condition) {
 
 // Looks at the conditions, in order, until all hold, pausing kPollMs
 // between two looks; gives up when bound_ms have passed since the start.
-// A condition that holds at once costs no pause.
-void TSetupEngine::WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms) {
+// A condition that holds at once costs no pause. True when all held.
+bool TSetupEngine::WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms) {
   const uint64_t start = FPlatform.MonotonicMs();
   size_t next = 0;  // the conditions before it have held
   for (;;) {
     while (next < conditions.size() && ConditionHolds(conditions[next])) ++next;
-    if (next == conditions.size()) return;
+    if (next == conditions.size()) return true;
     uint64_t waited = FPlatform.MonotonicMs() - start;
-    if (waited >= bound_ms) return;
+    if (waited >= bound_ms) return false;
     Pause(static_cast<uint32_t>(std::min<uint64_t>(waits::kPollMs, bound_ms - waited)));
   }
 }
