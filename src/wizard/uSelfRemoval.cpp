@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/uInstallerName.h"
 #include "engine/uRetry.h"
 #include "payload/uPayload.h"
 #include "platform/delete_tree.h"
@@ -37,16 +38,27 @@ void CopyOwnProgram(Platform& platform, const std::string& path) {
   out->Close();
 }
 
+// A file the uninstall edition runs from: named as that edition, an .exe.
 bool IsUninstallerFile(const std::string& path) {
   std::string name = FileNamePart(path);
-  return name.rfind("Uninstall", 0) == 0 && SameTextAscii(ExtensionOf(name), ".exe");
+  return ReadInstallerName(name).edition == TEdition::kUninstall &&
+         SameTextAscii(ExtensionOf(name), ".exe");
 }
 
-// The file holds the same bytes as the running program: the uninstaller
-// this copy was made from, not one a new installation put there since.
-bool IsOurUninstaller(Platform& platform, const std::string& path) {
+// The whole of the running program; empty when it cannot be read.
+std::string OwnBytes(Platform& platform) {
   try {
-    return ReadAll(*platform.OpenRead(path)) == ReadAll(*platform.OpenOwnExecutable());
+    return ReadAll(*platform.OpenOwnExecutable());
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+// The file holds the running program's bytes: the uninstaller this copy
+// was made from, not one a new installation put there since.
+bool HoldsBytes(Platform& platform, const std::string& path, const std::string& own) {
+  try {
+    return !own.empty() && ReadAll(*platform.OpenRead(path)) == own;
   } catch (const std::exception&) {
     return false;
   }
@@ -83,8 +95,9 @@ void RemoveFinishedUninstaller(Platform& platform, const std::string& exe) {
   if (IsUninstallerFile(exe) && !platform.IsLink(exe) && !platform.IsLink(FolderPart(exe))) {
     // Until the ending uninstaller lets go of its file; a file that no
     // longer holds its bytes is another installation's by now.
+    const std::string own = OwnBytes(platform);
     auto deleted_or_not_ours = [&](int) {
-      return !IsOurUninstaller(platform, exe) || platform.DeleteFile(exe);
+      return !HoldsBytes(platform, exe, own) || platform.DeleteFile(exe);
     };
     bool settled = Retry(platform, kDeleteWaitMs / kDeleteRetryMs, FixedPause(kDeleteRetryMs),
                          deleted_or_not_ours);
