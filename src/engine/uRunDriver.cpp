@@ -7,7 +7,6 @@
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
-#include "engine/uUpdateJournal.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -185,11 +184,7 @@ void TSetupEngine::StepStopProcesses() {
 void TSetupEngine::StopDbServerInTarget() {
   std::string account, command_line;
   if (!FPlatform.ReadServiceConfig(kDbServiceName, &account, &command_line)) return;
-  std::string program = ServiceProgram(command_line);
-  std::string prefix = FInstallDir + "\\";
-  if (program.size() <= prefix.size() || !SameTextAscii(program.substr(0, prefix.size()), prefix)) {
-    return;
-  }
+  if (!IsInInstallDir(ServiceProgram(command_line))) return;
   if (FPlatform.QueryServiceState(kDbServiceName) == ServiceState::kStopped) return;
   Log("  ZuvevuVI bu klasörden çalışıyor, durduruluyor...");
   FDbServerStopped = true;

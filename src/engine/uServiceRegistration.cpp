@@ -39,8 +39,7 @@ void TSetupEngine::CheckServiceRegistration(const std::string& service) {
     Log("  ! UYARI: " + service + " servisinin program yolu tırnaksız ve boşluk içeriyor: " +
         command_line + " (hesap: " + account + ")");
   }
-  std::string root = FInstallDir + "\\";
-  if (program.size() <= root.size() || !SameTextAscii(program.substr(0, root.size()), root)) {
+  if (!IsInInstallDir(program)) {
     Log("  ! UYARI: " + service + " servisinin programı kurulum klasörü dışında: " + program +
         " (hesap: " + account + ")");
   }

@@ -4,7 +4,6 @@
 
 #include "engine/uInstallFolder.h"
 #include "engine/uProductNames.h"
-#include "engine/uUpdateJournal.h"
 #include "engine/uUpdateTransaction.h"
 #include "platform/winpath.h"
 

@@ -6,19 +6,7 @@
 
 namespace velmor {
 
-// Writes a text file anew in one go, every line ended by CR LF, without a
-// byte-order mark. A file that cannot be created or written ends the run
-// with a message naming it.
-void SaveTextLines(Platform& platform, const std::string& path,
-                   const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  try {
-    WriteTextFile(platform, path, text);
-  } catch (const OsError& e) {
-    throw SetupError("Dosya yazılamadı: " + path + " (" + e.what() + ")");
-  }
-}
+namespace {
 
 // Creates the file and writes the text. A file left half written is
 // removed, since several of them hold the database password.
@@ -31,6 +19,22 @@ void WriteTextFile(Platform& platform, const std::string& path, const std::strin
     file.reset();
     platform.DeleteFile(path);
     throw;
+  }
+}
+
+}  // namespace
+
+// Writes a text file anew in one go, every line ended by CR LF, without a
+// byte-order mark. A file that cannot be created or written ends the run
+// with a message naming it.
+void SaveTextLines(Platform& platform, const std::string& path,
+                   const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  try {
+    WriteTextFile(platform, path, text);
+  } catch (const OsError& e) {
+    throw SetupError("Dosya yazılamadı: " + path + " (" + e.what() + ")");
   }
 }
 

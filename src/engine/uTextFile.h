@@ -16,8 +16,4 @@ namespace velmor {
 void SaveTextLines(Platform& platform, const std::string& path,
                    const std::vector<std::string>& lines);
 
-// Creates the file and writes the text; a file left half written is removed.
-// Throws the platform's OsError.
-void WriteTextFile(Platform& platform, const std::string& path, const std::string& text);
-
 }  // namespace velmor

@@ -174,8 +174,7 @@ std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
            " kapatılıp kurulum yeniden çalıştırılmalı";
   }
   std::string program = kAppExeName;
-  const std::string sync_folder = std::string(kSyncFolderName) + "\\";
-  if (SameTextAscii(result.failed_path.substr(0, sync_folder.size()), sync_folder)) {
+  if (IsPathBelow(result.failed_path, kSyncFolderName)) {
     program = kSyncServerImage;
   }
   return result.failed_path + " kullanımda olabilir: " + program +

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/uInstallFolder.h"
 #include "engine/uProductNames.h"
 #include "wizard/uMain.h"
 
@@ -62,9 +63,7 @@ std::optional<std::string> TfrmSetup::InstalledFolder() {
     return std::nullopt;
   }
   if (FIsUninstallExe) return dir;
-  TSetupEngine probe(FPlatform);
-  probe.SetInstallDir(*dir);
-  if (!probe.HasInstallation()) return std::nullopt;
+  if (!HasInstallation(FPlatform, *dir)) return std::nullopt;
   return dir;
 }
 
