@@ -1,5 +1,7 @@
 #include "engine/uInstallerName.h"
 
+#include "platform/winpath.h"
+
 namespace velmor {
 
 TInstallerName ReadInstallerName(const std::string& file_name) {
@@ -17,23 +19,6 @@ TInstallerName ReadInstallerName(const std::string& file_name) {
     if (!candidate.empty() && candidate[0] >= '0' && candidate[0] <= '9') name.version = candidate;
   }
   return name;
-}
-
-bool IsVersionNumber(const std::string& text) {
-  int parts = 0;
-  size_t digits = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '.') {
-      if (digits == 0 || digits > 5) return false;
-      ++parts;
-      digits = 0;
-    } else if (text[i] >= '0' && text[i] <= '9') {
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  return parts >= 2 && parts <= 4;
 }
 
 TVersionChoice ChooseProductVersion(const std::string& payload_version,

@@ -22,7 +22,7 @@ struct TInstallerName {
   TEdition edition = TEdition::kSetup;
   // The text after the last hyphen (extension left out) when it begins
   // with a digit, as the sidebar has always shown it; empty otherwise. Not
-  // checked further: see IsVersionNumber.
+  // checked further: see IsVersionNumber (platform/winpath.h).
   std::string version;
 
   // Either of the two update editions.
@@ -36,10 +36,6 @@ struct TInstallerName {
 // "DosyaUpdate" the file update, else one that contains "Update" the full
 // update. The searches are case-sensitive.
 TInstallerName ReadInstallerName(const std::string& file_name);
-
-// "N.N", "N.N.N" or "N.N.N.N", each N one to five digits: what Windows and
-// fleet tools compare as a version.
-bool IsVersionNumber(const std::string& text);
 
 // The version to record, and warnings for the log: a file name's version
 // that is not one, or that differs from the payload's.

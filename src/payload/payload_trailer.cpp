@@ -69,4 +69,12 @@ Trailer ReadTrailer(File& file, uint64_t file_size) {
   return TrailerBeforeTable(file, *table);
 }
 
+std::optional<uint64_t> PayloadOffset(const Trailer& trailer) {
+  if (trailer.kind == PayloadKind::kNone || trailer.size <= 0 ||
+      static_cast<uint64_t>(trailer.size) > trailer.end - 16) {
+    return std::nullopt;
+  }
+  return trailer.end - 16 - static_cast<uint64_t>(trailer.size);
+}
+
 }  // namespace velmor

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/platform.h"
 
@@ -30,5 +31,10 @@ Trailer ReadTrailer(File& file, uint64_t file_size);
 
 // Reads exactly len bytes at offset; false when the file is shorter.
 bool ReadFully(File& file, uint64_t offset, void* buf, size_t len);
+
+// Where the payload of S bytes starts, N - 16 - S; nothing for no
+// trailer, or for a size that is not positive or reaches before the file's
+// start.
+std::optional<uint64_t> PayloadOffset(const Trailer& trailer);
 
 }  // namespace velmor

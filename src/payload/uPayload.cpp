@@ -119,12 +119,7 @@ void TPayloadExtractor::CheckSignature() {
 std::optional<uint64_t> TPayloadExtractor::ArchiveStart(File& file) {
   uint64_t size = file.Size();
   if (size < 16) return std::nullopt;
-  Trailer trailer = ReadTrailer(file, size);
-  if (trailer.kind == PayloadKind::kNone || trailer.size <= 0 ||
-      static_cast<uint64_t>(trailer.size) > trailer.end - 16) {
-    return std::nullopt;
-  }
-  return trailer.end - 16 - static_cast<uint64_t>(trailer.size);
+  return PayloadOffset(ReadTrailer(file, size));
 }
 
 std::string TPayloadExtractor::PayloadVersion() {
@@ -186,7 +181,8 @@ std::string TPayloadExtractor::ExtractToTemp() {
   Trailer trailer = ReadTrailer(*file, size);
   if (trailer.kind == PayloadKind::kNone) return std::string();
   bool zip = trailer.kind == PayloadKind::kZip;
-  if (trailer.size <= 0 || static_cast<uint64_t>(trailer.size) > trailer.end - 16) {
+  std::optional<uint64_t> offset = PayloadOffset(trailer);
+  if (!offset) {
     Fail(std::string(zip ? "Payload" : "7z payload") + " boyutu gecersiz: " +
          std::to_string(trailer.size));
   }
@@ -195,7 +191,7 @@ std::string TPayloadExtractor::ExtractToTemp() {
   // the failure says otherwise.
   try {
     uint64_t payload_size = static_cast<uint64_t>(trailer.size);
-    uint64_t payload_at = trailer.end - 16 - payload_size;
+    uint64_t payload_at = *offset;
     if (zip) {
       FileSlice payload(*file, payload_at, payload_size);
       return UnpackZipSlice(payload, folder);

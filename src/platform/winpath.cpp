@@ -147,4 +147,21 @@ std::string ShowControlCharacters(const std::string& text, bool keep_tab) {
   return shown;
 }
 
+bool IsVersionNumber(const std::string& text) {
+  int parts = 0;
+  size_t digits = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '.') {
+      if (digits == 0 || digits > 5) return false;
+      ++parts;
+      digits = 0;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  return parts >= 2 && parts <= 4;
+}
+
 }  // namespace velmor

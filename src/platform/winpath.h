@@ -43,4 +43,8 @@ std::string TrimSystemText(std::string text);
 // its own in a log.
 std::string ShowControlCharacters(const std::string& text, bool keep_tab);
 
+// "N.N", "N.N.N" or "N.N.N.N", each N one to five digits: what Windows and
+// fleet tools compare as a version.
+bool IsVersionNumber(const std::string& text);
+
 }  // namespace velmor

@@ -12,7 +12,6 @@
 #include "parallel_zip.h"
 #include "progress.h"
 #include "payload/file_slice.h"
-#include "engine/uInstallerName.h"
 #include "payload/payload_trailer.h"
 #include "payload/payload_version.h"
 #include "payload/uPayload.h"
@@ -223,10 +222,9 @@ int Verify(Platform& platform, const std::string& path, const Console& console) 
   uint64_t size = file->Size();
   Trailer t = size < 16 ? Trailer() : ReadTrailer(*file, size);
   if (t.kind == PayloadKind::kNone) throw std::runtime_error("no payload marker in " + path);
-  if (t.size <= 0 || static_cast<uint64_t>(t.size) > t.end - 16) {
-    throw std::runtime_error("payload size out of range: " + std::to_string(t.size));
-  }
-  uint64_t offset = t.end - 16 - static_cast<uint64_t>(t.size);
+  std::optional<uint64_t> at = PayloadOffset(t);
+  if (!at) throw std::runtime_error("payload size out of range: " + std::to_string(t.size));
+  uint64_t offset = *at;
   out << "marker: " << (t.kind == PayloadKind::kZip ? kZipMarker : k7zMarker) << "\n"
       << "payload offset: " << offset << "\n"
       << "payload size: " << t.size << "\n";
