@@ -233,7 +233,6 @@ bool PosixPlatform::ClearReadOnly(const std::string& path) {
   return (st.st_mode & S_IWUSR) || chmod(host->c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-// lstat tells a symbolic link from what it leads to.
 // An open descriptor of the folder (O_NOFOLLOW: never a link's target). A
 // POSIX host does not keep an open folder from being renamed; the hold
 // still refuses a link at the moment it is taken.
@@ -253,6 +252,7 @@ std::unique_ptr<FolderHold> PosixPlatform::HoldFolder(const std::string& dir) {
   return std::make_unique<Hold>(fd);
 }
 
+// lstat tells a symbolic link from what it leads to.
 bool PosixPlatform::IsLink(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   struct stat st {};

@@ -345,7 +345,6 @@ bool Win32Platform::HasTrustedOwner(const std::string& path) {
   return trusted;
 }
 
-// Symbolic links, junctions and every other reparse point.
 // CreateFileW on the folder itself (FILE_FLAG_OPEN_REPARSE_POINT) without
 // FILE_SHARE_DELETE: while the handle is open the folder cannot be renamed
 // or deleted, so nobody can put a junction in its place. A reparse point
@@ -373,6 +372,7 @@ std::unique_ptr<FolderHold> Win32Platform::HoldFolder(const std::string& dir) {
   return std::make_unique<Hold>(handle);
 }
 
+// Symbolic links, junctions and every other reparse point.
 bool Win32Platform::IsLink(const std::string& path) {
   DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);

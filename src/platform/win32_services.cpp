@@ -5,8 +5,6 @@
 #include "platform/win32_text.h"
 #include "platform/win32_windows.h"
 
-#include <vector>
-
 namespace velmor {
 namespace {
 
@@ -21,73 +19,6 @@ ServiceState FromCurrentState(DWORD state) {
     case SERVICE_PAUSED: return ServiceState::kPaused;
     default: return ServiceState::kUnknown;
   }
-}
-
-}  // namespace
-
-// OpenSCManagerW (connect only), OpenServiceW (query status only) and
-// QueryServiceStatus. A service that is not there reads as not installed;
-// any other failure as unknown.
-ServiceState Win32Platform::QueryServiceState(const std::string& name) {
-  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!manager) return ServiceState::kUnknown;
-  ServiceState state = ServiceState::kUnknown;
-  SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_QUERY_STATUS);
-  if (!service) {
-    if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) state = ServiceState::kNotInstalled;
-  } else {
-    SERVICE_STATUS status{};
-    if (QueryServiceStatus(service, &status)) state = FromCurrentState(status.dwCurrentState);
-    CloseServiceHandle(service);
-  }
-  CloseServiceHandle(manager);
-  return state;
-}
-
-// OpenServiceW (query configuration only) and QueryServiceConfigW, asked
-// first for the size it needs.
-bool Win32Platform::ReadServiceConfig(const std::string& name, std::string* account,
-                                       std::string* command_line) {
-  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!manager) return false;
-  bool ok = false;
-  SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_QUERY_CONFIG);
-  if (service) {
-    DWORD needed = 0;
-    QueryServiceConfigW(service, nullptr, 0, &needed);
-    std::vector<unsigned char> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGW));
-    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-    if (QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
-      *account = config->lpServiceStartName ? Utf8(config->lpServiceStartName) : "";
-      *command_line = config->lpBinaryPathName ? Utf8(config->lpBinaryPathName) : "";
-      ok = true;
-    }
-    CloseServiceHandle(service);
-  }
-  CloseServiceHandle(manager);
-  return ok;
-}
-
-// OpenSCManagerW (connect only), OpenServiceW (start only) and
-// StartServiceW without arguments; a service that runs already is started.
-bool Win32Platform::StartSystemService(const std::string& name, uint32_t* error) {
-  DWORD code = 0;
-  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!manager) {
-    code = GetLastError();
-  } else {
-    SC_HANDLE service = OpenServiceW(manager, Wide(name).c_str(), SERVICE_START);
-    if (!service) {
-      code = GetLastError();
-    } else {
-      if (!StartServiceW(service, 0, nullptr)) code = GetLastError();
-      CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-  }
-  if (code == ERROR_SERVICE_ALREADY_RUNNING) code = 0;
-  if (error) *error = code;
-  return code == 0;
 }
 
 // Opens the service with the access asked for and runs one action on it;
@@ -106,6 +37,52 @@ DWORD WithService(const std::string& name, DWORD access, Action action) {
   }
   CloseServiceHandle(manager);
   return code;
+}
+
+}  // namespace
+
+// OpenSCManagerW (connect only), OpenServiceW (query status only) and
+// QueryServiceStatus. A service that is not there reads as not installed;
+// any other failure as unknown.
+ServiceState Win32Platform::QueryServiceState(const std::string& name) {
+  SERVICE_STATUS status{};
+  bool read = false;
+  DWORD code = WithService(name, SERVICE_QUERY_STATUS, [&](SC_HANDLE service) {
+    return read = QueryServiceStatus(service, &status) != 0;
+  });
+  if (code == ERROR_SERVICE_DOES_NOT_EXIST) return ServiceState::kNotInstalled;
+  return read ? FromCurrentState(status.dwCurrentState) : ServiceState::kUnknown;
+}
+
+// OpenServiceW (query configuration only) and QueryServiceConfigW, asked
+// first for the size it needs.
+bool Win32Platform::ReadServiceConfig(const std::string& name, std::string* account,
+                                       std::string* command_line) {
+  bool read = false;
+  WithService(name, SERVICE_QUERY_CONFIG, [&](SC_HANDLE service) {
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<unsigned char> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGW));
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+      return false;
+    }
+    *account = config->lpServiceStartName ? Utf8(config->lpServiceStartName) : "";
+    *command_line = config->lpBinaryPathName ? Utf8(config->lpBinaryPathName) : "";
+    return read = true;
+  });
+  return read;
+}
+
+// OpenSCManagerW (connect only), OpenServiceW (start only) and
+// StartServiceW without arguments; a service that runs already is started.
+bool Win32Platform::StartSystemService(const std::string& name, uint32_t* error) {
+  DWORD code = WithService(name, SERVICE_START, [](SC_HANDLE service) {
+    return StartServiceW(service, 0, nullptr) != 0;
+  });
+  if (code == ERROR_SERVICE_ALREADY_RUNNING) code = 0;
+  if (error) *error = code;
+  return code == 0;
 }
 
 // ControlService with SERVICE_CONTROL_STOP; a service that is not running
