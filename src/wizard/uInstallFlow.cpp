@@ -10,6 +10,7 @@
 // or a field: they queue records (lambdas owning copies of their values) that
 // run on the UI thread in the order queued.
 #include "engine/uProductNames.h"
+#include "wizard/uColors.h"
 #include "wizard/uMain.h"
 
 namespace velmor {
@@ -29,8 +30,6 @@ constexpr char kQuestionFileUpdate[] =
     "Veritabanınız ve ayarlarınz korunacaktır.\r\n\r\nDevam edilsin mi?";
 constexpr char kMissingUpdateFiles[] = "HATA: Güncelleme dosyaları eksik";
 constexpr char kUpdateFailed[] = "Güncelleme Başarısız!";
-constexpr TColor kRed = 255;
-constexpr TColor kGreen = 32768;
 
 }  // namespace
 

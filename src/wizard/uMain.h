@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/uInstallerName.h"
 #include "engine/uSetupEngine.h"

@@ -1,6 +1,7 @@
 // The controls of the wizard window with their places, sizes, colours, fonts
 // and initial texts. Positions are pixels (left, top) inside the parent.
 #include "engine/uInstallerName.h"
+#include "wizard/uColors.h"
 #include "wizard/uMain.h"
 
 namespace velmor {
@@ -8,23 +9,6 @@ namespace velmor {
 using namespace ui;
 
 namespace {
-
-// Colours as 0x00BBGGRR.
-constexpr TColor kSidebar = 11118919;     // #47A9A9
-constexpr TColor kSidebarText = 793737;   // #891C0C
-constexpr TColor kStep1Back = 7446394;    // #7A9F71
-constexpr TColor kAccent = 4562880;       // #C09F45
-constexpr TColor kButtonBar = 15790320;   // #F0F0F0
-constexpr TColor kTitle = 9291547;        // #1BC78D
-constexpr TColor kBodyText = 5395026;     // #525252
-constexpr TColor kCaptionText = 3355443;  // #333333
-constexpr TColor kGrey = 8421504;         // #808080
-constexpr TColor kWarnOrange = 26367;     // #FF6600
-constexpr TColor kDivider = 14540253;     // #DDDDDD
-constexpr TColor kOptionText = 4210752;   // #404040
-constexpr TColor kWhite = 16777215;
-constexpr TColor kRed = 255;
-constexpr TColor kGreen = 32768;
 
 TFont Px(int height, bool bold = false, TColor color = kClWindowText,
            const char* face = "Segoe UI") {

@@ -1,11 +1,11 @@
 #include "wizard/uSelfRemoval.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/uInstallerName.h"
 #include "engine/uRetry.h"
+#include "payload/payload_trailer.h"
 #include "payload/uPayload.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
@@ -16,16 +16,11 @@ namespace {
 
 constexpr uint32_t kDeleteWaitMs = 60000;
 constexpr uint32_t kDeleteRetryMs = 250;
-constexpr size_t kCopyPiece = 1048576;
 
 // The whole of a file, read through an open one.
 std::string ReadAll(File& file) {
   std::string bytes(static_cast<size_t>(file.Size()), '\0');
-  for (size_t at = 0; at < bytes.size();) {
-    size_t n = file.ReadAt(at, bytes.data() + at, std::min(kCopyPiece, bytes.size() - at));
-    if (n == 0) throw std::runtime_error("short read");
-    at += n;
-  }
+  if (!ReadFully(file, 0, bytes.data(), bytes.size())) throw std::runtime_error("short read");
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/uInstallerName.h"
 #include "engine/uProductNames.h"
 #include "platform/winpath.h"
+#include "wizard/uColors.h"
 #include "wizard/uMain.h"
 #include "wizard/uSelfRemoval.h"
 
@@ -23,7 +24,6 @@ constexpr char kRemoveDataCaption[] = "Veritabanını ve tüm satış verilerini
 constexpr char kRemoveDataWarning[] =
     "DİKKAT: Bu kutu işaretlenirse veritabanı, tüm satışlar, ürünler ve ayarlar kalıcı olarak "
     "silinir. Geri alınamaz!";
-constexpr TColor kGreen = 32768;
 
 }  // namespace
 
