@@ -42,7 +42,10 @@ void TfrmSetup::FillDriveList() {
       default_index = index;
     }
   }
-  std::optional<std::string> installed = InstalledFolder();
+  // The uninstall edition takes its folder from the entry itself
+  // (PrepareUninstall), which reads and judges it once.
+  std::optional<std::string> installed =
+      FIsUninstallExe ? std::nullopt : InstalledFolder();
   if (installed && SelectFolder(*installed)) return;
   if (default_index < 0) return;
   cbDrive->SetItemIndex(default_index);

@@ -186,6 +186,14 @@ TEST(WizardUninstall, AnEntryWithAnUnusableFolderFails) {
   TfrmSetup& f = h.Create("VelmorPaySetup.exe");
   EXPECT_EQ(f.ExitCode(), kExitFailed);
   EXPECT_EQ(h.fake.registry.count(kKey), 1u);
+  // The entry is read and judged once: one warning in the log file.
+  std::string log_path = f.LogFile()->Path();
+  h.form.reset();
+  std::string log = h.fake.ReadFile(log_path);
+  const std::string warning = "Kayıttaki kurulum klasörü kullanılamaz";
+  size_t first = log.find(warning);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(warning, first + 1), std::string::npos);
 }
 
 TEST(WizardUninstall, NothingToRemoveEndsWith1605) {
