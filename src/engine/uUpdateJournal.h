@@ -35,7 +35,9 @@
 // one with a U line once it is undone, so that a roll-back that is itself
 // interrupted goes on where it stopped. It stops at the first undo that
 // fails: an earlier entry for the same path may only be undone once the
-// later ones are. A journal that cannot be read, has another version line or
+// later ones are. It stops as well when an undone mark cannot be written:
+// an undo is repeated safely only while no earlier entry has been undone
+// after it. A journal that cannot be read, has another version line or
 // holds an ended line that is no entry is not undone at all, and is kept
 // with the backup. When an update is complete the
 // journal is deleted first (from then on nothing is undone) and the backup

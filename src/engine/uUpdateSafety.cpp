@@ -173,6 +173,13 @@ std::string TSetupEngine::RollBackAdvice(const RollBackResult& result) {
     return result.failed_path + " kullanımda: " + names +
            " kapatılıp kurulum yeniden çalıştırılmalı";
   }
+  // The journal itself could not take an undone mark: a program holds it,
+  // or the disk is full.
+  if (result.failed_path == TUpdateJournal::kFileName) {
+    return result.failed_path +
+           " yazılamıyor: bu dosyayı açık tutan programlar kapatılıp diskte yer açıldıktan "
+           "sonra kurulum yeniden çalıştırılmalı";
+  }
   std::string program = kAppExeName;
   if (IsPathBelow(result.failed_path, kSyncFolderName)) {
     program = kSyncServerImage;

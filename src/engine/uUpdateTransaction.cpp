@@ -260,10 +260,19 @@ RollBackResult RollBackUpdate(Platform& platform, const std::string& install_dir
       result.failed_path = e.path;
       return result;
     }
+    // An undo is repeated safely only as long as nothing earlier has been
+    // undone after it: the undo of an earlier entry may put back a file at
+    // the path this one deleted ("A app.asar" after "M app.asar ->
+    // old_app.asar"), which a repeated undo would then delete. So a mark
+    // that cannot be written (the journal held by another program, a full
+    // disk) ends the roll-back here, journal and backup kept; the next
+    // attempt repeats this undo, which then finds nothing to do.
     try {
       journal.MarkUndone(n);
-    } catch (const std::exception&) {
-      // The undo stands; a later roll-back finds nothing left to do for it.
+    } catch (const std::exception& ex) {
+      result.failures.push_back(std::string(TUpdateJournal::kFileName) + ": " + ex.what());
+      result.failed_path = TUpdateJournal::kFileName;
+      return result;
     }
   }
   DeleteTree(platform, install_dir + "\\" + TUpdateJournal::kBackupName, true);
