@@ -52,6 +52,9 @@ class FakeFile : public File {
     return n;
   }
   void Write(const void* buf, size_t len) override {
+    if (fs_->on_write) {
+      if (uint32_t code = fs_->on_write(path_)) throw OsError(code, fs_->ErrorText(code));
+    }
     if (data_.size() < pos_) data_.resize(pos_);
     data_.replace(pos_, std::min<size_t>(len, data_.size() - pos_),
                   static_cast<const char*>(buf), len);
@@ -312,6 +315,10 @@ void FakePlatform::FollowServiceCommand(const std::string& command_line) {
 
 std::string FakePlatform::ErrorText(uint32_t code) { return "Sistem hatası " + std::to_string(code); }
 
+ErrorKind FakePlatform::KindOfError(uint32_t code) {
+  return code == 112 || code == 39 ? ErrorKind::kDiskFull : ErrorKind::kOther;
+}
+
 void FakePlatform::Sleep(uint32_t ms) {
   {
     std::lock_guard<std::recursive_mutex> lock(mu);
@@ -459,6 +466,7 @@ bool FakePlatform::AppendDurably(const std::string& path, const std::string& tex
   uint32_t code = 0;
   if (!parent || !parent->is_dir) code = kPathNotFound;
   else if (n && (n->is_dir || n->read_only)) code = kAccessDenied;
+  else if (on_append && (code = on_append(path, text)) != 0 && !n) AddFileLocked(path, "");
   if (code) {
     *error = code;
     return false;

@@ -62,6 +62,13 @@ class FakePlatform : public Platform {
   // may throw to stand for the process being killed at that point: the
   // change then does not happen.
   std::function<void(const std::string& op, const std::string& path)> before_change;
+  // Called for each write to a file opened for writing; returns 0 to let it
+  // happen or an error code, which the write throws (a full disk, say).
+  std::function<uint32_t(const std::string& path)> on_write;
+  // Called for each durable append; returns 0 to let it happen or an error
+  // code (a full disk, say). A failed append still creates a missing file,
+  // empty, as a write the disk had no room for leaves it.
+  std::function<uint32_t(const std::string& path, const std::string& text)> on_append;
   // Called for each rename; returns 0 to let it happen or an error code
   // (a file held open by another program).
   std::function<uint32_t(const std::string& from, const std::string& to)> on_rename;
@@ -172,6 +179,8 @@ class FakePlatform : public Platform {
   std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
                                         const std::string& cur_dir, uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
+  // Win32's codes: ERROR_DISK_FULL (112) and ERROR_HANDLE_DISK_FULL (39).
+  ErrorKind KindOfError(uint32_t code) override;
   // Records "sleep <ms>" and moves the clock on by ms.
   void Sleep(uint32_t ms) override;
   uint64_t MonotonicMs() override;

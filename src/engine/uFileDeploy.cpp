@@ -13,6 +13,7 @@
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
 #include "platform/delete_tree.h"
+#include "platform/disk_full.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -53,6 +54,16 @@ uint64_t ListedSize(Platform& platform, const std::string& path) {
     if (!entry.is_dir && SameTextAscii(entry.name, name)) return entry.size;
   }
   return 0;
+}
+
+// A copy that found the disk full ends the step at once: trying again frees
+// no room. What the copy left at `partial` (a file written only in part) is
+// deleted first; an update's placer has already put the previous file back
+// at dest, so it passes nothing.
+[[noreturn]] void FailDiskFull(Platform& platform, const std::string& src, const std::string& dest,
+                               const std::string& partial) {
+  if (!partial.empty() && platform.FileExists(partial)) platform.DeleteFile(partial);
+  throw SetupError(DiskFullText(platform, dest, ListedSize(platform, src)));
 }
 
 }  // namespace
@@ -103,6 +114,7 @@ void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& d
   TFilePlacer placer = Placer();
   uint32_t error = 0;
   if (placer.PlaceFile(src, dest, &error)) return;
+  if (IsDiskFull(FPlatform, error)) FailDiskFull(FPlatform, src, dest, placer.UndoOn() ? "" : dest);
   std::string reason = FPlatform.ErrorText(error);
   if (HasExtension(name, {".exe", ".dll", ".asar"})) {
     throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
@@ -133,6 +145,7 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   auto attempt = [&](int) {
     error = 0;
     if (!copied) copied = FPlatform.CopyFile(src_asar, target, &error);
+    if (!copied && IsDiskFull(FPlatform, error)) FailDiskFull(FPlatform, src_asar, dest_asar, target);
     // An installed archive in use cannot be moved aside: tried again like a
     // copy over it.
     if (copied && !cleared) cleared = placer.ClearTarget(dest_asar, &error);
@@ -203,7 +216,9 @@ bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
   auto attempt = [&](int n) {
     if (n > 1 && placer.ClearForRetry(dest)) Pause(500);
     error = 0;
-    return placer.PlaceFile(src, dest, &error);
+    if (placer.PlaceFile(src, dest, &error)) return true;
+    if (IsDiskFull(FPlatform, error)) FailDiskFull(FPlatform, src, dest, placer.UndoOn() ? "" : dest);
+    return false;
   };
   auto note = [&](int n) {
     Log("  ! " + name + " kilitli, tekrar deneniyor (" + std::to_string(n) + "/5)...");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/uSetupEngine.h"
+#include "platform/disk_full.h"
 
 namespace velmor {
 
@@ -21,7 +22,18 @@ TUpdateJournal::TUpdateJournal(Platform& platform, std::string install_dir)
 
 bool TUpdateJournal::Exists() { return platform_.FileExists(path_); }
 
-void TUpdateJournal::Start() { Append(kVersionLine); }
+// A journal that the disk has no room for is not left behind empty or
+// with half its first line: nothing has been changed yet, and a file there
+// would stand for an unfinished update.
+void TUpdateJournal::Start() {
+  bool existed = Exists();
+  try {
+    Append(kVersionLine);
+  } catch (const SetupError&) {
+    if (!existed) platform_.DeleteFile(path_);
+    throw;
+  }
+}
 
 void TUpdateJournal::Add(char kind, const std::string& path, const std::string& to) {
   Append(Format(kind, path, to));
@@ -130,6 +142,9 @@ void TUpdateJournal::Append(const std::string& line) {
   std::string text = line + kLineEnd;
   if (torn_tail_) text = std::string(kLineEnd) + kTornMark + kLineEnd + text;
   if (!platform_.AppendDurably(path_, text, &error)) {
+    if (IsDiskFull(platform_, error)) {
+      throw SetupError("Güncelleme kaydı yazılamadı: " + DiskFullText(platform_, path_, text.size()));
+    }
     throw SetupError("Güncelleme kaydı yazılamadı: " + path_ + " - " + platform_.ErrorText(error));
   }
   torn_tail_ = false;

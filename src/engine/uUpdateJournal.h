@@ -70,7 +70,8 @@ class TUpdateJournal {
 
   const std::string& Path() const { return path_; }
   bool Exists();
-  // Starts a new journal with its version line. Throws SetupError.
+  // Starts a new journal with its version line. Throws SetupError, and
+  // then leaves no journal file where there was none.
   void Start();
   // Appends one entry and waits until it is on the disk. Throws SetupError
   // when it cannot be written: no change may be made without its entry.

@@ -16,6 +16,7 @@
 #include "payload/pe_certificate.h"
 #include "payload/zip_unpack.h"
 #include "platform/delete_tree.h"
+#include "platform/disk_full.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -252,7 +253,12 @@ void TPayloadExtractor::CopyPayload(File& exe, uint64_t offset, uint64_t size,
     size_t want = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
     size_t got = exe.Read(piece.data(), want);
     if (got == 0) Fail("EXE dosyasi okunurken beklenmeyen dosya sonu");
-    out->Write(piece.data(), got);
+    try {
+      out->Write(piece.data(), got);
+    } catch (const OsError& e) {
+      if (!IsDiskFull(platform_, e.code())) throw;
+      Fail("Kurulum dosyaları geçici klasöre çıkarılamadı: " + DiskFullText(platform_, archive, size));
+    }
     left -= got;
   }
   out->Close();
@@ -262,6 +268,8 @@ void TPayloadExtractor::CopyPayload(File& exe, uint64_t offset, uint64_t size,
 std::string TPayloadExtractor::UnpackZipSlice(File& payload, const std::string& folder) {
   try {
     UnpackZip(platform_, payload, folder);
+  } catch (const DiskFullError& e) {
+    Fail(std::string("Kurulum dosyaları geçici klasöre çıkarılamadı: ") + e.what());
   } catch (const std::exception& e) {
     Fail(std::string("ZIP arsiv acma basarisiz: ") + e.what());
   }

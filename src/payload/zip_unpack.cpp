@@ -16,6 +16,7 @@
 
 #include "payload/zip_decode.h"
 #include "payload/zip_directory.h"
+#include "platform/disk_full.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -95,6 +96,9 @@ class UnpackJob {
 
   void Run(const std::vector<Task>& tasks) {
     tasks_ = &tasks;
+    for (const Task& t : tasks) {
+      for (const ZipEntry* e : t.entries) total_bytes_ += e->size;
+    }
     SizeBuffers(tasks);
     std::vector<std::thread> workers;
     unsigned count = WorkerCount(tasks.size());
@@ -143,6 +147,11 @@ class UnpackJob {
       Decode(e, out.get(), buffers);
       if (out) out->Close();
     } catch (const OsError& err) {
+      // The system's text for a full disk may be in another language; the
+      // shop is told in Turkish how much room the whole tree needs.
+      if (platform_ && IsDiskFull(*platform_, err.code())) {
+        throw DiskFullError(DiskFullText(*platform_, dest_dir_, total_bytes_));
+      }
       throw std::runtime_error("Giris cikarilamadi: " + e.name + " (" + err.what() + ")");
     }
   }
@@ -169,6 +178,7 @@ class UnpackJob {
   VerifyObserver* observer_;
   const std::vector<Task>* tasks_ = nullptr;
   size_t input_size_ = 0, output_size_ = 0;
+  uint64_t total_bytes_ = 0;  // what the whole tree takes on the disk
   std::atomic<size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex mu_;

@@ -118,6 +118,11 @@ class InstallerLock {
   virtual ~InstallerLock() = default;
 };
 
+// What kind of failure an error code of this platform stands for, where the
+// installer acts on the kind rather than on the code: a full disk is not
+// tried again, and is reported in the installer's own words.
+enum class ErrorKind { kOther, kDiskFull };
+
 enum class DriveType { kUnknown, kNoRoot, kRemovable, kFixed, kRemote, kCdRom, kRamDisk };
 
 // The state of a Windows service as the service control manager gives it
@@ -157,6 +162,9 @@ class Platform {
   // The system's message for an error code, without trailing blanks,
   // control characters and full stops.
   virtual std::string ErrorText(uint32_t code) = 0;
+  // The kind of an error code: kDiskFull for a volume (or a quota) with no
+  // room left (ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL; ENOSPC, EDQUOT).
+  virtual ErrorKind KindOfError(uint32_t code) = 0;
   // Blocks the calling thread; cannot be interrupted.
   virtual void Sleep(uint32_t ms) = 0;
   // Milliseconds on a clock that only goes forward (not the time of day),

@@ -111,6 +111,11 @@ std::string ErrnoText(int code) {
 // Error codes on POSIX are errno values: "No such file or directory".
 std::string PosixPlatform::ErrorText(uint32_t code) { return ErrnoText(static_cast<int>(code)); }
 
+ErrorKind PosixPlatform::KindOfError(uint32_t code) {
+  int e = static_cast<int>(code);
+  return e == ENOSPC || e == EDQUOT ? ErrorKind::kDiskFull : ErrorKind::kOther;
+}
+
 // Sleeps the whole time, going on after signals.
 void PosixPlatform::Sleep(uint32_t ms) {
   timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

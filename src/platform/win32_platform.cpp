@@ -34,6 +34,11 @@ std::string SystemErrorText(uint32_t code) {
 
 std::string Win32Platform::ErrorText(uint32_t code) { return SystemErrorText(code); }
 
+ErrorKind Win32Platform::KindOfError(uint32_t code) {
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ? ErrorKind::kDiskFull
+                                                                   : ErrorKind::kOther;
+}
+
 void Win32Platform::Sleep(uint32_t ms) { ::Sleep(ms); }
 
 // GetModuleFileNameW truncates silently: a full buffer means try a larger one.

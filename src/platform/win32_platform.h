@@ -19,6 +19,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
                                         const std::string& cur_dir, uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
+  ErrorKind KindOfError(uint32_t code) override;
   void Sleep(uint32_t ms) override;
   uint64_t MonotonicMs() override;
   bool ProcessRunning(const std::string& image_name) override;

@@ -189,6 +189,20 @@ TEST(PayloadZip, ReaderFailureRemovesItsFolderAndCarriesThePrefix) {
   EXPECT_FALSE(h.fake.Exists(h.folder));
 }
 
+// A full temporary folder is told in Turkish, with the drive and the room
+// the whole tree needs; nothing of the extraction stays.
+TEST(PayloadZip, AFullTempDriveIsToldInTurkishAndLeavesNothing) {
+  PayloadHarness h;
+  std::string zip = BuildZip({{.name = "VelmorPay.exe", .data = std::string(3 << 20, 'x')},
+                              {.name = "resources/app.asar", .data = "asar"}});
+  h.SetInstaller(Installer(zip));
+  h.fake.drives['C'] = {DriveType::kFixed, 1u << 20};
+  h.fake.on_write = [](const std::string&) { return 112u; };  // ERROR_DISK_FULL
+  EXPECT_EQ(h.Failure(), "Kurulum dosyaları geçici klasöre çıkarılamadı: Diskte yer kalmadı: C: "
+                         "sürücüsünde 4 MB boş yer gerekiyor (boş: 1 MB) - " + h.folder);
+  EXPECT_FALSE(h.fake.Exists(h.folder));
+}
+
 // Each extraction makes a new folder with a random suffix and its own
 // access list; a folder of a name already there (made by someone who
 // guessed it) is never used, whatever it holds.
