@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/backup_leftovers.h"
 #include "engine/uProductNames.h"
 #include "platform/winpath.h"
 
@@ -25,10 +26,11 @@ bool IsSafeComponent(const std::string& part) {
   return true;
 }
 
-// The first component names a file of the transaction itself.
+// The first component names a file of the transaction itself, or a
+// committed update's backup moved aside.
 bool IsTransactionFile(const std::string& first) {
   return SameTextAscii(first, TUpdateJournal::kFileName) ||
-         SameTextAscii(first, TUpdateJournal::kBackupName);
+         SameTextAscii(first, TUpdateJournal::kBackupName) || IsLeftoverName(first);
 }
 
 // Some folder from below root down to root\rel itself is a link.

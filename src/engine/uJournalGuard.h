@@ -18,7 +18,8 @@ namespace velmor {
 // A path as the journal records it: relative to the installation folder,
 // components separated by one backslash, none of them empty, "." or "..",
 // ending in a dot or a blank, or holding a control character, ':', '/' or
-// a wildcard; and not the journal or the backup folder themselves.
+// a wildcard; and not the journal or the backup folder themselves (nor a
+// committed backup moved aside).
 bool IsSafeJournalPath(const std::string& rel);
 
 // The services an update stops and a roll-back may start again.

@@ -3,6 +3,7 @@
 // cancellation, and finished by the next run when the installer was killed.
 // The file work itself goes through the placer (uFilePlacer), which Placer
 // gives with the update's transaction for its undo.
+#include "engine/backup_leftovers.h"
 #include "engine/uCommands.h"
 #include "engine/uFilePlacer.h"
 #include "engine/uProductNames.h"
@@ -18,7 +19,8 @@ namespace velmor {
 // roll-back starts it again.
 void TSetupEngine::BeginUpdate(bool stops_sync_service) {
   RefuseOverUnfinishedUpdate("yeni güncelleme başlatılmadı");
-  auto update = std::make_unique<TUpdateTransaction>(FPlatform, FInstallDir);
+  auto update = std::make_unique<TUpdateTransaction>(
+      FPlatform, FInstallDir, [this](const std::string& line) { Log(line); });
   update->Begin();
   FUpdate = std::move(update);
   if (stops_sync_service && FPlatform.FileExists(SyncProgram())) {
@@ -112,8 +114,9 @@ void TSetupEngine::FinishInterruptedUpdate() {
       ReportRollBack(RollBackUpdate(FPlatform, FInstallDir, StopForRollBack()));
     } else {
       // A backup without a journal: an update whose commit was cut short
-      // after the point of no return. Its previous files are not needed.
-      DeleteTree(FPlatform, FInstallDir + "\\" + TUpdateJournal::kBackupName, true);
+      // after the point of no return. Its previous files are not needed;
+      // what cannot go is moved aside for the next update.
+      ClearCommittedBackup(FPlatform, FInstallDir, [this](const std::string& line) { Log(line); });
     }
     RestoreArchiveOfUnfinishedUpdate();
   } catch (const std::exception& e) {

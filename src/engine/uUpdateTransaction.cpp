@@ -1,5 +1,6 @@
 #include "engine/uUpdateTransaction.h"
 
+#include "engine/backup_leftovers.h"
 #include "engine/uJournalGuard.h"
 #include "engine/uSetupEngine.h"
 #include "platform/delete_tree.h"
@@ -22,17 +23,22 @@ bool AnyExists(Platform& platform, const std::string& path) {
 
 }  // namespace
 
-TUpdateTransaction::TUpdateTransaction(Platform& platform, std::string install_dir)
-    : platform_(platform), install_dir_(std::move(install_dir)), journal_(platform, install_dir_) {}
+TUpdateTransaction::TUpdateTransaction(Platform& platform, std::string install_dir,
+                                       std::function<void(const std::string&)> log)
+    : platform_(platform),
+      install_dir_(std::move(install_dir)),
+      journal_(platform, install_dir_),
+      log_(std::move(log)) {}
 
 void TUpdateTransaction::Begin() {
   platform_.CreateDirs(install_dir_);
   // Without a journal the backup belongs to a committed update. A file left
   // in it would stand for the previous version of its path: a roll-back of
-  // this update would put it back over the one installed now.
+  // this update would put it back over the one installed now. What cannot
+  // be deleted (a program still runs from it) is moved aside.
   std::string backup = install_dir_ + "\\" + TUpdateJournal::kBackupName;
-  DeleteTree(platform_, backup, true);
-  if (AnyExists(platform_, backup)) {
+  SweepLeftovers(platform_, install_dir_);
+  if (!ClearCommittedBackup(platform_, install_dir_, log_)) {
     throw SetupError("Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: " + backup);
   }
   journal_.Start();
@@ -118,7 +124,11 @@ void TUpdateTransaction::Commit() {
   if (!journal_.Remove()) {
     throw SetupError("Güncelleme kaydı silinemedi: " + journal_.Path());
   }
-  DeleteTree(platform_, install_dir_ + "\\" + TUpdateJournal::kBackupName, true);
+  std::string backup = install_dir_ + "\\" + TUpdateJournal::kBackupName;
+  if (!ClearCommittedBackup(platform_, install_dir_, log_) && log_) {
+    log_("  ! UYARI: Önceki sürümün yedeği silinemedi: " + backup);
+  }
+  SweepLeftovers(platform_, install_dir_);
 }
 
 std::string TUpdateTransaction::BackupPath(const std::string& path) const {

@@ -24,10 +24,15 @@ namespace velmor {
 
 class TUpdateTransaction {
  public:
-  TUpdateTransaction(Platform& platform, std::string install_dir);
+  // log, when set, takes the lines about a previous backup that could not
+  // be deleted (uBackupLeftovers).
+  TUpdateTransaction(Platform& platform, std::string install_dir,
+                     std::function<void(const std::string&)> log = nullptr);
 
   // Creates the installation folder when missing, removes a backup folder
-  // left by an update whose commit was cut short, and starts the journal.
+  // left by a committed update (or by one whose commit was cut short) or
+  // moves what cannot go of it aside, deletes earlier such leftovers that
+  // can go now, and starts the journal.
   // The caller has rolled back any unfinished update first. Throws
   // SetupError when the old backup stays or the journal cannot be written.
   void Begin();
@@ -53,8 +58,10 @@ class TUpdateTransaction {
   // backup or never there).
   bool RenameNew(const std::string& temp, const std::string& dest, uint32_t* error);
   // The update is complete: puts everything it wrote on the disk, deletes
-  // the journal (from then on nothing is undone), then the backup. Throws
-  // SetupError when the files cannot be flushed or the journal stays.
+  // the journal (from then on nothing is undone), then the backup; what of
+  // it cannot be deleted is moved aside, marked for deletion at the next
+  // start and logged. Throws SetupError when the files cannot be flushed or
+  // the journal stays.
   void Commit();
 
   // The path of the backup of a path in the installation folder.
@@ -69,6 +76,7 @@ class TUpdateTransaction {
   Platform& platform_;
   std::string install_dir_;
   TUpdateJournal journal_;
+  std::function<void(const std::string&)> log_;
   std::set<std::string> noted_;
   std::vector<std::string> written_;  // files put in place, for the commit
 };
