@@ -94,6 +94,8 @@ bool ClearCommittedBackup(Platform& platform, const std::string& install_dir,
   if (!platform.Rename(backup, aside, &error)) {
     MoveFilesAside(platform, backup, aside);
     DeleteTree(platform, backup, true);
+    // Folders made for files that would not move either.
+    DeleteTree(platform, aside, true);
   }
   if (platform.DirExists(aside)) MarkForReboot(platform, aside, log);
   return !AnyExists(platform, backup);

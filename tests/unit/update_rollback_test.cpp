@@ -580,22 +580,40 @@ TEST(UpdateRollBack, AJournalThatCannotBeReadKeepsJournalAndBackup) {
 }
 
 // A backup the commit of the last update could not delete is never taken
-// for the previous version of this one: the update does not begin.
+// for the previous version of this one: it is moved aside, and a roll-back
+// of this update puts back the installed file, not the ancient one. When
+// it cannot be moved aside either, the update does not begin.
 TEST(UpdateRollBack, ABackupThatCannotBeEmptiedStopsTheUpdateBeforeAnyChange) {
-  EngineHarness h;
-  Prepare(h, kModes[0]);
-  h.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "ancient dll");
-  h.fake.on_delete = [](const std::string& path) {
-    return Lower(path) != "c:\\velmorpay\\update.backup\\ffmpeg.dll";
-  };
-  h.fake.on_copy = FailCopiesOf("x.dll");
-  auto before = Snapshot(h.fake, kInstall);
-  h.Run();
-  EXPECT_EQ(h.error,
-            "Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: "
-            "C:\\VelmorPay\\update.backup");
-  EXPECT_EQ(Snapshot(h.fake, kInstall), before);
-  EXPECT_TRUE(h.fake.Commands().empty());
+  for (bool movable : {true, false}) {
+    SCOPED_TRACE(movable ? "moved aside" : "cannot be moved");
+    EngineHarness h;
+    Prepare(h, kModes[0]);
+    h.fake.AddFile("C:\\VelmorPay\\update.backup\\ffmpeg.dll", "ancient dll");
+    h.fake.on_delete = [](const std::string& path) {
+      return Lower(path).find("\\ffmpeg.dll") == std::string::npos ||
+             Lower(path).find("c:\\velmorpay\\update.backup") != 0;
+    };
+    h.fake.on_rename = [movable](const std::string& from, const std::string&) {
+      return !movable && Lower(from).find("c:\\velmorpay\\update.backup") == 0 ? 5u : 0u;
+    };
+    h.fake.on_copy = FailCopiesOf("x.dll");
+    auto before = Snapshot(h.fake, kInstall);
+    h.Run();
+    if (!movable) {
+      EXPECT_EQ(h.error,
+                "Önceki güncellemenin yedeği silinemedi, güncelleme başlatılmadı: "
+                "C:\\VelmorPay\\update.backup");
+      EXPECT_EQ(Snapshot(h.fake, kInstall), before);
+      EXPECT_TRUE(h.fake.Commands().empty());
+      continue;
+    }
+    EXPECT_EQ(h.error, "Kritik dosya kopyalanamadı: x.dll - " + h.fake.ErrorText(32));
+    EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\ffmpeg.dll"), "old dll");
+    EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\update.backup-" + std::string(kFakeRandomHex) +
+                              "\\ffmpeg.dll"),
+              "ancient dll");
+    EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.backup"));
+  }
 }
 
 // A read-only installed file keeps its attribute in the backup: the commit
