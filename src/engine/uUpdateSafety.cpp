@@ -118,7 +118,9 @@ void TSetupEngine::FinishInterruptedUpdate() {
       // what cannot go is moved aside for the next update.
       ClearCommittedBackup(FPlatform, FInstallDir, [this](const std::string& line) { Log(line); });
     }
-    RestoreArchiveOfUnfinishedUpdate();
+    // While a journal stays, its own entries put the archive back: a
+    // rename outside it would be undone again by their repeated undo.
+    if (!TUpdateJournal(FPlatform, FInstallDir).Exists()) RestoreArchiveOfUnfinishedUpdate();
   } catch (const std::exception& e) {
     Log(std::string("  ! UYARI: Geri alma yarıda kaldı: ") + e.what());
   }

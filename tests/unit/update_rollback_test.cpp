@@ -408,46 +408,52 @@ TEST(UpdateRollBack, AnUndoThatFailsStopsTheRollBackUntilTheNextAttempt) {
 TEST(UpdateRollBack, AJournalThatTakesNoMarkStopsTheRollBackAndLosesNothing) {
   const char kJournal[] = "C:\\VelmorPay\\update.journal";
   for (const Mode& mode : kModes) {
-    SCOPED_TRACE(mode.name);
-    EngineHarness h;
-    Prepare(h, mode);
-    auto before = Snapshot(h.fake, kInstall);
-    // The copy that fails comes after app.asar; from then on the journal is
-    // held.
-    auto failing = FailCopiesOf("extra.node");
-    h.fake.on_copy = [&](const std::string& from, const std::string& to) {
-      uint32_t code = failing(from, to);
-      if (code) h.fake.SetReadOnly(kJournal);
-      return code;
-    };
-    h.Run();
-    EXPECT_FALSE(h.success);
-    Lines lines = h.Lines();
-    EXPECT_FALSE(Contains(lines, "  OK - önceki sürüm geri yüklendi"));
-    EXPECT_TRUE(Contains(lines, "  ! update.journal yazılamıyor: bu dosyayı açık tutan programlar "
-                                "kapatılıp diskte yer açıldıktan sonra kurulum yeniden "
-                                "çalıştırılmalı"));
-    EXPECT_TRUE(Contains(
-        lines, "  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek"));
-    EXPECT_EQ(lines.back(), "!!! HATA: " + h.error);
-    EXPECT_TRUE(h.fake.Exists(kJournal));
-    // Two more runs while it stays held: nothing changes.
-    auto held = Snapshot(h.fake, kInstall);
-    for (int run = 0; run < 2; ++run) {
+    // The copy that fails comes after app.asar (and for the full update, one
+    // that leaves app.asar moved aside when undone first); from then on the
+    // journal is held.
+    for (const char* failing_name : {"extra.node", "tr.pak"}) {
+      if (!mode.full && std::string(failing_name) == "tr.pak") continue;
+      SCOPED_TRACE(std::string(mode.name) + ", " + failing_name);
+      EngineHarness h;
+      Prepare(h, mode);
+      auto before = Snapshot(h.fake, kInstall);
+      auto failing = FailCopiesOf(failing_name);
+      h.fake.on_copy = [&](const std::string& from, const std::string& to) {
+        uint32_t code = failing(from, to);
+        if (code) h.fake.SetReadOnly(kJournal);
+        return code;
+      };
+      h.Run();
+      EXPECT_FALSE(h.success);
+      Lines lines = h.Lines();
+      EXPECT_FALSE(Contains(lines, "  OK - önceki sürüm geri yüklendi"));
+      EXPECT_TRUE(Contains(lines,
+                           "  ! update.journal yazılamıyor: bu dosyayı açık tutan programlar "
+                           "kapatılıp diskte yer açıldıktan sonra kurulum yeniden "
+                           "çalıştırılmalı"));
+      EXPECT_TRUE(Contains(
+          lines,
+          "  ! UYARI: Geri alma tamamlanamadı; kalanı bir sonraki çalıştırmada yeniden denenecek"));
+      EXPECT_EQ(lines.back(), "!!! HATA: " + h.error);
+      EXPECT_TRUE(h.fake.Exists(kJournal));
+      // Two more runs while it stays held: nothing changes.
+      auto held = Snapshot(h.fake, kInstall);
+      for (int run = 0; run < 2; ++run) {
+        size_t from = h.Lines().size();
+        h.engine.FinishInterruptedUpdate();
+        Lines again = h.Lines();
+        again.erase(again.begin(), again.begin() + static_cast<long>(from));
+        EXPECT_FALSE(Contains(again, "  OK - önceki sürüm geri yüklendi"));
+        EXPECT_EQ(Snapshot(h.fake, kInstall), held);
+      }
+      h.fake.ClearReadOnly(kJournal);
       size_t from = h.Lines().size();
       h.engine.FinishInterruptedUpdate();
-      Lines again = h.Lines();
-      again.erase(again.begin(), again.begin() + static_cast<long>(from));
-      EXPECT_FALSE(Contains(again, "  OK - önceki sürüm geri yüklendi"));
-      EXPECT_EQ(Snapshot(h.fake, kInstall), held);
+      Lines last = h.Lines();
+      last.erase(last.begin(), last.begin() + static_cast<long>(from));
+      EXPECT_TRUE(Contains(last, "  OK - önceki sürüm geri yüklendi"));
+      EXPECT_EQ(Snapshot(h.fake, kInstall), before);
     }
-    h.fake.ClearReadOnly(kJournal);
-    size_t from = h.Lines().size();
-    h.engine.FinishInterruptedUpdate();
-    Lines last = h.Lines();
-    last.erase(last.begin(), last.begin() + static_cast<long>(from));
-    EXPECT_TRUE(Contains(last, "  OK - önceki sürüm geri yüklendi"));
-    EXPECT_EQ(Snapshot(h.fake, kInstall), before);
   }
 }
 
