@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/uSetupEngine.h"
+#include "platform/disk_full.h"
 
 namespace velmor {
 
@@ -34,6 +35,9 @@ void SaveTextLines(Platform& platform, const std::string& path,
   try {
     WriteTextFile(platform, path, text);
   } catch (const OsError& e) {
+    if (IsDiskFull(platform, e.code())) {
+      throw SetupError("Dosya yazılamadı: " + DiskFullText(platform, path, text.size()));
+    }
     throw SetupError("Dosya yazılamadı: " + path + " (" + e.what() + ")");
   }
 }

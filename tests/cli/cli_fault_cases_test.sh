@@ -3,10 +3,11 @@
 # previous installation is whole and the last line and the exit code say
 # what happened:
 #   1. the journal becomes immutable (as a program holding it) while a
-#      failed full update rolls back: no run says the previous version is
-#      back while it cannot mark its progress, and once the journal is free
-#      the tree is as it was (a repeated undo of "A app.asar" deleted the
-#      restored archive);
+#      failed file update rolls back (a file of the unpacked folder, copied
+#      after the new app.asar is in place, cannot be read): no run says the
+#      previous version is back while it cannot mark its progress, and once
+#      the journal is free the tree is as it was (a repeated undo of
+#      "A app.asar" deleted the restored archive);
 #   2. a full disk (a small tmpfs as drive C): a new installation's copy,
 #      an update whose journal finds no room, and a file update whose new
 #      app.asar fills the disk end at once, with the drive and the room
@@ -75,21 +76,20 @@ C="$WORK/c"
 lay_out "$C/src" new 300
 lay_out "$C/VelmorPay" old 200
 installed_extras "$C/VelmorPay"
+ln -s "$WORK/nowhere" "$C/src/resources/app.asar.unpacked/broken.dll"
 mkdir -p "$C/empty"
 snapshot "$C/VelmorPay" > "$WORK/before"
-chattr +i "$C/VelmorPay/locales/icu.dll"
 export VELMOR_DRIVES="C=$C"
-"$WORK/velmor-setup-cli-Update" --install-dir 'C:\VelmorPay' --source 'C:\src' --no-shortcut \
+"$WORK/velmor-setup-cli-DosyaUpdate" --install-dir 'C:\VelmorPay' --source 'C:\src' \
   > "$WORK/1.out" 2> "$WORK/1.err" &
 RUN_PID=$!
 for _ in $(seq 1 600); do
-  grep -q 'icu.dll kilitli, tekrar deneniyor (1/5)' "$WORK/1.out" && break
+  grep -q 'broken.dll kilitli, tekrar deneniyor (1/5)' "$WORK/1.out" && break
   sleep 0.05
 done
 chattr +i "$C/VelmorPay/update.journal"
 rc=0; wait "$RUN_PID" || rc=$?
 RUN_PID=
-chattr -i "$C/VelmorPay/locales/icu.dll"
 FAIL_TEXT="held journal, run 1: exit code $rc" check [ "$rc" = 1 ]
 FAIL_TEXT="held journal, run 1 claims the previous version is back" \
   check claims_no_restore "$WORK/1.out"

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine_harness.h"
+#include "engine/uTextFile.h"
 #include "platform/disk_full.h"
 
 namespace velmor {
@@ -76,6 +77,20 @@ TEST(DiskFull, ANewInstallationsCopyEndsAtOnceAndLeavesNoPartOfAFile) {
     EXPECT_FALSE(AnyTry(h.Lines()));
     EXPECT_EQ(h.fake.clock_ms, 0u);
   }
+}
+
+// A settings file the disk has no room for (it may hold the database
+// password) is not left half written, and the message says why.
+TEST(DiskFull, ATextFileThatDoesNotFitIsNotLeftHalfWritten) {
+  FakePlatform fake;
+  fake.AddDir(kInstall);
+  fake.drives['C'] = {DriveType::kFixed, 0};
+  fake.on_write = [](const std::string&) { return kDiskFull; };
+  const std::string path = std::string(kInstall) + "\\db-config.json";
+  EXPECT_EQ(StepFailure([&] { SaveTextLines(fake, path, {"{", "}"}); }),
+            "Dosya yazılamadı: Diskte yer kalmadı: C: sürücüsünde 1 MB boş yer gerekiyor (boş: 0 "
+            "MB) - " + path);
+  EXPECT_FALSE(fake.Exists(path));
 }
 
 // An installed tree and a payload for the updates below.
