@@ -25,7 +25,7 @@ TEST(JournalGuard, PathRules) {
        {"", "..", "..\\victim.txt", "a\\..\\..\\x", ".\\a", "C:\\x", "C:x", "\\Windows\\x",
         "\\\\srv\\share\\x", "VelmorPay.exe:evil", "VelmorPay.exe::$DATA", "a/../b", "a\\\\b",
         "a\\", "x.", "x ", "...", ".. ", "update.journal", "UPDATE.BACKUP\\x", "a\\b\x01" "c",
-        "a\tb", "*.dll", "a?b", "a<b", "a|b", "a\"b"}) {
+        "a\tb", "*.dll", "a?b", "a<b", "a|b", "a\"b", "update.backup-0123456789abcdef\\x.dll"}) {
     EXPECT_FALSE(IsSafeJournalPath(rel)) << rel;
   }
 }
