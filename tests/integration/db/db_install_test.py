@@ -260,7 +260,11 @@ class NewInstallation(unittest.TestCase):
                              ['"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe" '
                               '--defaults-file="D:\\VelmorPay\\mariadb\\my.ini" ZuvevuVI', "auto"])
         with open(os.path.join(self.inst.state, "firewall", "ZuvevuVI.rule")) as f:
-            self.assertEqual(f.read(), "dir=in action=allow protocol=tcp localport=3307\n")
+            self.assertEqual(f.read(), "dir=in action=allow protocol=tcp localport=3307 "
+                             "remoteip=localsubnet profile=private,domain "
+                             "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\"\n")
+        with open(os.path.join(self.inst.state, "services", "ZuvevuVI.account")) as f:
+            self.assertEqual(f.read(), "NT SERVICE\\ZuvevuVI\n")
         with open(os.path.join(self.inst.state, "journal.log"), encoding="utf-8") as f:
             self.assertNotIn("velmordb", f.read())
 
