@@ -277,6 +277,19 @@ class NewInstallation(unittest.TestCase):
         sql("SELECT 'x' INTO DUMPFILE '%s'" % inside)
         self.assertTrue(os.path.exists(inside))
 
+    def test_5c_secure_file_priv_does_not_limit_the_servers_log_files(self):
+        # Why the server's account is what limits it: a root client still
+        # has it write its general log wherever that account may.
+        outside = self.inst.host("mariadb", "bin", "planted.bat")
+        try:
+            sql("SET GLOBAL general_log_file='%s'" % outside)
+            sql("SET GLOBAL general_log=1")
+            sql("SELECT 'echo written'")
+        finally:
+            sql("SET GLOBAL general_log=0")
+        self.assertTrue(os.path.exists(outside))
+        os.unlink(outside)
+
     def test_6_second_run_finds_the_database_and_updates_the_files_only(self):
         code, log, err = self.inst.run([ARGS.cli, "--install-dir", "D:\\VelmorPay",
                                         "--source", "C:\\src", "--no-sync", "--no-shortcut",
