@@ -81,7 +81,8 @@ std::string ServiceSid(const std::string& service) {
   for (int i = 0; i < 5; ++i) {
     uint32_t part = 0;
     for (int b = 3; b >= 0; --b) part = (part << 8) | digest[i * 4 + b];
-    sid += "-" + std::to_string(part);
+    sid.push_back('-');
+    sid += std::to_string(part);
   }
   return sid;
 }
