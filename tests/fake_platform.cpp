@@ -711,6 +711,18 @@ bool FakePlatform::DeleteSystemService(const std::string& name, uint32_t* error)
   return true;
 }
 
+bool FakePlatform::SetServiceAccount(const std::string& name, const std::string& account,
+                                     uint32_t* error) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Record("service account " + name + ": " + account);
+  uint32_t code = ScriptedError(service_account_errors, name);
+  if (error) *error = code;
+  if (code != 0) return false;
+  auto it = service_configs.find(name);
+  if (it != service_configs.end()) it->second.first = account;
+  return true;
+}
+
 bool FakePlatform::DeleteAtReboot(const std::string& path) {
   Record("delete at reboot " + path);
   return true;

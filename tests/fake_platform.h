@@ -122,6 +122,9 @@ class FakePlatform : public Platform {
   std::map<std::string, uint32_t> service_start_errors;
   std::map<std::string, uint32_t> service_stop_errors;
   std::map<std::string, uint32_t> service_delete_errors;
+  // The error a change of the service's account fails with (none: it is
+  // changed).
+  std::map<std::string, uint32_t> service_account_errors;
   // Whether a desktop shell answers ShellOpenAsDesktopUser.
   bool desktop_shell = false;
   std::string system_dir = "C:\\Windows\\system32";
@@ -252,6 +255,11 @@ class FakePlatform : public Platform {
   // reads as not installed from then on and loses its configuration.
   bool StopSystemService(const std::string& name, uint32_t* error) override;
   bool DeleteSystemService(const std::string& name, uint32_t* error) override;
+  // Records "service account <name>: <account>"; fails with the code of
+  // service_account_errors, else the account of service_configs changes
+  // (when the service has an entry there).
+  bool SetServiceAccount(const std::string& name, const std::string& account,
+                         uint32_t* error) override;
   // Records "delete at reboot <path>".
   bool DeleteAtReboot(const std::string& path) override;
   // The string from registry; nothing when missing.

@@ -20,10 +20,14 @@ inline std::string TaskKill(const std::string& image) { return "taskkill /F /IM 
 inline std::string DeleteFirewallRule(const std::string& rule) {
   return "netsh advfirewall firewall delete rule name=\"" + rule + "\"";
 }
-// Lets in TCP connections to the local port.
-inline std::string AddFirewallRule(const std::string& rule, uint16_t port) {
+// Lets in TCP connections to the local port, and only from the shop's own
+// network: from the local subnet, on a private or domain network (never a
+// public one), and only to the program that serves the port.
+inline std::string AddFirewallRule(const std::string& rule, uint16_t port,
+                                   const std::string& program) {
   return "netsh advfirewall firewall add rule name=\"" + rule +
-         "\" dir=in action=allow protocol=tcp localport=" + std::to_string(port);
+         "\" dir=in action=allow protocol=tcp localport=" + std::to_string(port) +
+         " remoteip=localsubnet profile=private,domain program=\"" + program + "\"";
 }
 
 }  // namespace velmor::commands

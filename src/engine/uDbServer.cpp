@@ -21,8 +21,10 @@ void TSetupEngine::StepCreateFolders() {
   Log("  OK");
 }
 
-// The server's configuration: port 3307 on all interfaces, Turkish
-// collation, data in DataDir (written with forward slashes).
+// The server's configuration: port 3307, Turkish collation, data in
+// DataDir (written with forward slashes). The server listens on every
+// interface only when the shop asked for remote access; otherwise on the
+// loopback address alone, so that nothing of the network reaches it.
 void TSetupEngine::StepWriteMyIni() {
   StepHeader(TStepId::kWriteMyIni);
   SaveTextLines(FPlatform, MariaDir() + "\\my.ini",
@@ -30,20 +32,21 @@ void TSetupEngine::StepWriteMyIni() {
                     "[mysqld]",
                     "datadir=" + ReplaceAll(DataDir(), "\\", "/"),
                     "port=" + std::to_string(kDbPort),
-                    "bind-address=0.0.0.0",
+                    std::string("bind-address=") + (FOptRemoteAccess ? "0.0.0.0" : "127.0.0.1"),
                     "character-set-server=utf8mb4",
                     "collation-server=utf8mb4_turkish_ci",
                     "innodb_buffer_pool_size=128M",
                     "max_connections=50",
                     "lower_case_table_names=1",
                     "skip-name-resolve",
-                    // The server runs as LocalSystem: LOAD_FILE, LOAD DATA
-                    // and SELECT ... INTO OUTFILE/DUMPFILE reach this one
-                    // folder only, never the plugin folder nor the system.
+                    // LOAD_FILE, LOAD DATA and SELECT ... INTO
+                    // OUTFILE/DUMPFILE reach this one folder only, never
+                    // the plugin folder nor the system.
                     "secure_file_priv=" + ReplaceAll(SecureFileDir(), "\\", "/"),
                     "[client]",
                     "port=" + std::to_string(kDbPort),
                 });
+  ProtectServerConfig();
   Log("  OK");
 }
 
@@ -136,6 +139,7 @@ void TSetupEngine::StepInstallDbService() {
          std::string("--install ") + kDbServiceName + " --defaults-file=\"" + MariaDir() +
              "\\my.ini\"",
          10000);
+  RunDbServiceUnderOwnAccount();
   CheckServiceRegistration(kDbServiceName);
   WaitUntil(waits::ServiceRegistered(kDbServiceName), 1000);
   RunCmd(commands::ScStartAuto(kDbServiceName), 3000);
@@ -158,11 +162,17 @@ void TSetupEngine::StepInstallDbService() {
 }
 
 // Replaces the inbound rule for TCP port 3307; the results only show in
-// the log.
+// the log. The port is opened only with remote access (the server then
+// listens on the network): without it an earlier installation's rule goes
+// and none is added.
 void TSetupEngine::StepFirewall() {
   StepHeader(TStepId::kFirewall);
   RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
-  RunCmd(commands::AddFirewallRule(kDbServiceName, kDbPort), 5000);
+  if (!FOptRemoteAccess) {
+    Log("  OK - Port 3307 ağa kapalı (uzak erişim seçilmedi)");
+    return;
+  }
+  RunCmd(commands::AddFirewallRule(kDbServiceName, kDbPort, MariaBin(kDbServerImage)), 5000);
   Log("  OK - Port 3307");
 }
 

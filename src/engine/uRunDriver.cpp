@@ -134,6 +134,7 @@ void TSetupEngine::RunStep(TStepId id) {
     case TStepId::kFailOnRemovalProblems: return FailOnRemovalProblems();
     case TStepId::kStopForFullUpdate: return StepStopForFullUpdate();
     case TStepId::kRestartSyncService: return StepRestartSyncService();
+    case TStepId::kMoveDbServiceAccount: return StepMoveDbServiceAccount();
     case TStepId::kStopApplication: return StepStopApplication();
     case TStepId::kStopForRemoval: return StepStopForRemoval();
     case TStepId::kRemoveServices: return RemoveServices();

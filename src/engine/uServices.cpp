@@ -55,7 +55,7 @@ void TSetupEngine::StepSyncService() {
 
   // The rule goes with the service, whatever the firewall option says.
   RunCmd(commands::DeleteFirewallRule(kSyncFirewallRule), 3000);
-  RunCmd(commands::AddFirewallRule(kSyncFirewallRule, kSyncPort), 5000);
+  RunCmd(commands::AddFirewallRule(kSyncFirewallRule, kSyncPort, SyncProgram()), 5000);
 
   // The query shows in the log; whether the service runs is the service
   // control manager's answer.

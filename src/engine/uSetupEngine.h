@@ -226,6 +226,12 @@ class TSetupEngine {
   void SecureInstallFolder(bool create);
   void ProtectFolder(const std::string& dir, const char* sddl, bool create);
   void ProtectInstallSubfolders(bool create);
+  void ProtectServerConfig();
+  // The database server under its own account (db_service_account): right
+  // after its registration, and an earlier installation's by the full
+  // update.
+  void RunDbServiceUnderOwnAccount();
+  void StepMoveDbServiceAccount();
   // Reads a service's registration back (uServiceRegistration).
   void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();

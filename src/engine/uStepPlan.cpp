@@ -30,6 +30,8 @@ const THeader kHeaders[] = {
     {S::kShortcuts, true, "Kısayollar..."},
     {S::kUninstallEntry, true, "Program Ekle/Kaldır kaydı..."},
     {S::kStopForFullUpdate, false, "[TAM GÜNCELLEME] Tüm işlemler durduruluyor..."},
+    {S::kMoveDbServiceAccount, false,
+     "[TAM GÜNCELLEME] ZuvevuVI servisi kendi hesabına (NT SERVICE\\ZuvevuVI) alınıyor..."},
     {S::kRestartSyncService, false, "[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor..."},
     {S::kStopApplication, false,
      "[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)..."},
@@ -67,6 +69,8 @@ const TStepEntry kFullUpdateSteps[] = {
     {S::kStopForFullUpdate, 2, "İşlemler durduruluyor...", G::kAlways, true},
     {S::kMoveArchiveAside, 10, "Dosyalar kopyalanıyor..."},
     {S::kCopyFiles, -1, "", G::kAlways, true},
+    // An earlier installation's database server leaves LocalSystem.
+    {S::kMoveDbServiceAccount},
     {S::kRestartSyncService, 70, "VelmorSync yeniden başlatılıyor...", G::kSyncProgramInstalled},
     {S::kShortcuts, 85, "Kısayollar güncelleniyor...", G::kDesktopShortcut},
 };

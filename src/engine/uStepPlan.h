@@ -38,6 +38,7 @@ enum class TStepId {
   kFailOnRemovalProblems,
   // The phases of the updates and the removal.
   kStopForFullUpdate,
+  kMoveDbServiceAccount,
   kRestartSyncService,
   kStopApplication,
   kStopForRemoval,

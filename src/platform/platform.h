@@ -320,6 +320,12 @@ class Platform {
   // cannot be read.
   virtual bool ReadServiceConfig(const std::string& name, std::string* account,
                                   std::string* command_line) = 0;
+  // Changes the account the service runs as and nothing else of its
+  // configuration (ChangeServiceConfigW). A virtual account ("NT
+  // SERVICE\<name>") and LocalSystem take no password. The running service
+  // keeps its account until it is started again. On failure sets *error.
+  virtual bool SetServiceAccount(const std::string& name, const std::string& account,
+                                 uint32_t* error) = 0;
   // Asks the service control manager to start the service; a service that
   // runs already counts as started. On failure sets *error.
   virtual bool StartSystemService(const std::string& name, uint32_t* error) = 0;

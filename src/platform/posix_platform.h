@@ -103,6 +103,8 @@ class PosixPlatform : public Platform {
   ServiceState QueryServiceState(const std::string& name) override;
   std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
   bool StartSystemService(const std::string& name, uint32_t* error) override;
+  bool SetServiceAccount(const std::string& name, const std::string& account,
+                         uint32_t* error) override;
   bool ReadServiceConfig(const std::string& name, std::string* account,
                           std::string* command_line) override;
 

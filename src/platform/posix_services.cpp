@@ -58,18 +58,39 @@ ServiceState PosixPlatform::QueryServiceState(const std::string& name) {
   return StartTime(pid) == started ? ServiceState::kRunning : ServiceState::kStopped;
 }
 
-// The registration's first line is the service's command line; the
-// stand-in runs every service as the host account, which stands for
-// LocalSystem.
+// The registration's first line is the service's command line. The
+// stand-in runs every service as the host account; the account the service
+// is registered for is services/<name>.account (which the stand-in removes
+// with the registration), else LocalSystem, as a new registration has it.
 bool PosixPlatform::ReadServiceConfig(const std::string& name, std::string* account,
                                        std::string* command_line) {
   std::string dir = Settings().state_dir;
   if (dir.empty()) return false;
-  std::ifstream registration(dir + "/services/" + name + ".service");
+  std::string base = dir + "/services/" + name;
+  std::ifstream registration(base + ".service");
   if (!std::getline(registration, *command_line)) return false;
   if (!command_line->empty() && command_line->back() == '\r') command_line->pop_back();
-  *account = "LocalSystem";
+  std::ifstream account_file(base + ".account");
+  if (!std::getline(account_file, *account) || account->empty()) *account = "LocalSystem";
   return true;
+}
+
+// Writes services/<name>.account for a registered service.
+bool PosixPlatform::SetServiceAccount(const std::string& name, const std::string& account,
+                                      uint32_t* error) {
+  uint32_t code = 0;
+  std::string dir = Settings().state_dir;
+  if (dir.empty() || !IsPlainServiceName(name)) {
+    code = EINVAL;
+  } else if (!FileThere(dir + "/services/" + name + ".service")) {
+    code = ENOENT;
+  } else {
+    std::ofstream out(dir + "/services/" + name + ".account", std::ios::trunc);
+    out << account << "\n";
+    if (!out.flush()) code = EIO;
+  }
+  if (error) *error = code;
+  return code == 0;
 }
 
 // The host has no service control manager: the stand-in that keeps the

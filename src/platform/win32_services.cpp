@@ -74,6 +74,25 @@ bool Win32Platform::ReadServiceConfig(const std::string& name, std::string* acco
   return read;
 }
 
+// OpenServiceW (change configuration only) and ChangeServiceConfigW with
+// the account alone; every other setting is SERVICE_NO_CHANGE or null. A
+// virtual account ("NT SERVICE\...") must be given a null password; the
+// built-in accounts an empty one.
+bool Win32Platform::SetServiceAccount(const std::string& name, const std::string& account,
+                                      uint32_t* error) {
+  std::wstring wide_account = Wide(account);
+  bool is_virtual = account.size() > 11 && CompareStringOrdinal(wide_account.c_str(), 11,
+                                                                L"NT SERVICE\\", 11, TRUE) ==
+                                               CSTR_EQUAL;
+  DWORD code = WithService(name, SERVICE_CHANGE_CONFIG, [&](SC_HANDLE service) {
+    return ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                nullptr, nullptr, nullptr, nullptr, wide_account.c_str(),
+                                is_virtual ? nullptr : L"", nullptr) != 0;
+  });
+  if (error) *error = code;
+  return code == 0;
+}
+
 // OpenSCManagerW (connect only), OpenServiceW (start only) and
 // StartServiceW without arguments; a service that runs already is started.
 bool Win32Platform::StartSystemService(const std::string& name, uint32_t* error) {

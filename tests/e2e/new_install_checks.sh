@@ -47,6 +47,7 @@ Mod: YENİ KURULUM
   > sc delete ZuvevuVI
   mariadbd --install...
   > mariadbd.exe --install ZuvevuVI --defaults-file="{L}:\VelmorPay\mariadb\my.ini"
+  Servis kaydı: ZuvevuVI (hesap: NT SERVICE\ZuvevuVI, komut: "{L}:\VelmorPay\mariadb\bin\mariadbd.exe" --defaults-file="{L}:\VelmorPay\mariadb\my.ini" ZuvevuVI)
   > sc config ZuvevuVI start= auto
   Servis başlatiliyor...
   > net start ZuvevuVI
@@ -55,7 +56,7 @@ Mod: YENİ KURULUM
   OK - ZuvevuVI çalışıyor
 [8/14] Firewall...
   > netsh advfirewall firewall delete rule name="ZuvevuVI"
-  > netsh advfirewall firewall add rule name="ZuvevuVI" dir=in action=allow protocol=tcp localport=3307
+  > netsh advfirewall firewall add rule name="ZuvevuVI" dir=in action=allow protocol=tcp localport=3307 remoteip=localsubnet profile=private,domain program="{L}:\VelmorPay\mariadb\bin\mariadbd.exe"
   OK - Port 3307
 [9/14] Veritabanı...
   > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e "CREATE DATABASE IF NOT EXISTS zuvevuvi CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;"
@@ -81,7 +82,7 @@ Mod: YENİ KURULUM
   net start VelmorService...
   > net start VelmorService
   > netsh advfirewall firewall delete rule name="VelmorSync"
-  > netsh advfirewall firewall add rule name="VelmorSync" dir=in action=allow protocol=tcp localport=3001
+  > netsh advfirewall firewall add rule name="VelmorSync" dir=in action=allow protocol=tcp localport=3001 remoteip=localsubnet profile=private,domain program="{L}:\VelmorPay\VelmorServis\VelmorServer.exe"
   > sc query VelmorService
   OK - VelmorSync çalışıyor, Port 3001
 [13/14] Kısayollar...

@@ -73,6 +73,10 @@ TEST_F(Win32Places, DesktopShellOpenStartsTheProgramExactlyWhenItAnswers) {
 
 TEST_F(Win32Places, AServiceThatIsNotThereReadsAsNotInstalled) {
   EXPECT_EQ(p_.QueryServiceState("VelmorNoSuchService"), ServiceState::kNotInstalled);
+  // Nor can its account be changed (ERROR_SERVICE_DOES_NOT_EXIST).
+  uint32_t error = 0;
+  EXPECT_FALSE(p_.SetServiceAccount("VelmorNoSuchService", "NT SERVICE\\VelmorNoSuchService", &error));
+  EXPECT_EQ(error, 1060u);
 }
 
 }  // namespace

@@ -69,6 +69,19 @@ TEST_F(Win32Security, AccessListCallsSucceed) {
   std::string hex = p_.RandomHex();
   EXPECT_EQ(hex.size(), 16u);
   EXPECT_NE(hex, p_.RandomHex());
+  // The database service's lists name its account by the SID, which the
+  // system takes on a folder and on a file (my.ini) alike.
+  const std::string service = "S-1-5-80-2240804091-3974853038-1406277070-117352997-4164248274";
+  EXPECT_TRUE(p_.SetSecurity(In("VelmorPay"),
+                             "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + service + ")",
+                             &error))
+      << error;
+  p_.CreateWrite(In("VelmorPay\\my.ini"))->Close();
+  EXPECT_TRUE(p_.SetSecurity(In("VelmorPay\\my.ini"),
+                             "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;" +
+                                 service + ")",
+                             &error))
+      << error;
 }
 
 }  // namespace

@@ -140,6 +140,10 @@ def register_service(args):
     line = '"%s" --defaults-file="%s" %s' % (program, defaults, name)
     with open(path, "w", encoding="utf-8") as f:
         f.write(line + "\n")
+    # A new registration runs as LocalSystem.
+    account = os.path.join(vs.state_dir("services"), name + ".account")
+    if os.path.exists(account):
+        os.unlink(account)
     print("Service successfully installed.")
     sys.exit(0)
 

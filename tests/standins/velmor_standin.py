@@ -9,6 +9,8 @@ they started) in the state folder named by VELMOR_STATE:
   journal.log               one line per stand-in call: command line | folder
   services/<Name>.service   line 1: the service's Windows command line,
                             line 2 (optional): its start type
+  services/<Name>.account   the account it is registered for (written by
+                            the platform layer; none: LocalSystem)
   services/<Name>.pid       "<pid> <start time>" of the running service
   services/<Name>.log       the service's output
   procs/<pid>               "<image name> <start time>" of a started process

@@ -266,14 +266,60 @@ TEST(DbServer, FirewallReplacesTheRuleWhateverTheExitCodes) {
   EXPECT_EQ(h.fake.CommandsWithTimeouts(),
             (Lines{"cmd.exe /C \"netsh advfirewall firewall delete rule name=\"ZuvevuVI\"\" @3000",
                    "cmd.exe /C \"netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in "
-                   "action=allow protocol=tcp localport=3307\" @5000"}));
+                   "action=allow protocol=tcp localport=3307 remoteip=localsubnet "
+                   "profile=private,domain "
+                   "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\"\" @5000"}));
   EXPECT_EQ(h.Lines(),
             (Lines{"[8/14] Firewall...",
                    "  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", "    (çıkış: 1)",
                    "  > netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow "
-                   "protocol=tcp localport=3307",
+                   "protocol=tcp localport=3307 remoteip=localsubnet profile=private,domain "
+                   "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\"",
                    "    (çıkış: 1)", "  OK - Port 3307"}));
   EXPECT_TRUE(h.fake.Sleeps().empty());
+}
+
+// The server is reachable from the network only with remote access: it
+// listens on all interfaces and the firewall lets the local subnet in; without
+// it, it listens on the loopback address alone and an earlier installation's
+// rule goes, none is added. The firewall option still decides whether the
+// rules are touched at all (the new installation's plan gates the step).
+TEST(DbServer, RemoteAccessDecidesTheBindAddressAndThePortRule) {
+  struct Case {
+    bool remote;
+    const char* bind;
+    Lines commands;
+    std::string last_line;
+  } cases[] = {
+      {true, "bind-address=0.0.0.0",
+       {"netsh advfirewall firewall delete rule name=\"ZuvevuVI\"",
+        "netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow protocol=tcp "
+        "localport=3307 remoteip=localsubnet profile=private,domain "
+        "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\""},
+       "  OK - Port 3307"},
+      {false, "bind-address=127.0.0.1",
+       {"netsh advfirewall firewall delete rule name=\"ZuvevuVI\""},
+       "  OK - Port 3307 ağa kapalı (uzak erişim seçilmedi)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bind);
+    EngineHarness h;
+    PrepareInstallDir(h);
+    h.engine.SetOptRemoteAccess(c.remote);
+    h.peer().StepWriteMyIni();
+    std::string ini = h.fake.ReadFile("D:\\VelmorPay\\mariadb\\my.ini");
+    EXPECT_NE(ini.find("\r\n" + std::string(c.bind) + "\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("0.0.0.0"), c.remote ? ini.find("bind-address=0.0.0.0") + 13
+                                            : std::string::npos);
+    h.peer().StepFirewall();
+    Lines commands;
+    for (const std::string& cmd : h.fake.Commands()) {
+      commands.push_back(cmd.substr(std::string("cmd.exe /C \"").size(),
+                                    cmd.size() - std::string("cmd.exe /C \"\"").size()));
+    }
+    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(h.Lines().back(), c.last_line);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,18 @@ namespace {
 using Lines = std::vector<std::string>;
 const char kInstallSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 const char kUsersModifySddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
-const char kPrivateSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// The database service's account NT SERVICE\ZuvevuVI by its SID (worked
+// out in db_service_account_test).
+const char kDbSid[] = "S-1-5-80-2240804091-3974853038-1406277070-117352997-4164248274";
+// SYSTEM, Administrators and the database service: the server's data, logs
+// and file folder.
+const std::string kPrivateSddl =
+    std::string("D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;") + kDbSid + ")";
+// What the server reads: the installation's list, and read and execute for
+// its account.
+const std::string kServerReadSddl = std::string(kInstallSddl) + "(A;OICI;0x1200a9;;;" + kDbSid + ")";
+const std::string kServerConfigSddl =
+    std::string("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;") + kDbSid + ")";
 const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
 
 bool Contains(const Lines& lines, const std::string& line) {
@@ -36,7 +47,9 @@ void PrepareNewInstall(EngineHarness& h) {
 void PrepareFullUpdate(EngineHarness& h) {
   h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.3.0.exe";
   for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "Data\\zuvevuvi\\urun.ibd",
-                          "mariadb\\logs\\err.log", "Rapor\\gun.txt", "db-config.json"}) {
+                          "mariadb\\logs\\err.log", "Rapor\\gun.txt", "db-config.json",
+                          "mariadb\\bin\\mariadbd.exe", "mariadb\\share\\errmsg.sys",
+                          "mariadb\\my.ini"}) {
     h.fake.AddFile(std::string("D:\\VelmorPay\\") + rel, "old");
   }
   h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
@@ -57,6 +70,8 @@ TEST(FolderSecurity, ANewInstallationAsksForEachFoldersAccessList) {
       {"D:\\VelmorPay\\Data", kPrivateSddl},
       {"D:\\VelmorPay\\mariadb\\logs", kPrivateSddl},
       {"D:\\VelmorPay\\mariadb\\secure", kPrivateSddl},
+      {"D:\\VelmorPay\\mariadb\\bin", kServerReadSddl},
+      {"D:\\VelmorPay\\mariadb\\my.ini", kServerConfigSddl},
       {"D:\\VelmorPay\\Rapor", kUsersModifySddl},
       {"D:\\VelmorPay\\logs", kUsersModifySddl},
   };
@@ -76,6 +91,9 @@ TEST(FolderSecurity, AnUpdateResetsTheAccessListsOfAnEarlierInstallation) {
       {"D:\\VelmorPay", kInstallSddl},
       {"D:\\VelmorPay\\Data", kPrivateSddl},
       {"D:\\VelmorPay\\mariadb\\logs", kPrivateSddl},
+      {"D:\\VelmorPay\\mariadb\\bin", kServerReadSddl},
+      {"D:\\VelmorPay\\mariadb\\share", kServerReadSddl},
+      {"D:\\VelmorPay\\mariadb\\my.ini", kServerConfigSddl},
       {"D:\\VelmorPay\\Rapor", kUsersModifySddl},
   };
   EXPECT_EQ(h.fake.security, expected);

@@ -97,6 +97,54 @@ TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   }
 }
 
+// How the firewall and remote access options combine: the database's port
+// is opened only when both are on, and then, like the sync service's port
+// (opened with the service whatever the options), only for the local
+// subnet, the private and domain profiles and the program that serves it.
+TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
+  const std::string db_rule =
+      "netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow protocol=tcp "
+      "localport=3307 remoteip=localsubnet profile=private,domain "
+      "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\"";
+  const std::string sync_rule =
+      "netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in action=allow protocol=tcp "
+      "localport=3001 remoteip=localsubnet profile=private,domain "
+      "program=\"D:\\VelmorPay\\VelmorServis\\VelmorServer.exe\"";
+  struct Case {
+    bool firewall, remote;
+    const char* bind;
+    Lines added;
+    bool db_rule_deleted;
+  } cases[] = {
+      {true, true, "bind-address=0.0.0.0", {db_rule, sync_rule}, true},
+      {true, false, "bind-address=127.0.0.1", {sync_rule}, true},
+      {false, true, "bind-address=0.0.0.0", {sync_rule}, false},
+      {false, false, "bind-address=127.0.0.1", {sync_rule}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.firewall ? "firewall" : "no firewall") +
+                 (c.remote ? ", remote" : ", no remote"));
+    EngineHarness h;
+    PrepareNewInstall(h);
+    h.engine.SetOptFirewall(c.firewall);
+    h.engine.SetOptRemoteAccess(c.remote);
+    h.Run();
+    ASSERT_TRUE(h.success) << h.error;
+    Lines added;
+    bool db_rule_deleted = false;
+    for (const std::string& cmd : h.fake.Commands()) {
+      if (cmd.find("add rule") != std::string::npos) {
+        added.push_back(cmd.substr(12, cmd.size() - 13));  // inside cmd.exe /C "..."
+      }
+      db_rule_deleted |= cmd.find("delete rule name=\"ZuvevuVI\"") != std::string::npos;
+    }
+    EXPECT_EQ(added, c.added);
+    EXPECT_EQ(db_rule_deleted, c.db_rule_deleted);
+    std::string ini = h.fake.ReadFile("D:\\VelmorPay\\mariadb\\my.ini");
+    EXPECT_NE(ini.find("\r\n" + std::string(c.bind) + "\r\n"), std::string::npos);
+  }
+}
+
 TEST(NewInstall, ACancelDuringStepThreeTakesEffectAfterStepSix) {
   EngineHarness h;
   PrepareNewInstall(h);

@@ -90,7 +90,8 @@ TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
         "cmd.exe /C \"net start VelmorService\" @10000",
         "cmd.exe /C \"netsh advfirewall firewall delete rule name=\"VelmorSync\"\" @3000",
         "cmd.exe /C \"netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in "
-        "action=allow protocol=tcp localport=3001\" @5000",
+        "action=allow protocol=tcp localport=3001 remoteip=localsubnet profile=private,domain "
+        "program=\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\"\" @5000",
         "cmd.exe /C \"sc query VelmorService\" @5000"}) {
     commands.push_back(c);
   }
@@ -111,7 +112,8 @@ TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
         "  net start VelmorService...", "  > net start VelmorService", "    (çıkış: 1)",
         "  > netsh advfirewall firewall delete rule name=\"VelmorSync\"", "    (çıkış: 1)",
         "  > netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in action=allow "
-        "protocol=tcp localport=3001",
+        "protocol=tcp localport=3001 remoteip=localsubnet profile=private,domain "
+        "program=\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\"",
         "    (çıkış: 1)", "  > sc query VelmorService", "  OK - VelmorSync çalışıyor, Port 3001"}) {
     expected.push_back(l);
   }

@@ -260,7 +260,11 @@ class NewInstallation(unittest.TestCase):
                              ['"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe" '
                               '--defaults-file="D:\\VelmorPay\\mariadb\\my.ini" ZuvevuVI', "auto"])
         with open(os.path.join(self.inst.state, "firewall", "ZuvevuVI.rule")) as f:
-            self.assertEqual(f.read(), "dir=in action=allow protocol=tcp localport=3307\n")
+            self.assertEqual(f.read(), "dir=in action=allow protocol=tcp localport=3307 "
+                             "remoteip=localsubnet profile=private,domain "
+                             "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\"\n")
+        with open(os.path.join(self.inst.state, "services", "ZuvevuVI.account")) as f:
+            self.assertEqual(f.read(), "NT SERVICE\\ZuvevuVI\n")
         with open(os.path.join(self.inst.state, "journal.log"), encoding="utf-8") as f:
             self.assertNotIn("velmordb", f.read())
 
@@ -272,6 +276,19 @@ class NewInstallation(unittest.TestCase):
         inside = self.inst.host("mariadb", "secure", "export.txt")
         sql("SELECT 'x' INTO DUMPFILE '%s'" % inside)
         self.assertTrue(os.path.exists(inside))
+
+    def test_5c_secure_file_priv_does_not_limit_the_servers_log_files(self):
+        # Why the server's account is what limits it: a root client still
+        # has it write its general log wherever that account may.
+        outside = self.inst.host("mariadb", "bin", "planted.bat")
+        try:
+            sql("SET GLOBAL general_log_file='%s'" % outside)
+            sql("SET GLOBAL general_log=1")
+            sql("SELECT 'echo written'")
+        finally:
+            sql("SET GLOBAL general_log=0")
+        self.assertTrue(os.path.exists(outside))
+        os.unlink(outside)
 
     def test_6_second_run_finds_the_database_and_updates_the_files_only(self):
         code, log, err = self.inst.run([ARGS.cli, "--install-dir", "D:\\VelmorPay",

@@ -143,14 +143,17 @@ TEST_F(SyncStep, RegistersStartsOpensThePortAndReplacesARunningService) {
         "  > net start VelmorService",
         "  > netsh advfirewall firewall delete rule name=\"VelmorSync\"",
         "  > netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in action=allow "
-        "protocol=tcp localport=3001",
+        "protocol=tcp localport=3001 remoteip=localsubnet profile=private,domain "
+        "program=\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\"",
         "  > sc query VelmorService", "  OK - VelmorSync çalışıyor, Port 3001"}) {
     expected.push_back(l);
   }
   EXPECT_EQ(WithoutExitCodes(lines_), expected);
   for (const char* ok : {"  > VelmorServer.exe /install", "  > net start VelmorService",
                          "  > netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in "
-                         "action=allow protocol=tcp localport=3001"}) {
+                         "action=allow protocol=tcp localport=3001 remoteip=localsubnet "
+                         "profile=private,domain "
+                         "program=\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\""}) {
     EXPECT_EQ(ExitLineAfter(lines_, ok), "") << ok;
   }
 
