@@ -132,6 +132,26 @@ TEST(TrustedPath, BothUpdatesRefuseAParentOthersCouldRetarget) {
   }
 }
 
+// The removal deletes a tree and services' programs: below a parent
+// others could retarget it removes nothing.
+TEST(TrustedPath, TheRemovalRefusesAParentOthersCouldRetarget) {
+  EngineHarness h;
+  h.fake.AddDir("D:\\");
+  PlantAt(h, "D:\\Kasa", Plant::kOthersChange);
+  h.fake.AddFile("D:\\Kasa\\VelmorPay\\VelmorPay.exe", "old");
+  h.fake.AddFile("D:\\Kasa\\VelmorPay\\Data\\zuvevuvi\\urun.ibd", "old");
+  h.engine.SetInstallDir("D:\\Kasa\\VelmorPay");
+  h.engine.AskUninstall();
+  h.engine.DetectExistingInstall();
+  ASSERT_TRUE(h.engine.IsUninstall());
+  h.Run();
+  EXPECT_FALSE(h.success);
+  EXPECT_EQ(h.error, kCases[2].failure);
+  EXPECT_TRUE(h.fake.FileExists("D:\\Kasa\\VelmorPay\\VelmorPay.exe"));
+  EXPECT_TRUE(h.fake.FileExists("D:\\Kasa\\VelmorPay\\Data\\zuvevuvi\\urun.ibd"));
+  EXPECT_TRUE(h.fake.Commands().empty());
+}
+
 // A deeper path: the first folder that fails is named, wherever it is.
 TEST(TrustedPath, TheFirstFailingFolderOfADeeperPathIsNamed) {
   EngineHarness h;
