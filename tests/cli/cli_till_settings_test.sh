@@ -118,5 +118,12 @@ expect "older update allowed" 0 \
   '  ! UYARI: /ALLOWDOWNGRADE verildi, sürüm denetimi atlandı: kurulu 3.10.0, paket 3.2.0'
 grep -qxF "$(printf 'DisplayVersion\tREG_SZ\t3.2.0')" "$ENTRY" || { echo "FAIL the entry names no 3.2.0"; fail=1; }
 
+# --- A password and a password file together are one too many.
+rc=0
+"$CLI" --install-dir 'C:\VelmorPay' --source 'C:\src' --password x --db-password-file 'C:\Kurulum\sifre.txt' \
+  > "$WORK/out" 2> "$WORK/err" || rc=$?
+[ "$rc" = 2 ] && grep -q -- '--db-password-file FILE' "$WORK/err" ||
+  { echo "FAIL --password with --db-password-file: exit code $rc"; fail=1; }
+
 [ "$fail" = 0 ] && echo "all till settings cases passed"
 exit "$fail"
