@@ -8,8 +8,9 @@
 // would then start the user's programs as LocalSystem, or the installer
 // read the user's password. So every folder from the one below the drive's
 // root down to the path's parent is checked, not only the last. The root
-// itself is not: on Windows any user may make folders there, but nobody
-// but an administrator can rename or delete those an administrator made.
+// itself is not: on Windows any user may make folders there, but cannot
+// rename or delete one whose own list gives that user no such right, which
+// the check asks of every folder below the root.
 #pragma once
 
 #include <string>

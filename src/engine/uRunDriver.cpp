@@ -18,7 +18,7 @@ const char kRule[] = "========================================";
 const char kBadPassword[] =
     "Veritabanı şifresi geçersiz: boş olamaz ve yalnızca harf, rakam ve "
     "_ - . @ # % + = ! ? * , : ~ karakterlerini içerebilir";
-const std::string kBadPasswordInFile =
+const char kBadPasswordInFile[] =
     "Şifre dosyasındaki şifre geçersiz: yalnızca harf, rakam ve "
     "_ - . @ # % + = ! ? * , : ~ karakterlerini içerebilir: ";
 }  // namespace
@@ -37,7 +37,8 @@ void TSetupEngine::RunInstall() {
     // anything that could change what those do, before touching the disk.
     if (!FDbPasswordFile.empty()) ReadDbPasswordFile();
     if (!IsSafePassword(FDbRootPassword)) {
-      throw SetupError(FDbPasswordFile.empty() ? kBadPassword : kBadPasswordInFile + FDbPasswordFile);
+      throw SetupError(FDbPasswordFile.empty() ? std::string(kBadPassword)
+                                              : kBadPasswordInFile + FDbPasswordFile);
     }
 
     const TModePlan& plan = CurrentPlan();
