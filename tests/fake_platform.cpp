@@ -520,6 +520,15 @@ bool FakePlatform::HasTrustedOwner(const std::string& path) {
   return true;
 }
 
+OthersAccess FakePlatform::AccessOfOthers(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (!Find(path)) return OthersAccess{};
+  for (const auto& [p, access] : others_access) {
+    if (Key(p) == Key(path)) return access;
+  }
+  return OthersAccess{false, false};
+}
+
 std::string FakePlatform::RandomHex() {
   std::lock_guard<std::recursive_mutex> lock(mu);
   if (random_hex.empty()) return kFakeRandomHex;

@@ -112,6 +112,9 @@ class FakePlatform : public Platform {
   // SetSecurity fails with (a FAT volume, say).
   std::map<std::string, std::string> security;
   std::map<std::string, std::string> owners;
+  // What others may do with a file or folder, by path as given (ASCII case
+  // ignored); nothing for every path not named.
+  std::map<std::string, OthersAccess> others_access;
   SignatureState signature_state = SignatureState::kUnsigned;
   uint32_t signature_code = 0;
   uint32_t set_security_error = 0;
@@ -210,6 +213,7 @@ class FakePlatform : public Platform {
                              uint32_t* error) override;
   bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
   bool HasTrustedOwner(const std::string& path) override;
+  OthersAccess AccessOfOthers(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/db_service_account.h"
+#include "engine/trusted_path.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "platform/winpath.h"
@@ -72,12 +73,15 @@ constexpr const char* kServerReadFolders[] = {"bin", "lib", "share"};
 // of every run and again before a new installation's copy, which also
 // covers a folder someone made in between.
 void TSetupEngine::SecureInstallFolder(bool create) {
+  SecureInstallParents(create);
   if (FPlatform.IsLink(FInstallDir)) {
     throw SetupError("Kurulum klasörü bir bağlantı (junction/symlink), güvenlik nedeniyle "
                      "kullanılmadı: " + FInstallDir);
   }
   if (!FPlatform.DirExists(FInstallDir)) {
     if (!create) return;
+    // SecureInstallParents made the parents; this makes nothing on a
+    // drive whose root is there.
     FPlatform.CreateDirs(FolderPart(FInstallDir));
     uint32_t error = 0;
     if (FPlatform.CreateDirWithSecurity(FInstallDir, kInstallSddl, &error)) return;
@@ -88,6 +92,31 @@ void TSetupEngine::SecureInstallFolder(bool create) {
   }
   ProtectFolder(FInstallDir, kInstallSddl, false);
   ProtectInstallSubfolders(false);
+}
+
+// The folders above the installation folder (the drive's root aside): the
+// services would start whatever a standard user put in place of one of
+// them, so none may be a link or owned or changeable by a standard user
+// (trusted_path). Those that are missing are made when asked, with the
+// installation's access list (a folder made below a drive's root would
+// otherwise inherit "Authenticated Users: Modify" from it), and checked
+// again: one that someone made in between is judged like any other.
+void TSetupEngine::SecureInstallParents(bool create) {
+  const char kWhat[] = "Kurulum yolundaki";
+  std::string missing;
+  std::string refusal = UntrustedParentRefusal(FPlatform, FInstallDir, kWhat, &missing);
+  if (refusal.empty() && !missing.empty() && create) {
+    for (const std::string& folder : ParentFolders(FInstallDir)) {
+      if (folder.size() < missing.size() || FPlatform.DirExists(folder)) continue;
+      uint32_t error = 0;
+      if (!FPlatform.CreateDirWithSecurity(folder, kInstallSddl, &error) &&
+          !FPlatform.DirExists(folder)) {
+        throw SetupError("Klasör oluşturulamadı: " + folder + " - " + FPlatform.ErrorText(error));
+      }
+    }
+    refusal = UntrustedParentRefusal(FPlatform, FInstallDir, kWhat, &missing);
+  }
+  if (!refusal.empty()) throw SetupError(refusal);
 }
 
 // Puts the access list on the folder, creating it when missing if asked

@@ -3,6 +3,8 @@
 // cancellation checks, and raises OnFinished exactly once. The two updates
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
+#include "engine/downgrade_check.h"
+#include "engine/password_file.h"
 #include "engine/uCommands.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
@@ -16,13 +18,28 @@ const char kRule[] = "========================================";
 const char kBadPassword[] =
     "Veritabanı şifresi geçersiz: boş olamaz ve yalnızca harf, rakam ve "
     "_ - . @ # % + = ! ? * , : ~ karakterlerini içerebilir";
+const char kBadPasswordInFile[] =
+    "Şifre dosyasındaki şifre geçersiz: yalnızca harf, rakam ve "
+    "_ - . @ # % + = ! ? * , : ~ karakterlerini içerebilir: ";
 }  // namespace
+
+// The password file is read once, at the start of the run; its content is
+// never logged (the command lines show it as "***").
+void TSetupEngine::ReadDbPasswordFile() {
+  TPasswordFileRead read = ReadPasswordFile(FPlatform, FDbPasswordFile);
+  if (!read.refusal.empty()) throw SetupError(read.refusal);
+  FDbRootPassword = read.password;
+}
 
 void TSetupEngine::RunInstall() {
   try {
     // The password goes verbatim into command lines, SQL and JSON: refuse
     // anything that could change what those do, before touching the disk.
-    if (!IsSafePassword(FDbRootPassword)) throw SetupError(kBadPassword);
+    if (!FDbPasswordFile.empty()) ReadDbPasswordFile();
+    if (!IsSafePassword(FDbRootPassword)) {
+      throw SetupError(FDbPasswordFile.empty() ? std::string(kBadPassword)
+                                              : kBadPasswordInFile + FDbPasswordFile);
+    }
 
     const TModePlan& plan = CurrentPlan();
 
@@ -32,7 +49,9 @@ void TSetupEngine::RunInstall() {
     Log(plan.mode_line);
     Log(kRule);
     Log("");
+    if (!FDbPasswordFile.empty()) Log("Veritabanı şifresi dosyadan alındı: " + FDbPasswordFile);
     if (FIsUpdate) RefuseWithoutInstallation();
+    if (FIsUpdate) RefuseDowngrade();
     if (FIsUninstall) CheckRemovableFolder();
     SecureInstallFolder(false);
     if (!FIsUninstall) FinishInterruptedUpdate();
@@ -69,6 +88,14 @@ void TSetupEngine::RunInstall() {
 void TSetupEngine::RefuseWithoutInstallation() {
   if (HasInstallation()) return;
   throw SetupError(NoInstallationMessage(FInstallDir));
+}
+
+// An older version never goes over a newer one unless allowed; checked
+// before the folder is touched.
+void TSetupEngine::RefuseDowngrade() {
+  std::string refusal = DowngradeRefusal(
+      FPlatform, [this](const std::string& line) { Log(line); }, FProductVersion, FAllowDowngrade);
+  if (!refusal.empty()) throw SetupError(refusal);
 }
 
 std::string TSetupEngine::NoInstallationMessage(const std::string& dir) {

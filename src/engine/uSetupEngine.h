@@ -99,6 +99,10 @@ class TSetupEngine {
 
   const std::string& DbRootPassword() const { return FDbRootPassword; }
   void SetDbRootPassword(const std::string& pw) { FDbRootPassword = pw; }
+  // A file that holds the password instead (/DBPASSWORDFILE=): read once at
+  // the start of the run, when only administrators can reach it
+  // (password_file); a file that fails the checks fails the run.
+  void SetDbPasswordFile(const std::string& path) { FDbPasswordFile = path; }
 
   // The version that the uninstall entry's DisplayVersion names (default
   // "3.2.0"); the wizard sets the payload's, else its file name's. A new installation
@@ -106,6 +110,11 @@ class TSetupEngine {
   // entry, so that fleet tools detect the version installed.
   const std::string& ProductVersion() const { return FProductVersion; }
   void SetProductVersion(const std::string& version) { FProductVersion = version; }
+  // An update whose version is lower than the installed one (the entry's
+  // DisplayVersion) is refused before anything changes, unless allowed
+  // (/ALLOWDOWNGRADE); equal versions go on (downgrade_check).
+  bool AllowDowngrade() const { return FAllowDowngrade; }
+  void SetAllowDowngrade(bool v) { FAllowDowngrade = v; }
 
   // Sets the mode from the running executable's file name first
   // ("Uninstall...": removal, "DosyaUpdate": file update, "Update": full
@@ -189,6 +198,8 @@ class TSetupEngine {
   void StepRestartSyncService();
   void StepStopApplication();
   void RefuseWithoutInstallation();
+  void RefuseDowngrade();
+  void ReadDbPasswordFile();
   void StopAllProcesses();
   void EndAppProcesses();
   void StepStopProcesses();
@@ -224,6 +235,7 @@ class TSetupEngine {
   void StepCreateFolders();
   // The installation folder's owner, link test and access list (uFolderSecurity).
   void SecureInstallFolder(bool create);
+  void SecureInstallParents(bool create);
   void ProtectFolder(const std::string& dir, const char* sddl, bool create);
   void ProtectInstallSubfolders(bool create);
   void ProtectServerConfig();
@@ -317,7 +329,9 @@ class TSetupEngine {
   TProgressEvent FOnProgress;
   TFinishedEvent FOnFinished;
   std::string FDbRootPassword = kDefaultPassword;
+  std::string FDbPasswordFile;
   std::string FProductVersion = kDefaultProductVersion;
+  bool FAllowDowngrade = false;
 };
 
 }  // namespace velmor

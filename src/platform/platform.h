@@ -123,6 +123,17 @@ class InstallerLock {
 // tried again, and is reported in the installer's own words.
 enum class ErrorKind { kOther, kDiskFull };
 
+// What accounts other than Administrators, LocalSystem, TrustedInstaller
+// and the one this process runs as may do with a file or folder by its
+// access list (its owner aside: HasTrustedOwner judges that).
+struct OthersAccess {
+  // Read the file's data or list the folder.
+  bool may_read = true;
+  // Anything beyond reading and running: write, add or delete entries,
+  // delete or rename it, change its attributes, access list or owner.
+  bool may_change = true;
+};
+
 enum class DriveType { kUnknown, kNoRoot, kRemovable, kFixed, kRemote, kCdRom, kRamDisk };
 
 // The state of a Windows service as the service control manager gives it
@@ -240,6 +251,10 @@ class Platform {
   // runs the installer): no standard user can have made it. False when the
   // owner cannot be read, unless the volume keeps no owners at all.
   virtual bool HasTrustedOwner(const std::string& path) = 0;
+  // What others may do with the file or folder. A volume that keeps no
+  // access lists, a missing (null) list and one that cannot be read give
+  // both. The link itself is not opened: the callers refuse links first.
+  virtual OthersAccess AccessOfOthers(const std::string& path) = 0;
 
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.

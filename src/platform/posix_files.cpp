@@ -298,6 +298,18 @@ bool PosixPlatform::HasTrustedOwner(const std::string& path) {
   return st.st_uid == 0 || st.st_uid == geteuid();
 }
 
+// The host's mode bits stand for the access list: the bits for others, and
+// those of the group unless it is root's or this process's own.
+OthersAccess PosixPlatform::AccessOfOthers(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0) return OthersAccess{};
+  bool own_group = st.st_gid == 0 || st.st_gid == getegid();
+  mode_t read = S_IROTH | (own_group ? 0 : S_IRGRP);
+  mode_t change = S_IWOTH | (own_group ? 0 : S_IWGRP);
+  return OthersAccess{(st.st_mode & read) != 0, (st.st_mode & change) != 0};
+}
+
 // Removes an empty folder, or a link to a folder as a link.
 bool PosixPlatform::RemoveDir(const std::string& path) {
   std::optional<std::string> host = HostPath(path);

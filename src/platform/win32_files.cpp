@@ -345,6 +345,73 @@ bool Win32Platform::HasTrustedOwner(const std::string& path) {
   return trusted;
 }
 
+namespace {
+
+// Accounts whose rights are the installer's own: SYSTEM, Administrators,
+// TrustedInstaller (Windows' own folders), the placeholders CREATOR OWNER
+// (it means nothing on the object itself) and OWNER RIGHTS (the owner,
+// judged by HasTrustedOwner), and this process's account.
+bool IsTrustedHolder(PSID sid) {
+  if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+      IsWellKnownSid(sid, WinCreatorOwnerSid) || IsOwnAccount(sid)) {
+    return true;
+  }
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return false;
+  std::wstring name = text;
+  LocalFree(text);
+  return name == L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464" ||
+         name == L"S-1-3-4";
+}
+
+}  // namespace
+
+// GetNamedSecurityInfoW for the access list; every allowing entry that
+// applies to the object itself (not inherit-only) and names someone else
+// counts. Denying entries are not subtracted: the answer may say more than
+// others can really do, never less. An entry of a kind not read here counts
+// as granting everything.
+OthersAccess Win32Platform::AccessOfOthers(const std::string& path) {
+  if (!VolumeKeepsAccessLists(path)) return OthersAccess{};
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = Wide(path);
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return OthersAccess{};
+  }
+  OthersAccess access{false, false};
+  if (!dacl) access = OthersAccess{};
+  constexpr DWORD kReadRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED;
+  constexpr DWORD kReadAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | GENERIC_READ |
+                                GENERIC_EXECUTE;
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) {
+      access = OthersAccess{};
+      break;
+    }
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE ||
+        header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE ||
+        header->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE) {
+      continue;
+    }
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
+        header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
+      access = OthersAccess{};
+      break;
+    }
+    // Both kinds keep the mask and the SID at the same places.
+    auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    if (IsTrustedHolder(reinterpret_cast<PSID>(&ace->SidStart))) continue;
+    if (ace->Mask & kReadRights) access.may_read = true;
+    if (ace->Mask & ~kReadAndRun) access.may_change = true;
+  }
+  LocalFree(descriptor);
+  return access;
+}
+
 // CreateFileW on the folder itself (FILE_FLAG_OPEN_REPARSE_POINT) without
 // FILE_SHARE_DELETE: while the handle is open the folder cannot be renamed
 // or deleted, so nobody can put a junction in its place. A reparse point

@@ -88,6 +88,8 @@ void TfrmSetup::ReadEdition() {
   FIsUninstallExe = FInstallerName.edition == TEdition::kUninstall || FSwitches.uninstall;
   FIsUpdateExe = FInstallerName.IsUpdateEdition() && !FIsUninstallExe;
   if (FIsUninstallExe) FEngine->AskUninstall();
+  FEngine->SetAllowDowngrade(FSwitches.allow_downgrade);
+  FEngine->SetDbPasswordFile(FSwitches.db_password_file);
   FEngine->DetectExistingInstall();
   ChooseVersion(FInstallerName.version);
 }

@@ -130,6 +130,7 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
       {"/NOSYNC", &TSetupSwitches::no_sync},
       {"/UNINSTALL", &TSetupSwitches::uninstall},
       {"/REMOVEDATA", &TSetupSwitches::remove_data},
+      {"/ALLOWDOWNGRADE", &TSetupSwitches::allow_downgrade},
       {"/?", &TSetupSwitches::help},
       {"/HELP", &TSetupSwitches::help},
   };
@@ -172,6 +173,21 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
       return "Geçersiz günlük dosyası: " + value + " (tam yol olmalı, örnek: C:\\Logs\\VelmorPay.log)";
     }
     s->log = value;
+    return "";
+  }
+  if (name == "/DBPASSWORDFILE") {
+    if (!s->db_password_file.empty()) return "Anahtar birden fazla verildi: /DBPASSWORDFILE";
+    if (value.empty()) return "Bu anahtar bir değer ister: " + word;
+    // A network path would make the elevated installer sign in to the
+    // server it names, and that server choose the password.
+    if (value.rfind("\\\\", 0) == 0) {
+      return "Şifre dosyası ağ yolunda olamaz: " + value + " (yerel sürücüde tam yol olmalı)";
+    }
+    if (!ValidLogPath(value)) {
+      return "Geçersiz şifre dosyası: " + value +
+             " (tam yol olmalı, örnek: C:\\VelmorKurulum\\sifre.txt)";
+    }
+    s->db_password_file = value;
     return "";
   }
   return "Bilinmeyen anahtar: " + word;
@@ -234,6 +250,9 @@ std::string SwitchesHelpText() {
          "/NOREMOTE  Uzak bağlantı izni verilmez\r\n"
          "/NOSYNC  VelmorSync servisi kurulmaz\r\n"
          "/LOG=\"dosya\"  Günlük dosyasının yeri\r\n"
+         "/DBPASSWORDFILE=\"dosya\"  Veritabanı şifresi bu dosyadan okunur "
+         "(yalnızca yöneticiler okuyabilmeli)\r\n"
+         "/ALLOWDOWNGRADE  Kurulu sürümden eski bir sürümün kurulmasına izin verir\r\n"
          "/NORESTART  Kabul edilir (bilgisayar yeniden başlatılmaz)\r\n"
          "/? veya /HELP  Bu yardım\r\n"
          "\r\n"

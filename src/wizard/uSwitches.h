@@ -33,6 +33,9 @@ struct TSetupSwitches {
   bool no_sync = false;         // /NOSYNC
   bool uninstall = false;       // /UNINSTALL: remove the installation the entry names
   bool remove_data = false;     // /REMOVEDATA: the removal deletes the data too
+  // /ALLOWDOWNGRADE: an update may put a version older than the installed
+  // one in place (logged); without it such an update is refused.
+  bool allow_downgrade = false;
   // /REMOVEAFTER=: the uninstaller's own file, which a copy of it started
   // from a private temporary folder deletes once that uninstaller has
   // ended (a running program cannot delete its own file). Not for people:
@@ -43,6 +46,9 @@ struct TSetupSwitches {
   std::string dir;
   // /LOG=: the log file; empty means the default place.
   std::string log;
+  // /DBPASSWORDFILE=: a file on a drive of the machine that holds the
+  // database password; empty means the default password.
+  std::string db_password_file;
   // The arguments as given, for the log's header line.
   std::string given;
   // Why the command line is refused (Turkish); empty when it is fine.

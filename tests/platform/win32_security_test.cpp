@@ -66,6 +66,11 @@ TEST_F(Win32Security, AccessListCallsSucceed) {
   EXPECT_TRUE(p_.SetSecurity(In("VelmorPay"), sddl, &error)) << error;
   EXPECT_TRUE(p_.HasTrustedOwner(In("VelmorPay")));
   EXPECT_FALSE(p_.IsLink(In("VelmorPay")));
+  // The list is read back: a folder made for administrators gives others
+  // no right to change it; a path that is not there gives the worst.
+  EXPECT_FALSE(p_.AccessOfOthers(In("VelmorPay")).may_change);
+  OthersAccess missing = p_.AccessOfOthers(In("missing"));
+  EXPECT_TRUE(missing.may_read && missing.may_change);
   std::string hex = p_.RandomHex();
   EXPECT_EQ(hex.size(), 16u);
   EXPECT_NE(hex, p_.RandomHex());

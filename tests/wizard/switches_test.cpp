@@ -27,9 +27,13 @@ std::string Summary(const TSetupSwitches& s) {
   flag(s.no_sync, "nosync");
   flag(s.uninstall, "uninstall");
   flag(s.remove_data, "removedata");
+  flag(s.allow_downgrade, "allowdowngrade");
   if (!s.remove_after.empty()) out += (out.empty() ? "" : " ") + std::string("after=") + s.remove_after;
   if (!s.dir.empty()) out += (out.empty() ? "" : " ") + std::string("dir=") + s.dir;
   if (!s.log.empty()) out += (out.empty() ? "" : " ") + std::string("log=") + s.log;
+  if (!s.db_password_file.empty()) {
+    out += (out.empty() ? "" : " ") + std::string("pwfile=") + s.db_password_file;
+  }
   return out;
 }
 
@@ -113,6 +117,20 @@ TEST(Switches, Table) {
       {"/LOG=\\\\server\\share\\velmor.log", "",
        "Günlük dosyası ağ yolunda olamaz: \\\\server\\share\\velmor.log (yerel sürücüde tam yol olmalı)"},
       {"/LOG=\\\\?\\C:\\x.log", "", "Günlük dosyası ağ yolunda olamaz: \\\\?\\C:\\x.log (yerel sürücüde tam yol olmalı)"},
+      // /ALLOWDOWNGRADE: a flag.
+      {"/allowdowngrade /VERYSILENT", "verysilent allowdowngrade", ""},
+      {"/ALLOWDOWNGRADE=1", "", "Bu anahtar değer almaz: /ALLOWDOWNGRADE=1"},
+      // /DBPASSWORDFILE: a file on a drive, never on the network.
+      {"/DBPASSWORDFILE=\"C:\\Velmor Kurulum\\sifre.txt\"", "pwfile=C:\\Velmor Kurulum\\sifre.txt", ""},
+      {"/dbpasswordfile=D:\\s.txt", "pwfile=D:\\s.txt", ""},
+      {"/DBPASSWORDFILE", "", "Bu anahtar bir değer ister: /DBPASSWORDFILE"},
+      {"/DBPASSWORDFILE=", "", "Bu anahtar bir değer ister: /DBPASSWORDFILE="},
+      {"/DBPASSWORDFILE=sifre.txt", "",
+       "Geçersiz şifre dosyası: sifre.txt (tam yol olmalı, örnek: C:\\VelmorKurulum\\sifre.txt)"},
+      {"/DBPASSWORDFILE=\\\\server\\share\\s.txt", "",
+       "Şifre dosyası ağ yolunda olamaz: \\\\server\\share\\s.txt (yerel sürücüde tam yol olmalı)"},
+      {"/DBPASSWORDFILE=C:\\a.txt /DBPASSWORDFILE=C:\\b.txt", "pwfile=C:\\a.txt",
+       "Anahtar birden fazla verildi: /DBPASSWORDFILE"},
       // Repeated value switches; repeated flags are harmless.
       {"/DIR=C:\\a /DIR=D:\\b", "dir=C:\\a", "Anahtar birden fazla verildi: /DIR"},
       {"/LOG=C:\\a.log /log=C:\\a.log", "log=C:\\a.log", "Anahtar birden fazla verildi: /LOG"},

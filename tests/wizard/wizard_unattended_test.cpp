@@ -461,3 +461,56 @@ TEST(WizardUnattended, UpdatesGoWhereTheEntrySaysTheInstallationIs) {
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// An update older than the installed version ends with 1603 and its reason
+// in the log, the installation untouched; /ALLOWDOWNGRADE lets it run.
+TEST(WizardUnattended, AnOlderUpdateEndsWith1603UnlessAllowed) {
+  const char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
+  for (bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "allowed" : "refused");
+    WizardHarness h;
+    PrepareUpdate(h);
+    h.fake.CreateLocalMachineKey32(kEntry, nullptr)->SetString("DisplayVersion", "3.10.0");
+    h.args = std::string("/VERYSILENT /SUPPRESSMSGBOXES") + (allow ? " /ALLOWDOWNGRADE" : "");
+    TfrmSetup& f = h.Create("VelmorPayUpdate-3.9.0.exe");
+    ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
+    EXPECT_EQ(f.ExitCode(), allow ? kExitSuccess : kExitFailed);
+    h.form.reset();
+    std::vector<std::string> log = FileLines(h.fake, kDefaultLog);
+    EXPECT_EQ(Contains(log, "!!! HATA: Kurulu sürüm (3.10.0) bu paketin sürümünden (3.9.0) daha "
+                            "yeni; eski sürüme dönülmedi, hiçbir şey değiştirilmedi. Bilerek "
+                            "eski sürüme dönmek için kurulumu /ALLOWDOWNGRADE anahtarıyla "
+                            "çalıştırın."),
+              !allow);
+    EXPECT_EQ(Contains(log, "  ! UYARI: /ALLOWDOWNGRADE verildi, sürüm denetimi atlandı: kurulu "
+                            "3.10.0, paket 3.9.0"),
+              allow);
+    EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar"),
+              allow ? std::string(4096, 'n') : "old");
+  }
+}
+
+// /DBPASSWORDFILE reaches the engine: a file others may read fails the run.
+TEST(WizardUnattended, APasswordFileOthersCanReadEndsWith1603) {
+  WizardHarness h;
+  h.fake.drives['C'] = {DriveType::kFixed, 1ull << 30};
+  h.fake.AddFile("C:\\Kurulum\\sifre.txt", "Zincir.2026\r\n");
+  h.fake.others_access["C:\\Kurulum\\sifre.txt"] = OthersAccess{true, false};
+  h.args = "/VERYSILENT /DBPASSWORDFILE=C:\\Kurulum\\sifre.txt";
+  TfrmSetup& f = h.Create();
+  ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
+  EXPECT_EQ(f.ExitCode(), kExitFailed);
+  h.form.reset();
+  std::vector<std::string> log = FileLines(h.fake, kDefaultLog);
+  EXPECT_TRUE(Contains(log, "!!! HATA: Şifre dosyasını yönetici olmayan kullanıcılar "
+                            "okuyabiliyor ya da değiştirebiliyor, güvenlik nedeniyle "
+                            "kullanılmadı: C:\\Kurulum\\sifre.txt (dosyaya yalnızca "
+                            "Administrators ve SYSTEM erişebilmeli)"));
+  for (const std::string& line : log) EXPECT_EQ(line.find("Zincir"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace velmor

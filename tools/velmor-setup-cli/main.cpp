@@ -56,6 +56,8 @@ int RunEngine(const velmor::CliOptions& opt) {
   engine.SetOptRemoteAccess(opt.remote);
   engine.SetOptVelmorSync(opt.sync);
   if (opt.password) engine.SetDbRootPassword(*opt.password);
+  if (opt.password_file) engine.SetDbPasswordFile(*opt.password_file);
+  engine.SetAllowDowngrade(opt.allow_downgrade);
   engine.Execute();
 
   std::unique_lock<std::mutex> lock(outcome.mu);
