@@ -34,7 +34,7 @@ TEST_F(Win32Security, TheOwnExecutableCannotBeWrittenRenamedNorDeletedWhileHeld)
 // says so, and that is an unsigned build, not a broken one.
 TEST_F(Win32Security, AnUnsignedProgramIsToldFromABrokenOne) {
   uint32_t code = 0;
-  EXPECT_EQ(p_.VerifyOwnSignature(&code), SignatureState::kUnsigned) << std::hex << code;
+  EXPECT_EQ(p_.VerifyOwnSignature(&code, nullptr), SignatureState::kUnsigned) << std::hex << code;
 }
 
 TEST_F(Win32Security, OneInstallerLockAtATime) {
