@@ -38,7 +38,9 @@ class TPayloadExtractor {
   // yyyymmddhhnnss + "_" + 16 random hex digits in the temporary folder and
   // returns that folder; returns an empty string when
   // the file carries no payload; throws a Turkish message otherwise. The
-  // running executable's signature is checked first: a broken one ends it.
+  // running executable's file is first compared with its loaded image and
+  // its signature checked: another file or a broken signature ends it, and
+  // so does a certificate table that holds more than the signature.
   std::string ExtractToTemp();
   // The application's version the packer recorded before the archive;
   // empty when there is none (or no payload). Never throws.

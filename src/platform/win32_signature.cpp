@@ -1,6 +1,8 @@
 // The Authenticode check of the running installer: WinVerifyTrust on the
 // handle the platform keeps on its own file, so that the signature checked
-// belongs to the bytes the payload is read from.
+// belongs to the bytes the payload is read from, and the signer's
+// certificate as the provider read it. Also the same check of another file,
+// and the running program's loaded image.
 #include "platform/win32_platform.h"
 #include "platform/win32_windows.h"
 
