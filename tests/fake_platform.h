@@ -117,6 +117,19 @@ class FakePlatform : public Platform {
   std::map<std::string, OthersAccess> others_access;
   SignatureState signature_state = SignatureState::kUnsigned;
   uint32_t signature_code = 0;
+  // The DER certificate a kValid signature of the running executable names.
+  std::string signer_certificate;
+  // The signatures of other files, by path: state, answer, signer (kUnsigned
+  // for a file not named here).
+  struct FileSignature {
+    SignatureState state = SignatureState::kUnsigned;
+    uint32_t code = 0;
+    std::string signer;
+  };
+  std::map<std::string, FileSignature> file_signatures;
+  // The running executable as loaded into memory (empty: no image to
+  // compare, as on POSIX).
+  std::string loaded_image;
   uint32_t set_security_error = 0;
   // Each service's account and command line as the manager would give them.
   std::map<std::string, std::pair<std::string, std::string>> service_configs;
@@ -220,9 +233,23 @@ class FakePlatform : public Platform {
   // Reads exe_path as it is now.
   std::unique_ptr<File> OpenOwnExecutable() override { return OpenRead(exe_path); }
   // signature_state, with signature_code as the system's answer.
-  SignatureState VerifyOwnSignature(uint32_t* code) override {
+  SignatureState VerifyOwnSignature(uint32_t* code, std::string* signer) override {
     if (code) *code = signature_code;
+    if (signer && signature_state == SignatureState::kValid) *signer = signer_certificate;
     return signature_state;
+  }
+  SignatureState VerifyFileSignature(const std::string& path, uint32_t* code,
+                                     std::string* signer) override {
+    Record("verify " + path);
+    auto it = file_signatures.find(path);
+    FileSignature found = it == file_signatures.end() ? FileSignature() : it->second;
+    if (code) *code = found.code;
+    if (signer && found.state == SignatureState::kValid) *signer = found.signer;
+    return found.state;
+  }
+  std::optional<LoadedImage> OwnLoadedImage() override {
+    if (loaded_image.empty()) return std::nullopt;
+    return LoadedImage{reinterpret_cast<const uint8_t*>(loaded_image.data()), loaded_image.size()};
   }
   std::string ExePath() override { return exe_path; }
   std::string TempDir() override { return temp_dir; }

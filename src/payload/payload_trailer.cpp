@@ -1,6 +1,7 @@
 // Reading the trailer: the last 16 bytes of an unsigned installer, or the 16
-// bytes before the certificate table (and up to 7 zero bytes of padding) of
-// a signed one.
+// bytes directly before the certificate table of a signed one. A trailer in
+// the file's last bytes never counts when the file has a certificate table:
+// there it would lie inside the table, which the signature does not cover.
 #include "payload/payload_trailer.h"
 
 #include <cstring>
@@ -10,9 +11,6 @@
 namespace velmor {
 
 namespace {
-
-// Signing pads the file to a multiple of 8 bytes before the table.
-constexpr uint64_t kMaxPadding = 7;
 
 PayloadKind KindOfMarker(const uint8_t* marker) {
   if (std::memcmp(marker, kZipMarker, 8) == 0) return PayloadKind::kZip;
@@ -34,19 +32,6 @@ Trailer TrailerEndingAt(File& file, uint64_t end) {
   return t;
 }
 
-// The trailer before a certificate table starting at table: the marker ends
-// after skipping back over zero bytes of padding (a marker never ends in 0).
-Trailer TrailerBeforeTable(File& file, uint64_t table) {
-  uint64_t end = table;
-  uint8_t byte = 0;
-  for (uint64_t pad = 0; pad <= kMaxPadding && end > 0; ++pad) {
-    if (!ReadFully(file, end - 1, &byte, 1)) break;
-    if (byte != 0) return TrailerEndingAt(file, end);
-    --end;
-  }
-  return Trailer();
-}
-
 }  // namespace
 
 bool ReadFully(File& file, uint64_t offset, void* buf, size_t len) {
@@ -62,11 +47,18 @@ bool ReadFully(File& file, uint64_t offset, void* buf, size_t len) {
 }
 
 Trailer ReadTrailer(File& file, uint64_t file_size) {
-  Trailer plain = TrailerEndingAt(file, file_size);
-  if (plain.kind != PayloadKind::kNone) return plain;
-  std::optional<uint64_t> table = TrailingCertificateTable(file, file_size);
-  if (!table) return Trailer();
-  return TrailerBeforeTable(file, *table);
+  CertificateTable table = ReadCertificateTable(file, file_size);
+  switch (table.state) {
+    case CertificateTable::State::kNone:
+      return TrailerEndingAt(file, file_size);
+    case CertificateTable::State::kSound:
+      return TrailerEndingAt(file, table.offset);
+    case CertificateTable::State::kBad:
+      break;
+  }
+  Trailer refused;
+  refused.bad_table = table.problem;
+  return refused;
 }
 
 std::optional<uint64_t> PayloadOffset(const Trailer& trailer) {

@@ -14,7 +14,10 @@
 #include "payload/payload_trailer.h"
 #include "payload/payload_version.h"
 #include "payload/pe_certificate.h"
+#include "payload/pe_image_match.h"
+#include "payload/sha256.h"
 #include "payload/zip_unpack.h"
+#include "engine/uProductNames.h"
 #include "platform/delete_tree.h"
 #include "platform/disk_full.h"
 #include "platform/winpath.h"
@@ -78,10 +81,46 @@ std::string HexCode(uint32_t code) {
   return text;
 }
 
+// Why a signature is not the required signer's, as the end of a sentence
+// about a file; empty when it is.
+std::string SignerProblem(SignatureState state, uint32_t code, const std::string& signer,
+                          const std::string& required) {
+  switch (state) {
+    case SignatureState::kUnsigned:
+      return "imzasız";
+    case SignatureState::kNotTrusted:
+      return "imzası bu bilgisayarda doğrulanamadı (" + HexCode(code) + ")";
+    case SignatureState::kBroken:
+      return "imzası bozuk (" + HexCode(code) + ")";
+    case SignatureState::kValid:
+      break;
+  }
+  std::string found = signer.empty() ? std::string() : Sha256Hex(signer);
+  if (found == required) return std::string();
+  return "başka bir yayıncının sertifikasıyla imzalanmış (SHA-256: " +
+         (found.empty() ? std::string("okunamadı") : found) + ")";
+}
+
 }  // namespace
 
+#ifndef VELMOR_SIGNER_SHA256
+#define VELMOR_SIGNER_SHA256 ""
+#endif
+
+std::string BuildSignerSha256() {
+  std::string hex = VELMOR_SIGNER_SHA256;
+  for (char& c : hex) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return hex;
+}
+
 TPayloadExtractor::TPayloadExtractor(Platform& platform, std::string exe_path)
-    : platform_(platform), exe_path_(std::move(exe_path)) {}
+    : platform_(platform), exe_path_(std::move(exe_path)), signer_sha256_(BuildSignerSha256()) {}
+
+void TPayloadExtractor::RequireSigner(std::string sha256_hex) {
+  signer_sha256_ = std::move(sha256_hex);
+}
 
 std::string TPayloadExtractor::OwnPath() {
   return exe_path_.empty() ? platform_.ExePath() : exe_path_;
@@ -89,18 +128,47 @@ std::string TPayloadExtractor::OwnPath() {
 
 // The running installer is read through the handle the platform keeps on
 // it from the start, never again by its path; another file is read by path.
+// That handle was opened by the path the program was started from, and the
+// file there may have been renamed away and replaced before the handle was
+// taken: its program is compared with the running image first, once.
 std::unique_ptr<File> TPayloadExtractor::OpenInstaller() {
-  return exe_path_.empty() ? platform_.OpenOwnExecutable() : platform_.OpenRead(exe_path_);
+  if (!exe_path_.empty()) return platform_.OpenRead(exe_path_);
+  std::unique_ptr<File> own = platform_.OpenOwnExecutable();
+  if (!image_matched_) {
+    std::optional<LoadedImage> image = platform_.OwnLoadedImage();
+    if (image && !FileMatchesImage(*own, image->data, image->size)) {
+      Fail("Okunan kurulum dosyası çalışan programın dosyası değil: dosya başlatıldıktan sonra "
+           "taşınmış ve yerine başka bir dosya konmuş. Hiçbir şey çıkartılmadı; lütfen kurulum "
+           "dosyasını yeniden başlatın.");
+    }
+    image_matched_ = true;
+  }
+  return own;
 }
 
 // A signed installer whose signature no longer holds was changed after it
 // was signed (its payload swapped, say): nothing of it is unpacked. An
 // unsigned build, or a sound signature this PC cannot trust (an offline
-// till without the current roots), goes on with a note for the log.
+// till without the current roots), goes on with a note for the log. A
+// build that names its signer goes on only with a valid signature by it.
 void TPayloadExtractor::CheckSignature() {
   if (!exe_path_.empty()) return;
   uint32_t code = 0;
-  switch (platform_.VerifyOwnSignature(&code)) {
+  std::string signer;
+  SignatureState state = platform_.VerifyOwnSignature(&code, &signer);
+  if (state == SignatureState::kBroken) {
+    Fail("Kurulum dosyasinin imzasi bozuk, dosya imzalandiktan sonra degistirilmis (" +
+         HexCode(code) + "). Lutfen kurulum dosyasini yeniden indirin.");
+  }
+  if (!signer_sha256_.empty()) {
+    std::string refused = SignerProblem(state, code, signer, signer_sha256_);
+    if (!refused.empty()) {
+      Fail("Kurulum dosyası " + refused +
+           ". Bu kurulum yalnızca yayıncının geçerli imzasıyla açılır; hiçbir şey çıkartılmadı. "
+           "Lütfen kurulum dosyasını yayıncının kendisinden yeniden indirin.");
+    }
+  }
+  switch (state) {
     case SignatureState::kValid:
       signature_note_ = "Kurulum dosyasinin imzasi dogrulandi";
       break;
@@ -112,8 +180,32 @@ void TPayloadExtractor::CheckSignature() {
                         HexCode(code) + "), devam ediliyor";
       break;
     case SignatureState::kBroken:
-      Fail("Kurulum dosyasinin imzasi bozuk, dosya imzalandiktan sonra degistirilmis (" +
-           HexCode(code) + "). Lutfen kurulum dosyasini yeniden indirin.");
+      break;
+  }
+}
+
+// The uninstaller the payload brings is placed in the installation folder
+// and started elevated from there: with a required signer it must carry
+// that signer's valid signature as well, and be there at all, since no
+// unsigned program is written in its place.
+void TPayloadExtractor::CheckUninstallerSignature(const std::string& folder) {
+  if (signer_sha256_.empty()) return;
+  std::string path = folder + "\\" + kUninstallerName;
+  std::string refused;
+  if (!platform_.FileExists(path)) {
+    refused = "yok";
+  } else {
+    uint32_t code = 0;
+    std::string signer;
+    SignatureState state = platform_.VerifyFileSignature(path, &code, &signer);
+    refused = state == SignatureState::kBroken
+                  ? "imzalandıktan sonra değiştirilmiş (" + HexCode(code) + ")"
+                  : SignerProblem(state, code, signer, signer_sha256_);
+  }
+  if (!refused.empty()) {
+    Fail(std::string("Paketteki kaldırma programı (") + kUninstallerName + ") " + refused +
+         ". Yayıncının imzasını taşıyan bir kurulum, kaldırma programını da bu imzayla getirmelidir; "
+         "hiçbir şey kurulmadı.");
   }
 }
 
@@ -137,6 +229,7 @@ std::string TPayloadExtractor::PayloadVersion() {
 // Copies the image before the payload (and its version record) in pieces,
 // with the eight bytes of the security directory's entry zeroed.
 bool TPayloadExtractor::WriteProgramWithoutPayload(const std::string& path) {
+  if (!signer_sha256_.empty()) return false;
   try {
     std::unique_ptr<File> exe = OpenInstaller();
     std::optional<uint64_t> archive_at = ArchiveStart(*exe);
@@ -175,11 +268,16 @@ bool TPayloadExtractor::HasPayload() {
 std::string TPayloadExtractor::ExtractToTemp() {
   std::string exe = OwnPath();
   if (!platform_.FileExists(exe)) Fail("Kurulum EXE dosyasi bulunamadi: " + exe);
-  CheckSignature();
   std::unique_ptr<File> file = OpenInstaller();
+  CheckSignature();
   uint64_t size = file->Size();
   if (size < 16) Fail("EXE dosyasi cok kucuk, payload icermiyor");
   Trailer trailer = ReadTrailer(*file, size);
+  if (!trailer.bad_table.empty()) {
+    Fail("Kurulum dosyasının imza tablosu geçersiz (" + trailer.bad_table +
+         "): dosya imzalandıktan sonra değiştirilmiş olabilir, hiçbir şey çıkartılmadı. "
+         "Lütfen kurulum dosyasını yeniden indirin.");
+  }
   if (trailer.kind == PayloadKind::kNone) return std::string();
   bool zip = trailer.kind == PayloadKind::kZip;
   std::optional<uint64_t> offset = PayloadOffset(trailer);
@@ -195,12 +293,15 @@ std::string TPayloadExtractor::ExtractToTemp() {
     uint64_t payload_at = *offset;
     if (zip) {
       FileSlice payload(*file, payload_at, payload_size);
-      return UnpackZipSlice(payload, folder);
+      UnpackZipSlice(payload, folder);
+    } else {
+      std::string archive = folder + "\\payload.7z";
+      CopyPayload(*file, payload_at, payload_size, archive);
+      file.reset();
+      Unpack7z(exe, folder, archive);
     }
-    std::string archive = folder + "\\payload.7z";
-    CopyPayload(*file, payload_at, payload_size, archive);
-    file.reset();
-    return Unpack7z(exe, folder, archive);
+    CheckUninstallerSignature(folder);
+    return folder;
   } catch (const KeptFolderError&) {
     throw;
   } catch (...) {

@@ -48,6 +48,12 @@ struct DirEntry {
 // broken (the file was changed after it was signed).
 enum class SignatureState { kUnsigned, kValid, kNotTrusted, kBroken };
 
+// A program's image in this process's memory: its first byte and length.
+struct LoadedImage {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
 class Process {
  public:
   virtual ~Process() = default;
@@ -268,8 +274,17 @@ class Platform {
   // The Authenticode signature of the running executable, checked through
   // the handle OpenOwnExecutable keeps (so that it is the signature of the
   // file that is read). *code is the system's answer when it is not kValid
-  // or kUnsigned.
-  virtual SignatureState VerifyOwnSignature(uint32_t* code) = 0;
+  // or kUnsigned. When kValid, *signer_certificate (if given) is the DER
+  // encoding of the certificate that signed it.
+  virtual SignatureState VerifyOwnSignature(uint32_t* code, std::string* signer_certificate) = 0;
+  // The same for another file, read through a handle that lets nobody
+  // write it meanwhile.
+  virtual SignatureState VerifyFileSignature(const std::string& path, uint32_t* code,
+                                             std::string* signer_certificate) = 0;
+  // The running executable as the system loaded it into memory (its
+  // headers first, SizeOfImage bytes), to be compared with the file
+  // OpenOwnExecutable reads; nothing where programs are no PE images.
+  virtual std::optional<LoadedImage> OwnLoadedImage() = 0;
   // The user's temporary folder, with a trailing backslash.
   virtual std::string TempDir() = 0;
   // A shell folder, or nothing when the shell does not answer.

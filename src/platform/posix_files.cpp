@@ -407,10 +407,19 @@ std::unique_ptr<File> PosixPlatform::CreateWrite(const std::string& path) {
 std::unique_ptr<File> PosixPlatform::OpenOwnExecutable() { return OpenRead(ExePath()); }
 
 // The host's programs carry no Authenticode signature.
-SignatureState PosixPlatform::VerifyOwnSignature(uint32_t* code) {
+SignatureState PosixPlatform::VerifyOwnSignature(uint32_t* code, std::string*) {
   if (code) *code = 0;
   return SignatureState::kUnsigned;
 }
+
+SignatureState PosixPlatform::VerifyFileSignature(const std::string&, uint32_t* code,
+                                                  std::string*) {
+  if (code) *code = 0;
+  return SignatureState::kUnsigned;
+}
+
+// The host's programs are no PE images.
+std::optional<LoadedImage> PosixPlatform::OwnLoadedImage() { return std::nullopt; }
 
 // O_NOFOLLOW refuses a link (ELOOP); O_APPEND puts every write at the end.
 std::unique_ptr<File> PosixPlatform::OpenAppend(const std::string& path, bool new_only) {

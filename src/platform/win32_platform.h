@@ -48,7 +48,10 @@ class Win32Platform : public Platform {
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
   std::unique_ptr<File> OpenOwnExecutable() override;
-  SignatureState VerifyOwnSignature(uint32_t* code) override;
+  SignatureState VerifyOwnSignature(uint32_t* code, std::string* signer_certificate) override;
+  SignatureState VerifyFileSignature(const std::string& path, uint32_t* code,
+                                     std::string* signer_certificate) override;
+  std::optional<LoadedImage> OwnLoadedImage() override;
 
   std::string ExePath() override;
   std::string TempDir() override;

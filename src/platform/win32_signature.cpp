@@ -1,6 +1,8 @@
 // The Authenticode check of the running installer: WinVerifyTrust on the
 // handle the platform keeps on its own file, so that the signature checked
-// belongs to the bytes the payload is read from.
+// belongs to the bytes the payload is read from, and the signer's
+// certificate as the provider read it. Also the same check of another file,
+// and the running program's loaded image.
 #include "platform/win32_platform.h"
 #include "platform/win32_windows.h"
 
@@ -35,21 +37,28 @@ SignatureState StateOf(LONG answer) {
   }
 }
 
-}  // namespace
+// The DER encoding of the certificate that signed the file whose check
+// state is open; empty when the provider names none.
+std::string SignerCertificate(HANDLE state) {
+  CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
+  CRYPT_PROVIDER_SGNR* signer =
+      provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+  CRYPT_PROVIDER_CERT* cert = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+  if (!cert || !cert->pCert || !cert->pCert->pbCertEncoded) return std::string();
+  return std::string(reinterpret_cast<const char*>(cert->pCert->pbCertEncoded),
+                     cert->pCert->cbCertEncoded);
+}
 
 // WINTRUST_ACTION_GENERIC_VERIFY_V2 on the file handle, with no window and
-// no revocation check over the network (a till is often offline).
-SignatureState Win32Platform::VerifyOwnSignature(uint32_t* code) {
-  std::wstring path = Wide(ExePath());
-  HANDLE own = OwnExecutableHandle(ExePath());
-  if (own == INVALID_HANDLE_VALUE) {
-    if (code) *code = GetLastError();
-    return SignatureState::kNotTrusted;
-  }
+// no revocation check over the network (a till is often offline). The
+// signer's certificate is read while the check's state is still open.
+SignatureState VerifyHandle(const std::string& path, HANDLE handle, uint32_t* code,
+                            std::string* signer_certificate) {
+  std::wstring wide = Wide(path);
   WINTRUST_FILE_INFO file{};
   file.cbStruct = sizeof file;
-  file.pcwszFilePath = path.c_str();
-  file.hFile = own;
+  file.pcwszFilePath = wide.c_str();
+  file.hFile = handle;
   WINTRUST_DATA data{};
   data.cbStruct = sizeof data;
   data.dwUIChoice = WTD_UI_NONE;
@@ -60,10 +69,48 @@ SignatureState Win32Platform::VerifyOwnSignature(uint32_t* code) {
   data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   LONG answer = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  SignatureState state = StateOf(answer);
+  if (state == SignatureState::kValid && signer_certificate) {
+    *signer_certificate = SignerCertificate(data.hWVTStateData);
+  }
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
   if (code) *code = static_cast<uint32_t>(answer);
-  return StateOf(answer);
+  return state;
+}
+
+}  // namespace
+
+SignatureState Win32Platform::VerifyOwnSignature(uint32_t* code, std::string* signer_certificate) {
+  HANDLE own = OwnExecutableHandle(ExePath());
+  if (own == INVALID_HANDLE_VALUE) {
+    if (code) *code = GetLastError();
+    return SignatureState::kNotTrusted;
+  }
+  return VerifyHandle(ExePath(), own, code, signer_certificate);
+}
+
+// Read sharing only: nobody writes the file between the check and its use.
+SignatureState Win32Platform::VerifyFileSignature(const std::string& path, uint32_t* code,
+                                                  std::string* signer_certificate) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (code) *code = GetLastError();
+    return SignatureState::kNotTrusted;
+  }
+  SignatureState state = VerifyHandle(path, handle, code, signer_certificate);
+  CloseHandle(handle);
+  return state;
+}
+
+// The module of the process's program: its headers name SizeOfImage.
+std::optional<LoadedImage> Win32Platform::OwnLoadedImage() {
+  const auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+  if (!base) return std::nullopt;
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return LoadedImage{base, nt->OptionalHeader.SizeOfImage};
 }
 
 }  // namespace velmor

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "payload/payload_version.h"
+#include "payload/sha256.h"
 #include "payload_harness.h"
 #include "zip_builder.h"
 
@@ -154,6 +155,88 @@ TEST(PayloadSignature, ABrokenSignatureUnpacksNothing) {
   TPayloadExtractor other(fake, "C:\\Paket\\VelmorPaySetup.exe");
   EXPECT_FALSE(other.ExtractToTemp().empty());
   EXPECT_EQ(other.SignatureNote(), "");
+}
+
+// A build that names its signer (VELMOR_SIGNER_SHA256) unpacks only an
+// installer with a valid signature by that certificate, and only a payload
+// whose uninstaller carries the same signature; everything else ends with
+// its message, and nothing stays in the temporary folder.
+TEST(PayloadSignature, ABuildThatNamesItsSignerOpensOnlyItsSignature) {
+  const std::string publisher = "DER of the publisher's certificate";
+  const std::string other = "DER of another certificate";
+  using Sig = FakePlatform::FileSignature;
+  const Sig signed_by_publisher{SignatureState::kValid, 0, publisher};
+  struct Case {
+    const char* what;
+    SignatureState state;
+    uint32_t code;
+    std::string signer;
+    bool uninstaller_in_tree;
+    Sig uninstaller;
+    std::string failure;  // empty: unpacked
+  } cases[] = {
+      {"the publisher's signature", SignatureState::kValid, 0, publisher, true, signed_by_publisher, ""},
+      {"unsigned", SignatureState::kUnsigned, 0x800B0100u, "", true, signed_by_publisher,
+       "Kurulum dosyası imzasız. Bu kurulum yalnızca yayıncının geçerli imzasıyla açılır; hiçbir "
+       "şey çıkartılmadı. Lütfen kurulum dosyasını yayıncının kendisinden yeniden indirin."},
+      {"another signer", SignatureState::kValid, 0, other, true, signed_by_publisher,
+       "Kurulum dosyası başka bir yayıncının sertifikasıyla imzalanmış (SHA-256: " + Sha256Hex(other) +
+           "). Bu kurulum yalnızca yayıncının geçerli imzasıyla açılır; hiçbir şey çıkartılmadı. "
+           "Lütfen kurulum dosyasını yayıncının kendisinden yeniden indirin."},
+      {"a signature this PC does not trust", SignatureState::kNotTrusted, 0x800B0109u, "", true,
+       signed_by_publisher,
+       "Kurulum dosyası imzası bu bilgisayarda doğrulanamadı (0x800B0109). Bu kurulum yalnızca "
+       "yayıncının geçerli imzasıyla açılır; hiçbir şey çıkartılmadı. Lütfen kurulum dosyasını "
+       "yayıncının kendisinden yeniden indirin."},
+      {"a broken signature", SignatureState::kBroken, 0x80096010u, "", true, signed_by_publisher,
+       "Kurulum dosyasinin imzasi bozuk, dosya imzalandiktan sonra degistirilmis (0x80096010). "
+       "Lutfen kurulum dosyasini yeniden indirin."},
+      {"no uninstaller in the payload", SignatureState::kValid, 0, publisher, false, signed_by_publisher,
+       "Paketteki kaldırma programı (Uninstall VelmorPay.exe) yok. Yayıncının imzasını taşıyan bir "
+       "kurulum, kaldırma programını da bu imzayla getirmelidir; hiçbir şey kurulmadı."},
+      {"an unsigned uninstaller", SignatureState::kValid, 0, publisher, true, Sig{},
+       "Paketteki kaldırma programı (Uninstall VelmorPay.exe) imzasız. Yayıncının imzasını taşıyan "
+       "bir kurulum, kaldırma programını da bu imzayla getirmelidir; hiçbir şey kurulmadı."},
+      {"an uninstaller of another signer", SignatureState::kValid, 0, publisher, true,
+       Sig{SignatureState::kValid, 0, other},
+       "Paketteki kaldırma programı (Uninstall VelmorPay.exe) başka bir yayıncının sertifikasıyla "
+       "imzalanmış (SHA-256: " + Sha256Hex(other) + "). Yayıncının imzasını taşıyan bir kurulum, "
+       "kaldırma programını da bu imzayla getirmelidir; hiçbir şey kurulmadı."},
+      {"an uninstaller changed after signing", SignatureState::kValid, 0, publisher, true,
+       Sig{SignatureState::kBroken, 0x80096010u, ""},
+       "Paketteki kaldırma programı (Uninstall VelmorPay.exe) imzalandıktan sonra değiştirilmiş "
+       "(0x80096010). Yayıncının imzasını taşıyan bir kurulum, kaldırma programını da bu imzayla "
+       "getirmelidir; hiçbir şey kurulmadı."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PayloadHarness h;
+    std::vector<TestEntry> entries = {{.name = "VelmorPay.exe", .data = "exe"}};
+    if (c.uninstaller_in_tree) entries.push_back({.name = "Uninstall VelmorPay.exe", .data = "uninst"});
+    h.SetInstaller(Installer(BuildZip(entries), "VMPAYZIP", ""));
+    h.extractor.RequireSigner(Sha256Hex(publisher));
+    h.fake.signature_state = c.state;
+    h.fake.signature_code = c.code;
+    h.fake.signer_certificate = c.signer;
+    h.fake.file_signatures[h.folder + "\\Uninstall VelmorPay.exe"] = c.uninstaller;
+    if (c.failure.empty()) {
+      EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
+      EXPECT_EQ(h.extractor.SignatureNote(), "Kurulum dosyasinin imzasi dogrulandi");
+    } else {
+      EXPECT_EQ(h.Failure(), c.failure);
+      EXPECT_FALSE(h.fake.Exists(h.folder));
+    }
+    // No unsigned program is ever written as the uninstaller.
+    h.fake.AddDir("C:\\p");
+    EXPECT_FALSE(h.extractor.WriteProgramWithoutPayload("C:\\p\\Uninstall VelmorPay.exe"));
+    EXPECT_FALSE(h.fake.Exists("C:\\p\\Uninstall VelmorPay.exe"));
+  }
+  // Without a signer the uninstaller is not looked at, and the program
+  // without its payload may serve as one.
+  PayloadHarness h;
+  h.SetInstaller(Installer(SmallZip(), "VMPAYZIP", ""));
+  EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
+  for (const std::string& line : h.fake.Journal()) EXPECT_EQ(line.rfind("verify ", 0), std::string::npos);
 }
 
 TEST(PayloadZip, ReadsTheFileItIsGivenAndAddsTheMissingBackslashToTemp) {
@@ -317,22 +400,65 @@ std::string PeImage(bool plus, uint32_t table_at, uint32_t table_size) {
   return img;
 }
 
-// image + payload + trailer + padding zeros + certificate table.
-std::string SignedInstaller(bool plus, size_t padding, const std::string& payload,
-                            int table_size_delta = 0) {
-  std::string tail = payload + SizeAndMarker(payload.size(), "VMPAYZIP") + std::string(padding, '\0');
-  std::string table(64, 'c');
-  uint32_t table_at = static_cast<uint32_t>(512 + tail.size());
-  return PeImage(plus, table_at, static_cast<uint32_t>(table.size() + table_size_delta)) + tail + table;
+// One WIN_CERTIFICATE entry (revision 2.0, PKCS#7 signed data) holding a
+// DER SEQUENCE of der_content bytes (long form from 128 on), then zeros:
+// as osslsigncode writes it, dwLength counts the zeros up to the next
+// multiple of 8; with padded_length false it counts only the signature
+// and the zeros follow it.
+std::string CertEntry(size_t der_content, bool padded_length = true, uint16_t revision = 0x0200,
+                      uint16_t type = 2) {
+  std::string der = "\x30";
+  if (der_content < 128) {
+    der += static_cast<char>(der_content);
+  } else {
+    der += "\x82";
+    der += static_cast<char>(der_content >> 8);
+    der += static_cast<char>(der_content & 0xFF);
+  }
+  der += std::string(der_content, 's');
+  size_t exact = 8 + der.size();
+  size_t rounded = (exact + 7) / 8 * 8;
+  std::string entry;
+  Put32(entry, static_cast<uint32_t>(padded_length ? rounded : exact));
+  Put16(entry, revision);
+  Put16(entry, type);
+  return entry + der + std::string(rounded - exact, '\0');
 }
 
-TEST(PayloadSigned, TrailerBeforeTheCertificateTableIsFound) {
+// image + tail + certificate table, the security directory naming the table
+// where it lies (size_delta: a wrong size in the directory).
+std::string WithTable(bool plus, const std::string& tail, const std::string& table,
+                      int size_delta = 0) {
+  uint32_t table_at = static_cast<uint32_t>(512 + tail.size());
+  return PeImage(plus, table_at, static_cast<uint32_t>(table.size() + size_delta)) + tail + table;
+}
+
+// image + payload + trailer (ending at a multiple of 8, as velmor-pack
+// makes it) + a sound certificate table.
+std::string SignedInstaller(bool plus, const std::string& payload,
+                            const std::string& table = CertEntry(200)) {
+  std::string pad((8 - (512 + payload.size() + 16) % 8) % 8, '\0');
+  std::string tail = pad + payload + SizeAndMarker(payload.size(), "VMPAYZIP");
+  return WithTable(plus, tail, table);
+}
+
+TEST(PayloadSigned, TrailerDirectlyBeforeASoundTableIsFound) {
+  struct Case {
+    const char* what;
+    std::string table;
+  } cases[] = {
+      {"short DER length", CertEntry(100)},
+      {"long DER length", CertEntry(1000)},
+      {"no zeros after the signature", CertEntry(94)},
+      {"dwLength without the zeros", CertEntry(101, false)},
+      {"two entries", CertEntry(300) + CertEntry(77)},
+  };
   for (bool plus : {false, true}) {
-    for (size_t padding = 0; padding <= 7; ++padding) {
+    for (const Case& c : cases) {
       PayloadHarness h;
-      h.SetInstaller(SignedInstaller(plus, padding, SmallZip()));
-      EXPECT_TRUE(h.extractor.HasPayload()) << plus << padding;
-      EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder) << plus << padding;
+      h.SetInstaller(SignedInstaller(plus, SmallZip(), c.table));
+      EXPECT_TRUE(h.extractor.HasPayload()) << plus << c.what;
+      EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder) << plus << c.what;
       EXPECT_EQ(h.fake.ReadFile(h.folder + "\\VelmorPay.exe"), "exe");
     }
   }
@@ -340,30 +466,90 @@ TEST(PayloadSigned, TrailerBeforeTheCertificateTableIsFound) {
   // though the trailer and the table follow it.
   std::string zip = SmallZip();
   PayloadHarness h;
-  h.SetInstaller(SignedInstaller(false, 3, zip.substr(0, zip.size() - 10)));
+  h.SetInstaller(SignedInstaller(false, zip.substr(0, zip.size() - 10)));
   EXPECT_EQ(h.Failure(), "ZIP arsiv acma basarisiz: ZIP dizin sonu kaydi bulunamadi (dosya ZIP degil veya eksik)");
 }
 
-TEST(PayloadSigned, OnlyATableThatEndsTheFileAndAtMostSevenZerosCount) {
+// Where the file has a certificate table, the payload is the one before
+// it or none: the table must end the file with the length the directory
+// gives, and hold the signature and nothing else. The first case is a
+// genuinely signed installer whose last signature entry was enlarged to
+// carry another archive and its trailer (which WinVerifyTrust does not
+// look at): it is refused before anything is written.
+TEST(PayloadSigned, AnyOtherTableIsRefusedBeforeAByteIsUnpacked) {
+  std::string attack_zip = BuildZip({{.name = "VelmorPay.exe", .data = "attacker"}});
+  std::string smuggled = attack_zip + SizeAndMarker(attack_zip.size(), "VMPAYZIP");
+  std::string enlarged = CertEntry(200);
+  enlarged += smuggled + std::string((8 - smuggled.size() % 8) % 8, '\0');
+  std::string length;
+  Put32(length, static_cast<uint32_t>(enlarged.size()));
+  enlarged.replace(0, 4, length);
+  std::string nonzero_after = CertEntry(101);
+  nonzero_after.back() = 'x';
+  std::string indefinite = CertEntry(100);
+  indefinite[9] = '\x80';
+  std::string beyond = CertEntry(100);
+  beyond[0] = static_cast<char>(beyond.size() + 8);
+  std::string unaligned = SmallZip() + SizeAndMarker(SmallZip().size(), "VMPAYZIP");
+  const std::string tail = std::string((8 - (512 + unaligned.size()) % 8) % 8, '\0') + unaligned;
   struct Case {
     const char* what;
     std::string bytes;
+    const char* problem;
   } cases[] = {
-      {"eight bytes of padding", SignedInstaller(false, 8, SmallZip())},
-      {"table shorter than the rest of the file", SignedInstaller(false, 0, SmallZip(), -1)},
-      {"table beyond the end of the file", SignedInstaller(true, 0, SmallZip(), 1)},
-      {"no PE signature", SignedInstaller(false, 0, SmallZip()).replace(0x40, 2, "XX")},
+      {"an archive and a trailer inside the signature entry", SignedInstaller(false, SmallZip(), enlarged),
+       "imzanın arkasında fazladan bayt var"},
+      {"bytes after the table", SignedInstaller(true, SmallZip()) + smuggled,
+       "tablo dosyanın sonunda değil"},
+      {"table shorter than the directory says", WithTable(false, tail, CertEntry(100), 8),
+       "tablo dosyanın sonunda değil"},
+      {"directory shorter than the table", WithTable(false, tail, CertEntry(100) + CertEntry(100), -8),
+       "tablo dosyanın sonunda değil"},
+      {"an entry of the wrong type", SignedInstaller(false, SmallZip(), CertEntry(100, true, 0x0200, 1)),
+       "sertifika girişinin türü tanınmıyor"},
+      {"an entry of an old revision", SignedInstaller(false, SmallZip(), CertEntry(100, true, 0x0100)),
+       "sertifika girişinin türü tanınmıyor"},
+      {"an entry longer than the table", SignedInstaller(false, SmallZip(), beyond),
+       "sertifika girişinin uzunluğu geçersiz"},
+      {"a byte other than zero after the signature", SignedInstaller(false, SmallZip(), nonzero_after),
+       "imzanın arkasında fazladan bayt var"},
+      {"eight zeros after the signature", SignedInstaller(false, SmallZip(), CertEntry(102) + std::string(8, '\0')),
+       "sertifika girişinin uzunluğu geçersiz"},
+      {"four bytes after the last entry", SignedInstaller(false, SmallZip(), CertEntry(102) + std::string("\x10\0\0\0", 4)),
+       "tabloda fazladan bayt var"},
+      {"no DER SEQUENCE", SignedInstaller(false, SmallZip(), indefinite), "imza yapısı bozuk"},
+      {"a table that does not start at a multiple of 8", WithTable(true, tail + "x", CertEntry(100)),
+       "dizin girişi geçersiz"},
+      {"a size without an offset", PeImage(false, 0, 64) + tail, "dizin girişi geçersiz"},
   };
   for (const Case& c : cases) {
     PayloadHarness h;
     h.SetInstaller(c.bytes);
     EXPECT_FALSE(h.extractor.HasPayload()) << c.what;
-    EXPECT_EQ(h.extractor.ExtractToTemp(), "") << c.what;
+    EXPECT_EQ(h.Failure(), std::string("Kurulum dosyasının imza tablosu geçersiz (") + c.problem +
+                               "): dosya imzalandıktan sonra değiştirilmiş olabilir, hiçbir şey "
+                               "çıkartılmadı. Lütfen kurulum dosyasını yeniden indirin.")
+        << c.what;
+    EXPECT_EQ(h.EverythingWritten(), Paths{}) << c.what;
+    EXPECT_EQ(h.extractor.PayloadVersion(), "") << c.what;
+  }
+  // Zeros between the trailer and the table leave the trailer outside the
+  // place a signed payload has: no payload.
+  for (size_t zeros : {1, 7, 8}) {
+    PayloadHarness h;
+    std::string padded = tail + std::string(zeros, '\0');
+    padded = std::string((8 - (512 + padded.size()) % 8) % 8, '\0') + padded;
+    // The zeros in front keep the table at a multiple of 8; the trailer
+    // then ends `zeros` bytes before it.
+    h.SetInstaller(WithTable(false, padded, CertEntry(100)));
+    EXPECT_FALSE(h.extractor.HasPayload()) << zeros;
+    EXPECT_EQ(h.extractor.ExtractToTemp(), "") << zeros;
+    EXPECT_EQ(h.EverythingWritten(), Paths{}) << zeros;
   }
   // The size rule holds against the trailer's position, not the file's end.
   PayloadHarness h;
-  std::string signed_exe = SignedInstaller(false, 3, SmallZip());
-  size_t trailer_at = 512 + SmallZip().size();
+  std::string signed_exe = SignedInstaller(false, SmallZip());
+  size_t trailer_at = signed_exe.size() - CertEntry(200).size() - 16;
   std::string bad_size;
   Put64(bad_size, trailer_at + 1);  // one byte more than lies before the trailer
   h.SetInstaller(signed_exe.replace(trailer_at, 8, bad_size));
@@ -387,11 +573,13 @@ TEST(PayloadProgram, VersionRecordAndTheProgramWithoutPayload) {
     SCOPED_TRACE(c.what);
     std::string zip = SmallZip();
     std::string tail = zip + SizeAndMarker(zip.size(), "VMPAYZIP");
-    std::string table(64, 'c');
-    std::string image = PeImage(false, static_cast<uint32_t>(512 + c.between.size() + tail.size()),
+    // velmor-pack's zeros after the image keep the table at a multiple of 8.
+    std::string pad((8 - (512 + c.between.size() + tail.size()) % 8) % 8, '\0');
+    std::string table = CertEntry(100);
+    std::string image = PeImage(false, static_cast<uint32_t>(512 + pad.size() + c.between.size() + tail.size()),
                                 static_cast<uint32_t>(table.size()));
     PayloadHarness h;
-    h.SetInstaller(image + c.between + tail + table);
+    h.SetInstaller(image + pad + c.between + tail + table);
     h.fake.AddDir("C:\\p");
     EXPECT_EQ(h.extractor.PayloadVersion(), c.version);
     EXPECT_EQ(h.extractor.ExtractToTemp(), h.folder);
@@ -399,7 +587,7 @@ TEST(PayloadProgram, VersionRecordAndTheProgramWithoutPayload) {
     std::string expected = image;
     expected.replace(0x40 + 24 + 96 + 32, 8, std::string(8, '\0'));
     std::string program = h.fake.ReadFile("C:\\p\\Uninstall VelmorPay.exe");
-    EXPECT_EQ(program.size(), expected.size() + (*c.version ? 0 : c.between.size()));
+    EXPECT_EQ(program.size(), expected.size() + pad.size() + (*c.version ? 0 : c.between.size()));
     EXPECT_EQ(program.substr(0, expected.size()), expected);
   }
   EXPECT_THROW(VersionRecordBytes(std::string(41, '1')), std::invalid_argument);

@@ -408,24 +408,99 @@ class SevenZipPayload(Workspace):
 
 
 class SignedInstaller(Workspace):
-    def test_signed_installer_verifies_and_extracts(self):
+    def sign_setup(self):
         d = self.dir
         stub = os.path.join(d, "VelmorPaySetup.exe")
         run(["i686-w64-mingw32-gcc", "-Os", "-o", stub, os.path.join(HERE, "stub.c")])
         run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
              "-subj", "/CN=VelmorPay Test Signer", "-keyout", f"{d}/key.pem", "-out", f"{d}/cert.pem"])
         self.stub = stub
-        packed = self.pack("--dir", self.tree, out="packed.exe")
-        signed = os.path.join(d, "signed.exe")
+
+    def sign(self, packed, name):
+        d = self.dir
+        signed = os.path.join(d, name)
+        if os.path.exists(signed):
+            os.remove(signed)
         run(["osslsigncode", "sign", "-certs", f"{d}/cert.pem", "-key", f"{d}/key.pem",
              "-n", "VelmorPay", "-in", packed, "-out", signed])
+        return signed
+
+    # Whatever the writer or the archive, osslsigncode appends its table
+    # directly after the trailer (velmor-pack makes the length a multiple
+    # of 8, so no padding comes between), and the result is read.
+    def test_signed_installer_verifies_and_extracts(self):
+        d = self.dir
+        self.sign_setup()
+        zip_archive = os.path.join(d, "given.zip")
+        run(["zip", "-q", "-r", zip_archive, "."], cwd=self.tree)
+        seven = os.path.join(d, "given.7z")
+        run(["7z", "a", seven, "."], cwd=self.tree)
+        sources = {
+            "own": ["--dir", self.tree, "--version", "3.3.0"],
+            "libzip": ["--dir", self.tree, "--writer", "libzip"],
+            "given zip": ["--archive", zip_archive, "--version", "3.3"],
+            "given 7z": ["--archive", seven],
+        }
+        for what, source in sources.items():
+            with self.subTest(what):
+                packed = self.pack(*source, out="packed.exe")
+                self.assertEqual(os.path.getsize(packed) % 8, 0)
+                signed = self.sign(packed, "signed.exe")
+                with open(signed, "rb") as f:
+                    body = f.read()
+                with open(packed, "rb") as f:
+                    unsigned = f.read()
+                self.assertNotEqual(body[-8:], b"VMPAYZIP")
+                # Only the headers' checksum and security directory change.
+                self.assertEqual(body[1024:len(unsigned)], unsigned[1024:])
+                run(["osslsigncode", "verify", "-CAfile", f"{d}/cert.pem", "-in", signed])
+                verify = run([PACK, "verify", signed])
+                self.assertIn("signed: certificate table directly after the trailer", verify.stdout)
+                if "7z" not in what:
+                    folder = self.extracted_folder(self.extract(signed))
+                    self.assertEqual(snapshot(folder), snapshot(self.tree))
+
+    # The padding of CVE-2013-3900: another archive and its trailer put
+    # inside the signature entry, whose length (and the directory's) grows
+    # to cover them. The signature still verifies, since its hash leaves
+    # the table out; the installer refuses the file and unpacks nothing.
+    def test_padded_certificate_table_is_refused(self):
+        d = self.dir
+        self.sign_setup()
+        signed = self.sign(self.pack("--dir", self.tree, out="packed.exe"), "signed.exe")
         with open(signed, "rb") as f:
-            self.assertNotEqual(f.read()[-8:], b"VMPAYZIP")
-        run(["osslsigncode", "verify", "-CAfile", f"{d}/cert.pem", "-in", signed])
-        verify = run([PACK, "verify", signed])
-        self.assertIn("signed: certificate table after the trailer", verify.stdout)
-        folder = self.extracted_folder(self.extract(signed))
-        self.assertEqual(snapshot(folder), snapshot(self.tree))
+            body = bytearray(f.read())
+        pe = int.from_bytes(body[0x3C:0x40], "little")
+        entry = pe + 24 + 96 + 8 * 4  # PE32: the security directory
+        table = int.from_bytes(body[entry:entry + 4], "little")
+        self.assertEqual(table + int.from_bytes(body[entry + 4:entry + 8], "little"), len(body))
+        evil_tree = os.path.join(d, "evil")
+        os.makedirs(evil_tree)
+        with open(os.path.join(evil_tree, "VelmorPay.exe"), "w") as f:
+            f.write("attacker")
+        evil_zip = os.path.join(d, "evil.zip")
+        run(["zip", "-q", "-r", evil_zip, "."], cwd=evil_tree)
+        with open(evil_zip, "rb") as f:
+            evil = f.read()
+        smuggled = evil + len(evil).to_bytes(8, "little") + b"VMPAYZIP"
+        body += bytes((8 - len(smuggled) % 8) % 8) + smuggled
+        grown = len(body) - table
+        body[entry + 4:entry + 8] = grown.to_bytes(4, "little")
+        body[table:table + 4] = grown.to_bytes(4, "little")
+        padded = os.path.join(d, "padded.exe")
+        with open(padded, "wb") as f:
+            f.write(body)
+        self.assertEqual(body[-8:], b"VMPAYZIP")
+        run(["osslsigncode", "verify", "-CAfile", f"{d}/cert.pem", "-in", padded])
+        verify = run([PACK, "verify", padded], check=False)
+        self.assertEqual(verify.returncode, 1)
+        self.assertIn("certificate table refused (imzanın arkasında fazladan bayt var)", verify.stderr)
+        before = snapshot(self.temp)
+        r = self.extract(padded, check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("Kurulum dosyasının imza tablosu geçersiz (imzanın arkasında fazladan bayt var)",
+                      r.stderr)
+        self.assertEqual(snapshot(self.temp), before)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@
 // lists asked for are checked on the fake platform.
 #include "win32_fixture.h"
 
+#include "payload/pe_image_match.h"
+
 namespace velmor {
 namespace {
 
@@ -34,7 +36,34 @@ TEST_F(Win32Security, TheOwnExecutableCannotBeWrittenRenamedNorDeletedWhileHeld)
 // says so, and that is an unsigned build, not a broken one.
 TEST_F(Win32Security, AnUnsignedProgramIsToldFromABrokenOne) {
   uint32_t code = 0;
-  EXPECT_EQ(p_.VerifyOwnSignature(&code), SignatureState::kUnsigned) << std::hex << code;
+  EXPECT_EQ(p_.VerifyOwnSignature(&code, nullptr), SignatureState::kUnsigned) << std::hex << code;
+}
+
+// The running program as Wine (or Windows) loaded it, relocations and
+// import table filled in, matches the file it was started from; a copy of
+// that file with one byte of code changed does not, nor does another
+// program. Bytes after the image (where a payload lies) are no part of it.
+TEST_F(Win32Security, TheRunningImageMatchesItsOwnFileAndNoOther) {
+  std::optional<LoadedImage> image = p_.OwnLoadedImage();
+  ASSERT_TRUE(image.has_value());
+  EXPECT_TRUE(FileMatchesImage(*p_.OpenOwnExecutable(), image->data, image->size));
+  std::unique_ptr<File> file = p_.OpenOwnExecutable();
+  std::string own(file->Size(), '\0');
+  for (size_t at = 0; at < own.size();) at += file->ReadAt(at, own.data() + at, own.size() - at);
+  WriteText(In("same.exe"), own + "another payload");
+  EXPECT_TRUE(FileMatchesImage(*p_.OpenRead(In("same.exe")), image->data, image->size));
+  // The middle of the first section's raw data (.text).
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(own.data());
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(own.data() + dos->e_lfanew);
+  const IMAGE_SECTION_HEADER* text = IMAGE_FIRST_SECTION(nt);
+  ASSERT_EQ(text->Characteristics & IMAGE_SCN_MEM_WRITE, 0u);
+  std::string changed = own;
+  changed[text->PointerToRawData + text->SizeOfRawData / 2] ^= 1;
+  WriteText(In("changed.exe"), changed);
+  EXPECT_FALSE(FileMatchesImage(*p_.OpenRead(In("changed.exe")), image->data, image->size));
+  std::string probe = p_.ExePath();
+  probe.replace(probe.rfind('\\') + 1, std::string::npos, "platform_probe.exe");
+  EXPECT_FALSE(FileMatchesImage(*p_.OpenRead(probe), image->data, image->size));
 }
 
 TEST_F(Win32Security, OneInstallerLockAtATime) {

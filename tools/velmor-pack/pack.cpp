@@ -109,15 +109,31 @@ Tree ReadTree(Platform& platform, const std::string& dir) {
   return tree;
 }
 
-// Appends the payload to the image in exe and returns its size: the tree
-// zipped straight into exe by our writer, or an archive file (given, or
-// written by libzip) copied in.
+// Zero bytes after the image, then the version record: as many as make the
+// installer's length (image, padding, record, archive of archive_size and
+// trailer) a multiple of 8, so that a signature can follow the trailer
+// directly. Returns where the archive starts.
+uint64_t PadAndRecord(File& exe, uint64_t image, const std::string& record, uint64_t archive_size) {
+  uint64_t length = image + record.size() + archive_size + kTrailerSize;
+  std::string pad(static_cast<size_t>((kSignedAlignment - length % kSignedAlignment) % kSignedAlignment), '\0');
+  exe.Write(pad.data(), pad.size());
+  exe.Write(record.data(), record.size());
+  return image + pad.size() + record.size();
+}
+
+// Appends the version record and the payload to the image in exe and
+// returns the payload's size: the tree zipped straight into exe by our
+// writer (whose end record pads the installer to a multiple of 8), or an
+// archive file (given, or written by libzip) copied in after padding.
 uint64_t AppendPayload(Platform& platform, const std::map<std::string, std::string>& o,
                        const PathMapper& to_platform, const Tree* tree, File& exe, uint64_t image,
-                       const std::string& archive, const Console& console) {
+                       const std::string& record, const std::string& archive,
+                       const Console& console) {
   if (!tree) {
+    uint64_t size = platform.OpenRead(to_platform(archive))->Size();
+    PadAndRecord(exe, image, record, size);
     AppendFile(platform, to_platform(archive), exe);
-    return platform.OpenRead(to_platform(archive))->Size();
+    return size;
   }
   std::string writer = o.count("--writer") ? o.at("--writer") : "own";
   unsigned threads = writer == "own" ? ThreadCount(o) : 1;
@@ -125,13 +141,16 @@ uint64_t AppendPayload(Platform& platform, const std::map<std::string, std::stri
   uint64_t payload = 0;
   std::string memory;
   if (writer == "own") {
-    ZipStats stats = ZipTreeParallel(platform, tree->items, exe, image, threads, &progress);
+    exe.Write(record.data(), record.size());
+    ZipStats stats =
+        ZipTreeParallel(platform, tree->items, exe, image + record.size(), threads, &progress);
     payload = stats.archive_size;
     memory = ", buffers " + Megabytes(stats.peak_buffers);
   } else {
     ZipTreeLibzip(tree->items, o.at("--dir"), archive);
-    AppendFile(platform, to_platform(archive), exe);
     payload = platform.OpenRead(to_platform(archive))->Size();
+    PadAndRecord(exe, image, record, payload);
+    AppendFile(platform, to_platform(archive), exe);
     platform.DeleteFile(to_platform(archive));
   }
   progress.End();
@@ -173,13 +192,8 @@ int Build(Platform& platform, const std::vector<std::string>& args, const PathMa
   try {
     std::unique_ptr<File> exe = platform.CreateWrite(out_path);
     AppendFile(platform, to_platform(o["--stub"]), *exe);
-    uint64_t archive_at = image;
-    if (!version.empty()) {
-      std::string record = VersionRecordBytes(version);
-      exe->Write(record.data(), record.size());
-      archive_at += record.size();
-    }
-    payload = AppendPayload(platform, o, to_platform, tree ? &*tree : nullptr, *exe, archive_at,
+    std::string record = version.empty() ? std::string() : VersionRecordBytes(version);
+    payload = AppendPayload(platform, o, to_platform, tree ? &*tree : nullptr, *exe, image, record,
                             archive, console);
     std::string trailer = TrailerBytes(payload, marker);
     exe->Write(trailer.data(), trailer.size());
@@ -221,6 +235,9 @@ int Verify(Platform& platform, const std::string& path, const Console& console) 
   std::unique_ptr<File> file = platform.OpenRead(path);
   uint64_t size = file->Size();
   Trailer t = size < 16 ? Trailer() : ReadTrailer(*file, size);
+  if (!t.bad_table.empty()) {
+    throw std::runtime_error("certificate table refused (" + t.bad_table + ") in " + path);
+  }
   if (t.kind == PayloadKind::kNone) throw std::runtime_error("no payload marker in " + path);
   std::optional<uint64_t> at = PayloadOffset(t);
   if (!at) throw std::runtime_error("payload size out of range: " + std::to_string(t.size));
@@ -230,7 +247,7 @@ int Verify(Platform& platform, const std::string& path, const Console& console) 
       << "payload size: " << t.size << "\n";
   std::string version = ReadVersionRecord(*file, offset);
   out << "version: " << (version.empty() ? "(none)" : version) << "\n";
-  if (t.end != size) out << "signed: certificate table after the trailer\n";
+  if (t.end != size) out << "signed: certificate table directly after the trailer\n";
   if (t.kind == PayloadKind::k7z) {
     out << "entries: not counted (a 7z payload is unpacked by 7za.exe)\n";
     return 0;

@@ -110,7 +110,9 @@ class PackJob {
       }
       stats.bytes_in += item.size;
     }
-    writer.Finish();
+    // With the trailer after it the installer's length is a multiple of 8,
+    // so that a signature can follow the trailer directly.
+    writer.Finish(kTrailerSize, kSignedAlignment);
     stats.archive_size = writer.Position();
     return stats;
   }

@@ -140,7 +140,7 @@ void ZipWriter::EndFile(uint32_t crc) {
   out_.Seek(base_ + pos_);
 }
 
-void ZipWriter::Finish() {
+void ZipWriter::Finish(uint64_t bytes_after, uint64_t align) {
   uint64_t cd_offset = pos_;
   for (const Entry& e : entries_) Put(CentralHeader(e));
   uint64_t cd_size = pos_ - cd_offset;
@@ -170,7 +170,10 @@ void ZipWriter::Finish() {
   Put16(end, count);
   Put32(end, Clamp32(cd_size));
   Put32(end, Clamp32(cd_offset));
-  Put16(end, 0);
+  uint64_t length = base_ + pos_ + end.size() + 2 + bytes_after;
+  uint16_t comment = static_cast<uint16_t>((align - length % align) % align);
+  Put16(end, comment);
+  end += std::string(comment, '\0');
   Put(end);
 }
 

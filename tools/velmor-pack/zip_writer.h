@@ -26,8 +26,10 @@ class ZipWriter {
   void Append(const uint8_t* data, size_t len);
   // Fills in the local header's CRC and compressed size.
   void EndFile(uint32_t crc);
-  // Writes the central directory and the end records.
-  void Finish();
+  // Writes the central directory and the end records. The end record's
+  // comment is up to align - 1 zero bytes long: as many as make base, the
+  // archive and bytes_after together a multiple of align.
+  void Finish(uint64_t bytes_after = 0, uint64_t align = 1);
   uint64_t Position() const { return pos_; }
 
  private:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes a small seed corpus for the payload fuzzer into the given folder:
 archives with stored, deflated, folder, ZIP64 and Unicode entries, and whole
-installers (plain and with a stand-in certificate table)."""
+installers (plain and with a stand-in certificate table), and certificate
+tables (sound, two entries, and one with an archive hidden after the
+signature) for the input's third use."""
 import io
 import os
 import struct
@@ -33,6 +35,17 @@ seeds = {
     "installer.exe": installer(plain),
     "installer7z.exe": installer(b"7z\xbc\xaf\x27\x1c", b"VMPAY7Z!"),
 }
+
+
+def cert_entry(content, extra=b""):
+    der = b"\x30\x82" + struct.pack(">H", content) + b"s" * content + extra
+    body = der + bytes((8 - (8 + len(der)) % 8) % 8)
+    return struct.pack("<IHH", 8 + len(body), 0x0200, 2) + body
+
+
+seeds["table.bin"] = cert_entry(300)
+seeds["two-entries.bin"] = cert_entry(200) + cert_entry(130)
+seeds["padded-table.bin"] = cert_entry(200, installer(plain))
 for name, data in seeds.items():
     with open(os.path.join(out, name), "wb") as f:
         f.write(data)
