@@ -232,6 +232,16 @@ class Platform {
   // runs the installer): no standard user can have made it. False when the
   // owner cannot be read, unless the volume keeps no owners at all.
   virtual bool HasTrustedOwner(const std::string& path) = 0;
+  // Only administrators can change the file or folder: its owner is the
+  // Administrators group, LocalSystem or TrustedInstaller, and its access
+  // list lets nobody else write to it (add a file or a folder to a folder),
+  // delete or rename it or what it holds, or change its access list or
+  // owner. With others_may_add, adding a new name to the folder is allowed
+  // to others (a folder above a path: a new name changes nothing that is
+  // already there, as in a drive's root). False for a link, a path that is
+  // missing or whose descriptor cannot be read, and on a volume that keeps
+  // no access lists (anybody may change anything there).
+  virtual bool OnlyAdminsCanChange(const std::string& path, bool others_may_add) = 0;
 
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.

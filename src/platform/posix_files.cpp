@@ -298,6 +298,19 @@ bool PosixPlatform::HasTrustedOwner(const std::string& path) {
   return st.st_uid == 0 || st.st_uid == geteuid();
 }
 
+// The host's modes stand for access lists: the owner as for
+// HasTrustedOwner, and no write bit for group or others; a folder with
+// others_may_add may have them when it is sticky (/tmp: others can add
+// names there but neither rename nor delete what is not theirs).
+bool PosixPlatform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return others_may_add && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+}
+
 // Removes an empty folder, or a link to a folder as a link.
 bool PosixPlatform::RemoveDir(const std::string& path) {
   std::optional<std::string> host = HostPath(path);

@@ -345,6 +345,70 @@ bool Win32Platform::HasTrustedOwner(const std::string& path) {
   return trusted;
 }
 
+namespace {
+
+// Administrators, LocalSystem or TrustedInstaller (the owner of Windows'
+// own files and folders, NT SERVICE\TrustedInstaller).
+bool IsAdminAccount(PSID sid) {
+  if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid)) {
+    return true;
+  }
+  PSID installer = nullptr;
+  if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                              &installer)) {
+    return false;
+  }
+  bool same = EqualSid(sid, installer) != FALSE;
+  LocalFree(installer);
+  return same;
+}
+
+}  // namespace
+
+// GetNamedSecurityInfoW for owner and access list. Every allowing entry
+// that applies to the path itself (not one only passed down) and grants a
+// right that changes it must be for an administrator account; denying
+// entries only take rights away and are not needed for the answer. A
+// missing access list (a null DACL) grants everybody everything.
+bool Win32Platform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
+  if (IsLink(path) || !VolumeKeepsAccessLists(path)) return false;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = Wide(path);
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  // FILE_WRITE_DATA is FILE_ADD_FILE and FILE_APPEND_DATA is
+  // FILE_ADD_SUBDIRECTORY on a folder. Attributes and extended attributes
+  // change nothing that runs (C:\ProgramData grants both to Users).
+  ACCESS_MASK changing = GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED | DELETE | WRITE_DAC |
+                         WRITE_OWNER | FILE_DELETE_CHILD;
+  if (!others_may_add) changing |= FILE_WRITE_DATA | FILE_APPEND_DATA;
+  bool only_admins = owner && IsAdminAccount(owner) && dacl;
+  for (DWORD i = 0; only_admins && i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) {
+      only_admins = false;
+      break;
+    }
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      only_admins = false;  // an entry of a kind not judged here
+      break;
+    }
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if ((allowed->Mask & changing) && !IsAdminAccount(sid)) only_admins = false;
+  }
+  LocalFree(descriptor);
+  return only_admins;
+}
+
 // CreateFileW on the folder itself (FILE_FLAG_OPEN_REPARSE_POINT) without
 // FILE_SHARE_DELETE: while the handle is open the folder cannot be renamed
 // or deleted, so nobody can put a junction in its place. A reparse point
