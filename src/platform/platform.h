@@ -224,8 +224,12 @@ class Platform {
   virtual bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
                                      uint32_t* error) = 0;
   // Puts the access list on an existing file or folder, protected from what
-  // its parent would pass down. Fails with *error, also on a volume that
-  // keeps no access lists (FAT, exFAT).
+  // its parent would pass down, and the same list on everything below a
+  // folder, as inheritance would. Never through a link: a symbolic link,
+  // junction or other reparse point, or a file with more than one name
+  // (hard links), is left as it is below, and refused at the top (a user
+  // may have planted it to have another file's list changed). Fails with
+  // *error, also on a volume that keeps no access lists (FAT, exFAT).
   virtual bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) = 0;
   // The owner of the file or folder is the Administrators group,
   // LocalSystem or the account this process runs as (the elevated one that

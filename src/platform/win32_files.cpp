@@ -296,23 +296,57 @@ bool Win32Platform::CreateDirWithSecurity(const std::string& dir, const std::str
   return code == 0;
 }
 
-// SetNamedSecurityInfoW with the descriptor's access list, protected; on a
-// volume without access lists it fails with ERROR_NOT_SUPPORTED.
+namespace {
+
+// Puts the descriptor's access list on one file or folder itself, opened
+// without following a link, and on everything below a folder that is
+// neither a link nor a file with other names. SetKernelObjectSecurity
+// sets the one object and passes nothing down; SetNamedSecurityInfoW would
+// walk the tree itself and reach through a junction, and through a hard
+// link a user made to another file, whatever lies there. Below the top,
+// each entry gets the same list, as inheritance would have given it; a
+// link or a file with other names there is left as it is. The top itself
+// being one fails.
+DWORD SetTreeDacl(Win32Platform& platform, const std::string& path, PSECURITY_DESCRIPTOR descriptor,
+                  bool top) {
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), READ_CONTROL | WRITE_DAC,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD code = 0;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    code = GetLastError();
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    code = ERROR_CANT_RESOLVE_FILENAME;
+  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1) {
+    code = ERROR_TOO_MANY_LINKS;
+  } else if (!SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor)) {
+    code = GetLastError();
+  }
+  CloseHandle(handle);
+  if (code != 0 || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return code;
+  std::vector<DirEntry> entries;
+  if (!platform.ListDir(path, &entries)) return top ? GetLastError() : 0;
+  for (const DirEntry& entry : entries) {
+    if (!entry.is_link) SetTreeDacl(platform, path + "\\" + entry.name, descriptor, false);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The descriptor's access list, protected, on the path and below it (see
+// SetTreeDacl); on a volume without access lists it fails with
+// ERROR_NOT_SUPPORTED.
 bool Win32Platform::SetSecurity(const std::string& path, const std::string& sddl,
                                 uint32_t* error) {
   DWORD code = VolumeKeepsAccessLists(path) ? 0 : ERROR_NOT_SUPPORTED;
   PSECURITY_DESCRIPTOR descriptor = code ? nullptr : DescriptorOf(sddl);
   if (!code && !descriptor) code = GetLastError();
   if (descriptor) {
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) code = GetLastError();
-    std::wstring wide = Wide(path);
-    if (!code) {
-      code = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                   nullptr, nullptr, dacl, nullptr);
-    }
+    code = SetTreeDacl(*this, path, descriptor, true);
     LocalFree(descriptor);
   }
   if (error) *error = code;
