@@ -22,23 +22,11 @@ planted_libraries=(version.dll uxtheme.dll dwmapi.dll cryptbase.dll propsys.dll 
                    wtsapi32.dll userenv.dll netapi32.dll)
 for name in "${planted_libraries[@]}"; do cp "$library" "$C/dist/$name"; done
 
-# In the installation folder: net.exe, which the commands of steps 1, 7
-# and 12 name without a folder. Windows' cmd.exe leaves its current folder
-# out of the search when NoDefaultCurrentDirectoryInExePath is set; Wine's
-# cmd.exe may not, and then that half cannot be shown here.
-mkdir -p "$C/cmdprobe"
-cp "$program" "$C/cmdprobe/net.exe"
-(cd "$C/cmdprobe" && NoDefaultCurrentDirectoryInExePath=1 "$WINE" cmd /C "net help" >/dev/null 2>&1) || true
-plant_net=1
-if [ -e "$C/cmdprobe/net.exe.ran" ]; then
-  plant_net=0
-  log "this Wine's cmd.exe takes net.exe from its current folder despite" \
-      "NoDefaultCurrentDirectoryInExePath: the net.exe in the installation folder is left out"
-fi
-if [ "$plant_net" = 1 ]; then
-  mkdir -p "$C/VelmorPay"
-  cp "$program" "$C/VelmorPay/net.exe"
-fi
+# In the installation folder, the current folder of the commands of steps
+# 1, 7 and 12: net.exe. The installer runs the system folder's net.exe by
+# its full path, so the planted one never runs.
+mkdir -p "$C/VelmorPay"
+cp "$program" "$C/VelmorPay/net.exe"
 
 start_installer VelmorPaySetup.exe
 log "the run"
@@ -79,4 +67,4 @@ wait_journal_starts VelmorPay.exe 1
 # Nothing planted ran or was loaded.
 expect_no_path "$C/dist/cmd.exe.ran"
 for name in "${planted_libraries[@]}"; do expect_no_path "$C/dist/$name.ran"; done
-if [ "$plant_net" = 1 ]; then expect_no_path "$C/VelmorPay/net.exe.ran"; fi
+expect_no_path "$C/VelmorPay/net.exe.ran"
