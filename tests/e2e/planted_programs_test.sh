@@ -15,11 +15,13 @@ library=$E2E_WIN_BUILD/tests/e2e/e2e-planted-library.dll
 "$(dirname "$0")/lay_out_tree.sh" "$WORK/tree" v320
 pack_installer "$WORK/tree" VelmorPaySetup.exe
 
-# Beside the installer: its command interpreter and libraries that Windows
-# (or a control, the shell or COM) may ask for by their bare names.
+# Beside the installer: its command interpreter, libraries that Windows
+# (or a control, the shell or COM) may ask for by their bare names, and
+# those the installer itself loads from the system folder (the signature
+# check's, the restart manager's).
 cp "$program" "$C/dist/cmd.exe"
 planted_libraries=(version.dll uxtheme.dll dwmapi.dll cryptbase.dll propsys.dll profapi.dll
-                   wtsapi32.dll userenv.dll netapi32.dll)
+                   wtsapi32.dll userenv.dll netapi32.dll rstrtmgr.dll wintrust.dll)
 for name in "${planted_libraries[@]}"; do cp "$library" "$C/dist/$name"; done
 
 # In the installation folder, the current folder of the commands of steps
@@ -66,5 +68,7 @@ wait_journal_starts VelmorPay.exe 1
 
 # Nothing planted ran or was loaded.
 expect_no_path "$C/dist/cmd.exe.ran"
-for name in "${planted_libraries[@]}"; do expect_no_path "$C/dist/$name.ran"; done
+# (The loader may name a library as the import spells it: RstrtMgr.DLL.)
+ran=$(cd "$C/dist" && ls | grep -i '\.ran$' || true)
+[ -z "$ran" ] || fail "planted files ran: $ran"
 expect_no_path "$C/VelmorPay/net.exe.ran"
