@@ -527,6 +527,62 @@ OthersAccess FakePlatform::AccessOfOthers(const std::string& path) {
     if (Key(p) == Key(path)) return access;
   }
   return OthersAccess{false, false};
+namespace {
+
+bool IsFakeAdminSid(const std::string& sid) {
+  return sid == "SY" || sid == "BA" || sid == "S-1-5-18" || sid == "S-1-5-32-544" ||
+         sid == "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+}
+
+// The rights of an access entry ("FA", "0x1200a9", "GRGX") that change
+// the path: write, delete, rights and owner; adding a name (write data or
+// append data on a folder) unless others may add.
+bool FakeRightsChange(const std::string& rights, bool others_may_add) {
+  uint32_t changing = 0x10000000u | 0x40000000u | 0x02000000u | 0x00010000u | 0x00040000u |
+                      0x00080000u | 0x40u;
+  if (!others_may_add) changing |= 0x2u | 0x4u;
+  if (rights.rfind("0x", 0) == 0) {
+    return (std::stoul(rights.substr(2), nullptr, 16) & changing) != 0;
+  }
+  for (size_t i = 0; i + 1 < rights.size(); i += 2) {
+    std::string code = rights.substr(i, 2);
+    if (code == "FA" || code == "GA" || code == "GW" || code == "FW" || code == "WD" ||
+        code == "WO" || code == "SD" || code == "DC") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FakePlatform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Node* n = Find(path);
+  if (!n || n->is_link) return false;
+  for (const auto& [p, sid] : owners) {
+    if (Key(p) == Key(path) && !IsFakeAdminSid(sid)) return false;
+  }
+  for (const auto& [p, sddl] : security) {
+    if (Key(p) != Key(path)) continue;
+    if (sddl.find("NO_ACCESS_CONTROL") != std::string::npos) return false;
+    for (size_t open = sddl.find('('); open != std::string::npos; open = sddl.find('(', open + 1)) {
+      size_t close = sddl.find(')', open);
+      if (close == std::string::npos) return false;
+      std::vector<std::string> parts;
+      std::string entry = sddl.substr(open + 1, close - open - 1);
+      for (size_t from = 0;;) {
+        size_t semi = entry.find(';', from);
+        parts.push_back(entry.substr(from, semi == std::string::npos ? semi : semi - from));
+        if (semi == std::string::npos) break;
+        from = semi + 1;
+      }
+      if (parts.size() != 6 || parts[0] != "A") continue;
+      if (parts[1].find("IO") != std::string::npos) continue;
+      if (FakeRightsChange(parts[2], others_may_add) && !IsFakeAdminSid(parts[5])) return false;
+    }
+  }
+  return true;
 }
 
 std::string FakePlatform::RandomHex() {

@@ -227,6 +227,11 @@ class FakePlatform : public Platform {
   bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
   bool HasTrustedOwner(const std::string& path) override;
   OthersAccess AccessOfOthers(const std::string& path) override;
+  // The owner as for HasTrustedOwner (TrustedInstaller trusted too), and
+  // the access list from security (none set: administrators only): an
+  // allowing entry for another account than SY, BA or TrustedInstaller
+  // with a right to change the path refuses it.
+  bool OnlyAdminsCanChange(const std::string& path, bool others_may_add) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/uCommands.h"
 #include "engine/uSetupEngine.h"
 #include "platform/winpath.h"
 
@@ -17,13 +18,14 @@ constexpr uint32_t kLateFinishMs = 300000;
 
 }  // namespace
 
-// Hands a command line to the command interpreter, in InstallDir. The
-// interpreter is the system folder's cmd.exe, named by its full path, so
-// that a cmd.exe beside the installer (in a Downloads folder, say) is never
-// the one that runs; the command line itself keeps its usual form.
+// Runs one of the system's tools (uCommands.h), in InstallDir. The program
+// is the system folder's, named by its full path, and no command
+// interpreter searches for it: a net.exe beside the installer or in the
+// installation folder, or a folder early in PATH, is never the one that
+// runs. The command line itself keeps its usual form, and so does the log.
 int32_t TSetupEngine::RunCmd(const std::string& cmd_line, uint32_t timeout_ms) {
   Log("  > " + cmd_line);
-  return RunProcess(FPlatform.SystemDir() + "\\cmd.exe", "cmd.exe /C \"" + cmd_line + "\"",
+  return RunProcess(FPlatform.SystemDir() + "\\" + commands::ProgramOf(cmd_line), cmd_line,
                     FInstallDir, timeout_ms, TAtTimeout::kEnd);
 }
 

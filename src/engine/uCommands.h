@@ -1,11 +1,21 @@
-// The command lines the installer hands to cmd.exe, each written once: the
-// service control, the ending of a program and the firewall rules.
+// The command lines of the system's tools the installer runs, each written
+// once: the service control, the ending of a program and the firewall
+// rules. The first word of each names a program of the system folder (net,
+// sc, taskkill, netsh), which the command runner starts by its full path
+// there: never one found through PATH, in the installation folder or
+// beside the installer.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace velmor::commands {
+
+// The file name of the system folder's program that the command line's
+// first word names: "net start X" -> "net.exe".
+inline std::string ProgramOf(const std::string& command_line) {
+  return command_line.substr(0, command_line.find(' ')) + ".exe";
+}
 
 inline std::string NetStart(const std::string& service) { return "net start " + service; }
 inline std::string NetStop(const std::string& service) { return "net stop " + service; }

@@ -16,6 +16,7 @@
 #include "payload/pe_certificate.h"
 #include "payload/pe_image_match.h"
 #include "payload/sha256.h"
+#include "payload/trusted_program_path.h"
 #include "payload/zip_unpack.h"
 #include "engine/uProductNames.h"
 #include "platform/delete_tree.h"
@@ -380,14 +381,24 @@ std::string TPayloadExtractor::UnpackZipSlice(File& payload, const std::string& 
   return folder;
 }
 
-// Unpacks payload.7z with 7za.exe from the installer's folder, waiting at
-// most five minutes, and deletes the archive whatever the outcome.
+// Unpacks payload.7z with 7za.exe from the installer's folder, when only
+// administrators can change that program and its folders, waiting at most
+// five minutes, and deletes the archive whatever the outcome.
 std::string TPayloadExtractor::Unpack7z(const std::string& exe, const std::string& folder,
                                         const std::string& archive) {
   std::string folder_of_exe = FolderPart(exe);
   if (folder_of_exe.empty() || folder_of_exe.back() != '\\') folder_of_exe += '\\';
   std::string unpacker = folder_of_exe + "7za.exe";
   if (!platform_.FileExists(unpacker)) throw KeptFolderError("7za.exe bulunamadi: " + unpacker);
+  // The installer runs elevated: a 7za.exe (or a library beside it) that a
+  // standard user could have put there would run with its rights.
+  std::string changeable = ChangeablePartOf(platform_, unpacker);
+  if (!changeable.empty()) {
+    platform_.DeleteFile(archive);
+    Fail("7za.exe yönetici olmayan kullanıcıların değiştirebileceği bir yerde, güvenlik nedeniyle "
+         "çalıştırılmadı: " + changeable + " (7z paketi yalnızca yöneticilerin değiştirebildiği bir "
+         "klasördeki 7za.exe ile açılır)");
+  }
   std::string command = "\"" + unpacker + "\" x \"" + archive + "\" -o\"" + folder + "\" -y";
   uint32_t error = 0;
   std::unique_ptr<Process> process = platform_.StartProcess(command, folder, &error);

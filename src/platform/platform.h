@@ -249,8 +249,12 @@ class Platform {
   virtual bool CreateDirWithSecurity(const std::string& dir, const std::string& sddl,
                                      uint32_t* error) = 0;
   // Puts the access list on an existing file or folder, protected from what
-  // its parent would pass down. Fails with *error, also on a volume that
-  // keeps no access lists (FAT, exFAT).
+  // its parent would pass down, and the same list on everything below a
+  // folder, as inheritance would. Never through a link: a symbolic link,
+  // junction or other reparse point, or a file with more than one name
+  // (hard links), is left as it is below, and refused at the top (a user
+  // may have planted it to have another file's list changed). Fails with
+  // *error, also on a volume that keeps no access lists (FAT, exFAT).
   virtual bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) = 0;
   // The owner of the file or folder is the Administrators group,
   // LocalSystem or the account this process runs as (the elevated one that
@@ -261,6 +265,16 @@ class Platform {
   // access lists, a missing (null) list and one that cannot be read give
   // both. The link itself is not opened: the callers refuse links first.
   virtual OthersAccess AccessOfOthers(const std::string& path) = 0;
+  // Only administrators can change the file or folder: its owner is the
+  // Administrators group, LocalSystem or TrustedInstaller, and its access
+  // list lets nobody else write to it (add a file or a folder to a folder),
+  // delete or rename it or what it holds, or change its access list or
+  // owner. With others_may_add, adding a new name to the folder is allowed
+  // to others (a folder above a path: a new name changes nothing that is
+  // already there, as in a drive's root). False for a link, a path that is
+  // missing or whose descriptor cannot be read, and on a volume that keeps
+  // no access lists (anybody may change anything there).
+  virtual bool OnlyAdminsCanChange(const std::string& path, bool others_may_add) = 0;
 
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.

@@ -4,6 +4,7 @@
 // write bit is read-only and cannot be deleted or overwritten, a link to a
 // folder lists as a folder, and a rename never replaces its target.
 #include <dirent.h>
+#include <string.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -279,13 +280,55 @@ bool PosixPlatform::CreateDirWithSecurity(const std::string& dir, const std::str
   return code == 0;
 }
 
-// Never through a link: the mode of a link's target is left alone.
+namespace {
+
+// The mode on the entry name of the folder dir_fd, opened without following
+// a link, and below it when it is a folder, as the Win32 platform passes
+// an access list down: a link, a file with other names (hard links) or
+// anything but a file or folder is left as it is, at the top an error.
+// Files keep their execute bits only where they had them.
+int SetTreeMode(int dir_fd, const char* name, mode_t mode, bool top) {
+  struct stat st {};
+  if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return top ? EINVAL : 0;
+  int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int code = 0;
+  if (fstat(fd, &st) != 0) {
+    code = errno;
+  } else if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    code = EMLINK;
+  } else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    mode_t own = S_ISDIR(st.st_mode) || (st.st_mode & 0111) ? mode : (mode & 0666);
+    if (fchmod(fd, own) != 0) code = errno;
+  }
+  if (code != 0 || !S_ISDIR(st.st_mode)) {
+    close(fd);
+    return code;
+  }
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    code = errno;
+    close(fd);
+    return top ? code : 0;
+  }
+  while (dirent* entry = readdir(dir)) {
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    SetTreeMode(dirfd(dir), entry->d_name, mode, false);
+  }
+  closedir(dir);
+  return 0;
+}
+
+}  // namespace
+
+// Never through a link: the mode of a link's target is left alone, and so
+// is a file with other names, at the top and below.
 bool PosixPlatform::SetSecurity(const std::string& path, const std::string& sddl,
                                 uint32_t* error) {
   std::optional<std::string> host = HostPath(path);
-  struct stat st {};
-  int code = !host || lstat(host->c_str(), &st) != 0 ? ENOENT : S_ISLNK(st.st_mode) ? ELOOP : 0;
-  if (code == 0 && chmod(host->c_str(), ModeOfSddl(sddl)) != 0) code = errno;
+  int code = !host ? ENOENT : SetTreeMode(AT_FDCWD, host->c_str(), ModeOfSddl(sddl), true);
   if (error) *error = static_cast<uint32_t>(code);
   return code == 0;
 }
@@ -308,6 +351,17 @@ OthersAccess PosixPlatform::AccessOfOthers(const std::string& path) {
   mode_t read = S_IROTH | (own_group ? 0 : S_IRGRP);
   mode_t change = S_IWOTH | (own_group ? 0 : S_IWGRP);
   return OthersAccess{(st.st_mode & read) != 0, (st.st_mode & change) != 0};
+// The host's modes stand for access lists: the owner as for
+// HasTrustedOwner, and no write bit for group or others; a folder with
+// others_may_add may have them when it is sticky (/tmp: others can add
+// names there but neither rename nor delete what is not theirs).
+bool PosixPlatform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
+  std::optional<std::string> host = HostPath(path);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return others_may_add && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
 }
 
 // Removes an empty folder, or a link to a folder as a link.

@@ -296,23 +296,57 @@ bool Win32Platform::CreateDirWithSecurity(const std::string& dir, const std::str
   return code == 0;
 }
 
-// SetNamedSecurityInfoW with the descriptor's access list, protected; on a
-// volume without access lists it fails with ERROR_NOT_SUPPORTED.
+namespace {
+
+// Puts the descriptor's access list on one file or folder itself, opened
+// without following a link, and on everything below a folder that is
+// neither a link nor a file with other names. SetKernelObjectSecurity
+// sets the one object and passes nothing down; SetNamedSecurityInfoW would
+// walk the tree itself and reach through a junction, and through a hard
+// link a user made to another file, whatever lies there. Below the top,
+// each entry gets the same list, as inheritance would have given it; a
+// link or a file with other names there is left as it is. The top itself
+// being one fails.
+DWORD SetTreeDacl(Win32Platform& platform, const std::string& path, PSECURITY_DESCRIPTOR descriptor,
+                  bool top) {
+  HANDLE handle = CreateFileW(FilePath(path).c_str(), READ_CONTROL | WRITE_DAC,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD code = 0;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    code = GetLastError();
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    code = ERROR_CANT_RESOLVE_FILENAME;
+  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1) {
+    code = ERROR_TOO_MANY_LINKS;
+  } else if (!SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor)) {
+    code = GetLastError();
+  }
+  CloseHandle(handle);
+  if (code != 0 || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return code;
+  std::vector<DirEntry> entries;
+  if (!platform.ListDir(path, &entries)) return top ? GetLastError() : 0;
+  for (const DirEntry& entry : entries) {
+    if (!entry.is_link) SetTreeDacl(platform, path + "\\" + entry.name, descriptor, false);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The descriptor's access list, protected, on the path and below it (see
+// SetTreeDacl); on a volume without access lists it fails with
+// ERROR_NOT_SUPPORTED.
 bool Win32Platform::SetSecurity(const std::string& path, const std::string& sddl,
                                 uint32_t* error) {
   DWORD code = VolumeKeepsAccessLists(path) ? 0 : ERROR_NOT_SUPPORTED;
   PSECURITY_DESCRIPTOR descriptor = code ? nullptr : DescriptorOf(sddl);
   if (!code && !descriptor) code = GetLastError();
   if (descriptor) {
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) code = GetLastError();
-    std::wstring wide = Wide(path);
-    if (!code) {
-      code = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                   nullptr, nullptr, dacl, nullptr);
-    }
+    code = SetTreeDacl(*this, path, descriptor, true);
     LocalFree(descriptor);
   }
   if (error) *error = code;
@@ -362,6 +396,20 @@ bool IsTrustedHolder(PSID sid) {
   LocalFree(text);
   return name == L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464" ||
          name == L"S-1-3-4";
+// Administrators, LocalSystem or TrustedInstaller (the owner of Windows'
+// own files and folders, NT SERVICE\TrustedInstaller).
+bool IsAdminAccount(PSID sid) {
+  if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid)) {
+    return true;
+  }
+  PSID installer = nullptr;
+  if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                              &installer)) {
+    return false;
+  }
+  bool same = EqualSid(sid, installer) != FALSE;
+  LocalFree(installer);
+  return same;
 }
 
 }  // namespace
@@ -410,6 +458,48 @@ OthersAccess Win32Platform::AccessOfOthers(const std::string& path) {
   }
   LocalFree(descriptor);
   return access;
+// GetNamedSecurityInfoW for owner and access list. Every allowing entry
+// that applies to the path itself (not one only passed down) and grants a
+// right that changes it must be for an administrator account; denying
+// entries only take rights away and are not needed for the answer. A
+// missing access list (a null DACL) grants everybody everything.
+bool Win32Platform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
+  if (IsLink(path) || !VolumeKeepsAccessLists(path)) return false;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = Wide(path);
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  // FILE_WRITE_DATA is FILE_ADD_FILE and FILE_APPEND_DATA is
+  // FILE_ADD_SUBDIRECTORY on a folder. Attributes and extended attributes
+  // change nothing that runs (C:\ProgramData grants both to Users).
+  ACCESS_MASK changing = GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED | DELETE | WRITE_DAC |
+                         WRITE_OWNER | FILE_DELETE_CHILD;
+  if (!others_may_add) changing |= FILE_WRITE_DATA | FILE_APPEND_DATA;
+  bool only_admins = owner && IsAdminAccount(owner) && dacl;
+  for (DWORD i = 0; only_admins && i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) {
+      only_admins = false;
+      break;
+    }
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      only_admins = false;  // an entry of a kind not judged here
+      break;
+    }
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if ((allowed->Mask & changing) && !IsAdminAccount(sid)) only_admins = false;
+  }
+  LocalFree(descriptor);
+  return only_admins;
 }
 
 // CreateFileW on the folder itself (FILE_FLAG_OPEN_REPARSE_POINT) without

@@ -44,6 +44,7 @@ class Win32Platform : public Platform {
   bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
   bool HasTrustedOwner(const std::string& path) override;
   OthersAccess AccessOfOthers(const std::string& path) override;
+  bool OnlyAdminsCanChange(const std::string& path, bool others_may_add) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;
@@ -95,6 +96,20 @@ class Win32Platform : public Platform {
 // Limits the search for libraries loaded from now on to the system folder.
 // Called first thing at start, before anything else can load a library.
 void RestrictLibrarySearch();
+
+// A function of a system library that is not one of Windows' known
+// libraries (RstrtMgr.dll, WINTRUST.dll, UxTheme.dll): the library is
+// loaded from the system folder only, never from the installer's folder,
+// on first use and kept loaded. Null when the library or the function is
+// missing. Such libraries are never imported by the executable: an import
+// is resolved before any code of the installer runs, from the installer's
+// folder first (the build checks the import table).
+void* SystemLibraryFunction(const wchar_t* library, const char* function);
+
+template <class Function>
+Function SystemFunction(const wchar_t* library, const char* function) {
+  return reinterpret_cast<Function>(SystemLibraryFunction(library, function));
+}
 
 // FormatMessageW's text for a system error code, trimmed; a fallback with
 // the number when the system has no text for it.

@@ -143,9 +143,17 @@ std::unique_ptr<Process> Win32Platform::StartProgram(const std::string& program,
 }
 
 // A restart manager session with the file as its one resource, asked for
-// the list once for its size and once for it.
+// the list once for its size and once for it. RstrtMgr.dll is taken from
+// the system folder (no list where it cannot be had).
 std::vector<std::string> Win32Platform::ProgramsUsingFile(const std::string& path) {
   std::vector<std::string> names;
+  constexpr const wchar_t* kRestartManager = L"rstrtmgr.dll";
+  auto RmStartSession = SystemFunction<decltype(&::RmStartSession)>(kRestartManager, "RmStartSession");
+  auto RmRegisterResources =
+      SystemFunction<decltype(&::RmRegisterResources)>(kRestartManager, "RmRegisterResources");
+  auto RmGetList = SystemFunction<decltype(&::RmGetList)>(kRestartManager, "RmGetList");
+  auto RmEndSession = SystemFunction<decltype(&::RmEndSession)>(kRestartManager, "RmEndSession");
+  if (!RmStartSession || !RmRegisterResources || !RmGetList || !RmEndSession) return names;
   DWORD session = 0;
   WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
   if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return names;

@@ -67,6 +67,13 @@ SignatureState VerifyHandle(const std::string& path, HANDLE handle, uint32_t* co
   data.pFile = &file;
   data.dwStateAction = WTD_STATEACTION_VERIFY;
   data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+  // WINTRUST.dll from the system folder only; without it nothing can be
+  // said of the signature.
+  auto WinVerifyTrust = SystemFunction<decltype(&::WinVerifyTrust)>(L"wintrust.dll", "WinVerifyTrust");
+  if (!WinVerifyTrust) {
+    if (code) *code = ERROR_MOD_NOT_FOUND;
+    return SignatureState::kNotTrusted;
+  }
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   LONG answer = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
   SignatureState state = StateOf(answer);

@@ -252,12 +252,16 @@ void TfrmSetup::FinishAction() {
 }
 
 // Starts the application as the signed-in user through the desktop shell,
-// not with the installer's administrator rights; where no shell answers, it
-// is opened directly, and the log says so.
+// never with the installer's administrator rights: where no shell answers
+// (no Explorer running, another desktop), it is not started at all; the
+// log and a box say so, and the user starts it.
 void TfrmSetup::StartInstalledApp(const std::string& exe) {
   if (FPlatform.ShellOpenAsDesktopUser(exe, FEngine->InstallDir())) return;
-  AddLog("! Masaüstü kabuğu yanıt vermedi, VelmorPay kurulum programının haklarıyla başlatılıyor");
-  FPlatform.ShellOpen(exe, FEngine->InstallDir());
+  AddLog("! Masaüstü kabuğu yanıt vermedi, VelmorPay kurulum programının yönetici haklarıyla "
+         "başlatılmadı");
+  MessageBox(ui::TMsgKind::kInformation,
+             "VelmorPay başlatılamadı: masaüstü kabuğu yanıt vermedi.\n\nUygulama, kurulum "
+             "programının yönetici haklarıyla başlatılmaz; lütfen VelmorPay'i kendiniz açın.");
 }
 
 }  // namespace velmor

@@ -25,6 +25,9 @@ cat > "$WORK/bin/cmd.exe" <<'SH'
 printf '%s\n' "$VELMOR_CMDLINE" >> "$VELMOR_TEST_JOURNAL"
 SH
 chmod +x "$WORK/bin/cmd.exe"
+# The system's tools, run by their full paths in the system folder, which
+# the POSIX platform finds in VELMOR_PATH: each records its command line.
+for tool in net sc taskkill netsh; do ln -s cmd.exe "$WORK/bin/$tool.exe"; done
 export VELMOR_DRIVES="C=$C" VELMOR_PATH="$WORK/bin" VELMOR_TEST_JOURNAL="$WORK/journal"
 fail=0
 check() { "$@" || { echo "FAIL: ${FAIL_TEXT:-$*}"; fail=1; }; }

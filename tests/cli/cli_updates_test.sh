@@ -13,6 +13,9 @@ cat > "$WORK/bin/cmd.exe" <<'SH'
 printf '%s\n' "$VELMOR_CMDLINE" >> "$VELMOR_TEST_JOURNAL"
 SH
 chmod +x "$WORK/bin/cmd.exe"
+# The system's tools, run by their full paths in the system folder, which
+# the POSIX platform finds in VELMOR_PATH: each records its command line.
+for tool in net sc taskkill netsh; do ln -s cmd.exe "$WORK/bin/$tool.exe"; done
 export VELMOR_DRIVES="C=$C" VELMOR_PATH="$WORK/bin" VELMOR_TEST_JOURNAL="$WORK/journal"
 # The service manager's view (the state folder of the stand-ins): the sync
 # service is registered and runs, as this shell, so the full update's check
@@ -130,7 +133,7 @@ grep -q '^progress 70 VelmorSync yeniden başlatılıyor...$' "$WORK/full.err" |
 [ ! -e "$C/VelmorPay/Data/x" ] || { echo "FAIL: Data copied"; fail=1; }
 grep -qx '"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe" /install' "$WORK/journal" \
   || { echo "FAIL: /install not run"; cat "$WORK/journal"; fail=1; }
-grep -qx 'cmd.exe /C "net start VelmorService"' "$WORK/journal" || { echo "FAIL: net start"; fail=1; }
+grep -qx 'net start VelmorService' "$WORK/journal" || { echo "FAIL: net start"; fail=1; }
 
 # --- Bad arguments: usage and exit code 2.
 set +e

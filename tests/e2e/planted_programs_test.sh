@@ -15,30 +15,20 @@ library=$E2E_WIN_BUILD/tests/e2e/e2e-planted-library.dll
 "$(dirname "$0")/lay_out_tree.sh" "$WORK/tree" v320
 pack_installer "$WORK/tree" VelmorPaySetup.exe
 
-# Beside the installer: its command interpreter and libraries that Windows
-# (or a control, the shell or COM) may ask for by their bare names.
+# Beside the installer: its command interpreter, libraries that Windows
+# (or a control, the shell or COM) may ask for by their bare names, and
+# those the installer itself loads from the system folder (the signature
+# check's, the restart manager's).
 cp "$program" "$C/dist/cmd.exe"
 planted_libraries=(version.dll uxtheme.dll dwmapi.dll cryptbase.dll propsys.dll profapi.dll
-                   wtsapi32.dll userenv.dll netapi32.dll)
+                   wtsapi32.dll userenv.dll netapi32.dll rstrtmgr.dll wintrust.dll)
 for name in "${planted_libraries[@]}"; do cp "$library" "$C/dist/$name"; done
 
-# In the installation folder: net.exe, which the commands of steps 1, 7
-# and 12 name without a folder. Windows' cmd.exe leaves its current folder
-# out of the search when NoDefaultCurrentDirectoryInExePath is set; Wine's
-# cmd.exe may not, and then that half cannot be shown here.
-mkdir -p "$C/cmdprobe"
-cp "$program" "$C/cmdprobe/net.exe"
-(cd "$C/cmdprobe" && NoDefaultCurrentDirectoryInExePath=1 "$WINE" cmd /C "net help" >/dev/null 2>&1) || true
-plant_net=1
-if [ -e "$C/cmdprobe/net.exe.ran" ]; then
-  plant_net=0
-  log "this Wine's cmd.exe takes net.exe from its current folder despite" \
-      "NoDefaultCurrentDirectoryInExePath: the net.exe in the installation folder is left out"
-fi
-if [ "$plant_net" = 1 ]; then
-  mkdir -p "$C/VelmorPay"
-  cp "$program" "$C/VelmorPay/net.exe"
-fi
+# In the installation folder, the current folder of the commands of steps
+# 1, 7 and 12: net.exe. The installer runs the system folder's net.exe by
+# its full path, so the planted one never runs.
+mkdir -p "$C/VelmorPay"
+cp "$program" "$C/VelmorPay/net.exe"
 
 start_installer VelmorPaySetup.exe
 log "the run"
@@ -78,5 +68,7 @@ wait_journal_starts VelmorPay.exe 1
 
 # Nothing planted ran or was loaded.
 expect_no_path "$C/dist/cmd.exe.ran"
-for name in "${planted_libraries[@]}"; do expect_no_path "$C/dist/$name.ran"; done
-if [ "$plant_net" = 1 ]; then expect_no_path "$C/VelmorPay/net.exe.ran"; fi
+# (The loader may name a library as the import spells it: RstrtMgr.DLL.)
+ran=$(cd "$C/dist" && ls | grep -i '\.ran$' || true)
+[ -z "$ran" ] || fail "planted files ran: $ran"
+expect_no_path "$C/VelmorPay/net.exe.ran"

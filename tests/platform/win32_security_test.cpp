@@ -118,5 +118,25 @@ TEST_F(Win32Security, AccessListCallsSucceed) {
       << error;
 }
 
+// The list goes down below a folder by our own walk, which leaves a file
+// with other names (a hard link a user planted to have another file's list
+// changed) as it is; at the top such a file is refused. (Wine keeps no
+// access lists: which lists the files got is not seen here.)
+TEST_F(Win32Security, AccessListsAreNeverSetOnAFileWithOtherNames) {
+  const std::string sddl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
+  ASSERT_TRUE(p_.CreateDirs(In("VelmorPay\\Rapor\\gun")));
+  WriteText(In("VelmorPay\\Rapor\\gun\\1.txt"), "rapor");
+  WriteText(In("hedef.dll"), "system");
+  ASSERT_TRUE(CreateHardLinkW(Wide(In("VelmorPay\\Rapor\\ikinci.dll")).c_str(),
+                              Wide(In("hedef.dll")).c_str(), nullptr));
+  uint32_t error = 1;
+  EXPECT_TRUE(p_.SetSecurity(In("VelmorPay\\Rapor"), sddl, &error)) << error;
+  EXPECT_EQ(error, 0u);
+  EXPECT_FALSE(p_.SetSecurity(In("VelmorPay\\Rapor\\ikinci.dll"), sddl, &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_TOO_MANY_LINKS));
+  EXPECT_FALSE(p_.SetSecurity(In("hedef.dll"), sddl, &error));
+  EXPECT_TRUE(p_.SetSecurity(In("VelmorPay\\Rapor\\gun\\1.txt"), sddl, &error)) << error;
+}
+
 }  // namespace
 }  // namespace velmor

@@ -1,11 +1,12 @@
-// The command runner on the fake platform: the command lines as cmd.exe
-// and the programs get them, the folders they run in, exit codes, a
+// The command runner on the fake platform: the command lines as the
+// programs get them, the folders they run in, exit codes, a
 // program that cannot start, and the password masked in the log.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/uCommands.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -13,7 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(CommandRunner, RunCmdWrapsTheLineForCmdAndRunsInTheInstallFolder) {
+TEST(CommandRunner, RunCmdRunsTheSystemFoldersToolInTheInstallFolder) {
   EngineHarness h;
   h.engine.SetInstallDir("C:\\VelmorPay");
   h.fake.AddDir("C:\\VelmorPay");
@@ -21,13 +22,38 @@ TEST(CommandRunner, RunCmdWrapsTheLineForCmdAndRunsInTheInstallFolder) {
   auto peer = h.peer();
   EXPECT_EQ(peer.RunCmd("netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", 3000), 0);
   EXPECT_EQ(h.fake.Journal(),
-            (Lines{"run cmd.exe /C \"netsh advfirewall firewall delete rule name=\"ZuvevuVI\"\" | "
+            (Lines{"run netsh advfirewall firewall delete rule name=\"ZuvevuVI\" | "
                    "C:\\VelmorPay",
                    "wait 3000"}));
-  // The interpreter is the system folder's, never one found beside the
-  // installer or in the installation folder.
-  EXPECT_EQ(h.fake.Programs(), (Lines{"C:\\Windows\\system32\\cmd.exe"}));
+  // The program is the system folder's, named by its full path: never one
+  // found through PATH, beside the installer or in the installation folder.
+  EXPECT_EQ(h.fake.Programs(), (Lines{"C:\\Windows\\system32\\netsh.exe"}));
   EXPECT_EQ(h.Lines(), (Lines{"  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\""}));
+}
+
+// Each of the system's tools by its full path in the system folder, with
+// the command line as given.
+TEST(CommandRunner, EveryToolIsTheSystemFolders) {
+  struct Case {
+    std::string command_line;
+    const char* program;
+  } cases[] = {
+      {commands::NetStart("ZuvevuVI"), "C:\\Windows\\system32\\net.exe"},
+      {commands::NetStop("VelmorService"), "C:\\Windows\\system32\\net.exe"},
+      {commands::ScQuery("ZuvevuVI"), "C:\\Windows\\system32\\sc.exe"},
+      {commands::ScStartAuto("ZuvevuVI"), "C:\\Windows\\system32\\sc.exe"},
+      {commands::TaskKill("VelmorPay.exe"), "C:\\Windows\\system32\\taskkill.exe"},
+      {commands::AddFirewallRule("VelmorSync", 3001), "C:\\Windows\\system32\\netsh.exe"},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    h.engine.SetInstallDir("C:\\VelmorPay");
+    h.fake.AddDir("C:\\VelmorPay");
+    h.fake.on_run = [](const std::string&, const std::string&) { return FakeOutcome{true, 0, 0}; };
+    EXPECT_EQ(h.peer().RunCmd(c.command_line, 3000), 0);
+    EXPECT_EQ(h.fake.Programs(), (Lines{c.program})) << c.command_line;
+    EXPECT_EQ(h.fake.Commands(), (Lines{c.command_line}));
+  }
 }
 
 TEST(CommandRunner, ExitCodesAreLoggedUnsignedAndReturnedSigned) {

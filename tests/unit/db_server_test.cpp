@@ -212,13 +212,13 @@ TEST(DbServer, InitWithoutAToolListsTheBinFolderAndEndsTheRun) {
 }
 
 const Lines kServiceCommands = {
-    "cmd.exe /C \"net stop ZuvevuVI\" @5000",
-    "cmd.exe /C \"sc delete ZuvevuVI\" @3000",
+    "net stop ZuvevuVI @5000",
+    "sc delete ZuvevuVI @3000",
     "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" --install ZuvevuVI "
     "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\" @10000",
-    "cmd.exe /C \"sc config ZuvevuVI start= auto\" @3000",
-    "cmd.exe /C \"net start ZuvevuVI\" @15000",
-    "cmd.exe /C \"sc query ZuvevuVI\" @5000",
+    "sc config ZuvevuVI start= auto @3000",
+    "net start ZuvevuVI @15000",
+    "sc query ZuvevuVI @5000",
 };
 
 TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
@@ -243,7 +243,7 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
                    "  OK - ZuvevuVI çalışıyor"}));
   // The server registers itself from its own folder; cmd runs in InstallDir.
   Lines journal = h.fake.Journal();
-  EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop ZuvevuVI\" | D:\\VelmorPay");
+  EXPECT_EQ(journal[0], "run net stop ZuvevuVI | D:\\VelmorPay");
   EXPECT_EQ(journal[4], "run " + kServiceCommands[2].substr(0, kServiceCommands[2].size() - 7) +
                             " | " + kBin);
 }
@@ -264,11 +264,11 @@ TEST(DbServer, FirewallReplacesTheRuleWhateverTheExitCodes) {
   ExitCodes(h, {{"delete rule", 1}, {"add rule", 1}});
   h.peer().StepFirewall();
   EXPECT_EQ(h.fake.CommandsWithTimeouts(),
-            (Lines{"cmd.exe /C \"netsh advfirewall firewall delete rule name=\"ZuvevuVI\"\" @3000",
-                   "cmd.exe /C \"netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in "
+            (Lines{"netsh advfirewall firewall delete rule name=\"ZuvevuVI\" @3000",
+                   "netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in "
                    "action=allow protocol=tcp localport=3307 remoteip=localsubnet "
                    "profile=private,domain "
-                   "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\"\" @5000"}));
+                   "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" @5000"}));
   EXPECT_EQ(h.Lines(),
             (Lines{"[8/14] Firewall...",
                    "  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", "    (çıkış: 1)",

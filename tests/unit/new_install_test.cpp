@@ -250,7 +250,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
       {"server of a folder with a longer name",
        "\"D:\\VelmorPayEski\\mariadb\\bin\\mariadbd.exe\" ZuvevuVI", "", false, nullptr},
       {"no service", "", "", false, nullptr},
-      {"failure at step 2", kOurs, "VelmorPay.exe", true, "cmd.exe /C \"net start ZuvevuVI\""},
+      {"failure at step 2", kOurs, "VelmorPay.exe", true, "net start ZuvevuVI"},
       {"failure at step 9", kOurs, "", true, nullptr},
   };
   for (const Case& c : cases) {

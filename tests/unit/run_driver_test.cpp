@@ -127,10 +127,10 @@ TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
   EXPECT_EQ(h.Points(), (std::vector<int>{5, 30, 100}));
   EXPECT_EQ(h.progress.back().second, "Güncelleme tamamlandı!");
   EXPECT_EQ(h.fake.CommandsWithTimeouts(),
-            (Lines{"cmd.exe /C \"taskkill /F /IM VelmorPay.exe\" @3000",
-                   "cmd.exe /C \"taskkill /F /IM Baskio.exe\" @3000",
-                   "cmd.exe /C \"taskkill /F /IM electron.exe\" @3000",
-                   "cmd.exe /C \"taskkill /F /IM node.exe\" @3000"}));
+            (Lines{"taskkill /F /IM VelmorPay.exe @3000",
+                   "taskkill /F /IM Baskio.exe @3000",
+                   "taskkill /F /IM electron.exe @3000",
+                   "taskkill /F /IM node.exe @3000"}));
   // The killed programs are gone at once: no pause before the copy, but
   // each was looked for.
   EXPECT_TRUE(h.fake.Sleeps().empty());
@@ -141,13 +141,13 @@ TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
 }
 
 const Lines kStopCommands = {
-    "cmd.exe /C \"net stop VelmorService\" @10000",
-    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @5000",
-    "cmd.exe /C \"taskkill /F /IM VelmorPay.exe\" @3000",
-    "cmd.exe /C \"taskkill /F /IM Baskio.exe\" @3000",
-    "cmd.exe /C \"taskkill /F /IM electron.exe\" @3000",
-    "cmd.exe /C \"taskkill /F /IM node.exe\" @3000",
-    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @3000",
+    "net stop VelmorService @10000",
+    "taskkill /F /IM VelmorServer.exe @5000",
+    "taskkill /F /IM VelmorPay.exe @3000",
+    "taskkill /F /IM Baskio.exe @3000",
+    "taskkill /F /IM electron.exe @3000",
+    "taskkill /F /IM node.exe @3000",
+    "taskkill /F /IM VelmorServer.exe @3000",
 };
 
 void PrepareFullUpdate(EngineHarness& h, bool with_server) {
@@ -168,9 +168,9 @@ TEST(RunDriver, FullUpdateRestartsTheSyncServiceWhateverTheSyncOption) {
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   Lines expected = kStopCommands;
-  expected.push_back("cmd.exe /C \"sc delete VelmorService\" @10000");
+  expected.push_back("sc delete VelmorService @10000");
   expected.push_back("\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install @10000");
-  expected.push_back("cmd.exe /C \"net start VelmorService\" @10000");
+  expected.push_back("net start VelmorService @10000");
   EXPECT_EQ(h.fake.CommandsWithTimeouts(), expected);
   Lines journal = h.fake.Journal();
   EXPECT_NE(std::find(journal.begin(), journal.end(),

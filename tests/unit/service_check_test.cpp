@@ -105,7 +105,7 @@ TEST(ServiceCheck, SyncServiceAtStepTwelveOnlyWarns) {
                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
     EXPECT_EQ(LastLines(h.Lines(), tail.size()), tail) << c.what;
     EXPECT_EQ(h.fake.Sleeps(), AfterStart(c, 3000)) << c.what;
-    EXPECT_EQ(h.fake.Commands().back(), "cmd.exe /C \"sc query VelmorService\"") << c.what;
+    EXPECT_EQ(h.fake.Commands().back(), "sc query VelmorService") << c.what;
   }
 }
 

@@ -60,10 +60,10 @@ const Lines kSyncStopLines = {
 };
 
 const Lines kSyncStopCommands = {
-    "cmd.exe /C \"net stop VelmorService\" @10000",
-    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @5000",
-    "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\" @3000",
-    "cmd.exe /C \"sc delete VelmorService\" @10000",
+    "net stop VelmorService @10000",
+    "taskkill /F /IM VelmorServer.exe @5000",
+    "taskkill /F /IM VelmorServer.exe @3000",
+    "sc delete VelmorService @10000",
 };
 
 TEST(SyncService, WithoutTheProgramRemovesTheOldServiceAndStops) {
@@ -87,12 +87,12 @@ TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
   Lines commands = kSyncStopCommands;
   for (const char* c :
        {"\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install @10000",
-        "cmd.exe /C \"net start VelmorService\" @10000",
-        "cmd.exe /C \"netsh advfirewall firewall delete rule name=\"VelmorSync\"\" @3000",
-        "cmd.exe /C \"netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in "
+        "net start VelmorService @10000",
+        "netsh advfirewall firewall delete rule name=\"VelmorSync\" @3000",
+        "netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in "
         "action=allow protocol=tcp localport=3001 remoteip=localsubnet profile=private,domain "
-        "program=\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\"\" @5000",
-        "cmd.exe /C \"sc query VelmorService\" @5000"}) {
+        "program=\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" @5000",
+        "sc query VelmorService @5000"}) {
     commands.push_back(c);
   }
   EXPECT_EQ(h.fake.CommandsWithTimeouts(), commands);

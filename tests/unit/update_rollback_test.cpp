@@ -530,8 +530,8 @@ TEST(UpdateRollBack, TheNextRunStopsTheApplicationBeforeItUndoes) {
   EXPECT_TRUE(Contains(h.Lines(), "  OK - önceki sürüm geri yüklendi"));
   Lines commands = h.fake.Commands();
   ASSERT_GE(commands.size(), 3u);
-  EXPECT_EQ(commands[0], "cmd.exe /C \"net stop VelmorService\"");
-  EXPECT_EQ(commands[1], "cmd.exe /C \"taskkill /F /IM VelmorServer.exe\"");
+  EXPECT_EQ(commands[0], "net stop VelmorService");
+  EXPECT_EQ(commands[1], "taskkill /F /IM VelmorServer.exe");
   Lines journal = h.fake.Journal();
   EXPECT_EQ(journal.back(), "start service VelmorService");
 }

@@ -65,10 +65,11 @@ TEST(WizardEngineRun, FoundInstallationRunsAFileUpdateToBitir) {
   EXPECT_EQ(f.btnNext->Text(), "Bitir");
   EXPECT_TRUE(f.chkRunApp->Showing() && f.chkRunApp->Checked());
 
+  h.fake.desktop_shell = true;
   f.btnNext->Click();
   EXPECT_TRUE(f.Closed());
   std::vector<std::string> journal = h.fake.Journal();
-  EXPECT_EQ(journal.back(), "shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay");
+  EXPECT_EQ(journal.back(), "desktop shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay");
   h.form.reset();
   EXPECT_FALSE(h.fake.Exists(h.payload->dir));  // the extracted folder goes at exit
 }

@@ -157,8 +157,10 @@ TEST(WizardRunStart, AnUnfinishedUpdateIsFinishedBeforeTheExtraction) {
     EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
     EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.backup"));
     // "Kapat" starts the application that is there again.
+    h.fake.desktop_shell = true;
     f.btnNext->Click();
-    EXPECT_EQ(h.fake.Journal().back(), "shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay");
+    EXPECT_EQ(h.fake.Journal().back(),
+              "desktop shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay");
   }
 }
 
@@ -301,16 +303,21 @@ TEST(WizardRunFailure, ALogLineAlwaysScrollsTheLogToItsEnd) {
 
 // "Bitir"/"Kapat": start VelmorPay.exe when chosen and present, then close.
 // The desktop shell starts it as the signed-in user; where no shell
-// answers, the installer opens it itself and says so in the log.
+// answers, nothing starts it with the installer's rights: the log and a
+// box say so.
 TEST(WizardFinish, FinishActionStartsTheApplicationOnlyWhenChosenAndPresent) {
   const std::string fallback_line =
-      "! Masaüstü kabuğu yanıt vermedi, VelmorPay kurulum programının haklarıyla başlatılıyor";
+      "! Masaüstü kabuğu yanıt vermedi, VelmorPay kurulum programının yönetici haklarıyla "
+      "başlatılmadı";
+  const std::string fallback_box =
+      "VelmorPay başlatılamadı: masaüstü kabuğu yanıt vermedi.\n\nUygulama, kurulum "
+      "programının yönetici haklarıyla başlatılmaz; lütfen VelmorPay'i kendiniz açın.";
   struct Case {
     bool exe_present, run_checked, desktop_shell;
     const char* opened;  // the journal's start line, or "" for none
   } cases[] = {
       {true, true, true, "desktop shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay"},
-      {true, true, false, "shell open C:\\VelmorPay\\VelmorPay.exe | C:\\VelmorPay"},
+      {true, true, false, ""},
       {true, false, true, ""},
       {false, true, true, ""},
       {false, true, false, ""},
@@ -337,9 +344,14 @@ TEST(WizardFinish, FinishActionStartsTheApplicationOnlyWhenChosenAndPresent) {
     EXPECT_EQ(opened, expected) << c.opened;
     std::vector<std::string> log = h.Log();
     std::vector<std::string> added(log.begin() + static_cast<long>(log_before), log.end());
-    bool fell_back = std::string(c.opened).rfind("shell open", 0) == 0;
+    bool fell_back = c.exe_present && c.run_checked && !c.desktop_shell;
     EXPECT_EQ(added, fell_back ? std::vector<std::string>{fallback_line} : std::vector<std::string>{});
-    EXPECT_TRUE(h.ui.boxes.empty());
+    if (fell_back) {
+      ASSERT_EQ(h.ui.boxes.size(), 1u);
+      EXPECT_EQ(h.ui.boxes[0].text, fallback_box);
+    } else {
+      EXPECT_TRUE(h.ui.boxes.empty());
+    }
   }
 }
 

@@ -36,7 +36,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 
 bool ShellOpened(WizardHarness& h) {
   for (auto& line : h.fake.Journal()) {
-    if (line.rfind("shell open", 0) == 0) return true;
+    if (line.find("shell open") != std::string::npos) return true;
   }
   return false;
 }
@@ -48,6 +48,7 @@ TEST(WizardUnattended, SilentUpdateTakesTheWizardsRoadWithoutABox) {
     SCOPED_TRACE(args);
     WizardHarness h;
     PrepareUpdate(h);
+    h.fake.desktop_shell = true;
     h.args = args;
     TfrmSetup& f = h.Create("VelmorPayUpdate-3.2.1.exe");
     EXPECT_TRUE(f.IsInstalling());  // no page waits for a click
@@ -352,6 +353,7 @@ TEST(WizardUnattended, InteractiveWizardEndsWithTheSameExitCodes) {
     WizardHarness h;
     PrepareUpdate(h);
     h.ui.answers = {TMsgResult::kYes};
+    h.fake.desktop_shell = true;
     TfrmSetup& f = h.Create();
     EXPECT_TRUE(f.chkRunApp->Checked());
     h.StartRun();
@@ -369,6 +371,7 @@ TEST(WizardUnattended, InteractiveWizardEndsWithTheSameExitCodes) {
 TEST(WizardUnattended, LocalSystemNeverStartsTheApplication) {
   WizardHarness h;
   PrepareUpdate(h);
+  h.fake.desktop_shell = true;
   h.fake.local_system = true;
   h.ui.answers = {TMsgResult::kYes};
   TfrmSetup& f = h.Create();

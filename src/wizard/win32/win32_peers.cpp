@@ -4,6 +4,7 @@
 // control's state. Shapes have no window: their container paints them.
 #include <string>
 
+#include "platform/win32_platform.h"
 #include "platform/win32_text.h"
 #include "win32_backend.h"
 #include "wizard/control_ids.h"
@@ -96,7 +97,12 @@ void Win32Peer::Create() {
   SetPropW(hwnd_, L"VelmorControl", &c_);
   if (c_.Kind() == TKind::kForm) backend_.SetFormWindow(hwnd_);
   // Check boxes draw their text in the given colour only without a theme.
-  if (c_.Kind() == TKind::kCheckBox) SetWindowTheme(hwnd_, L"", L"");
+  // UxTheme.dll comes from the system folder only.
+  if (c_.Kind() == TKind::kCheckBox) {
+    static const auto set_theme =
+        velmor::SystemFunction<decltype(&::SetWindowTheme)>(L"uxtheme.dll", "SetWindowTheme");
+    if (set_theme) set_theme(hwnd_, L"", L"");
+  }
   if (c_.Kind() == TKind::kProgressBar) SendMessageW(hwnd_, PBM_SETRANGE32, 0, 100);
   if (c_.Kind() == TKind::kMemo) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(backend_.FontFor(c_.Font())), FALSE);
