@@ -527,6 +527,8 @@ OthersAccess FakePlatform::AccessOfOthers(const std::string& path) {
     if (Key(p) == Key(path)) return access;
   }
   return OthersAccess{false, false};
+}
+
 namespace {
 
 bool IsFakeAdminSid(const std::string& sid) {

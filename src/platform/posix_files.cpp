@@ -351,6 +351,8 @@ OthersAccess PosixPlatform::AccessOfOthers(const std::string& path) {
   mode_t read = S_IROTH | (own_group ? 0 : S_IRGRP);
   mode_t change = S_IWOTH | (own_group ? 0 : S_IWGRP);
   return OthersAccess{(st.st_mode & read) != 0, (st.st_mode & change) != 0};
+}
+
 // The host's modes stand for access lists: the owner as for
 // HasTrustedOwner, and no write bit for group or others; a folder with
 // others_may_add may have them when it is sticky (/tmp: others can add

@@ -396,6 +396,8 @@ bool IsTrustedHolder(PSID sid) {
   LocalFree(text);
   return name == L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464" ||
          name == L"S-1-3-4";
+}
+
 // Administrators, LocalSystem or TrustedInstaller (the owner of Windows'
 // own files and folders, NT SERVICE\TrustedInstaller).
 bool IsAdminAccount(PSID sid) {
@@ -458,6 +460,8 @@ OthersAccess Win32Platform::AccessOfOthers(const std::string& path) {
   }
   LocalFree(descriptor);
   return access;
+}
+
 // GetNamedSecurityInfoW for owner and access list. Every allowing entry
 // that applies to the path itself (not one only passed down) and grants a
 // right that changes it must be for an administrator account; denying

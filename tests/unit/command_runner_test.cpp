@@ -43,7 +43,8 @@ TEST(CommandRunner, EveryToolIsTheSystemFolders) {
       {commands::ScQuery("ZuvevuVI"), "C:\\Windows\\system32\\sc.exe"},
       {commands::ScStartAuto("ZuvevuVI"), "C:\\Windows\\system32\\sc.exe"},
       {commands::TaskKill("VelmorPay.exe"), "C:\\Windows\\system32\\taskkill.exe"},
-      {commands::AddFirewallRule("VelmorSync", 3001), "C:\\Windows\\system32\\netsh.exe"},
+      {commands::AddFirewallRule("VelmorSync", 3001, "C:\\VelmorPay\\VelmorServis\\VelmorServer.exe"),
+       "C:\\Windows\\system32\\netsh.exe"},
   };
   for (const Case& c : cases) {
     EngineHarness h;

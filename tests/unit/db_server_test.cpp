@@ -312,12 +312,7 @@ TEST(DbServer, RemoteAccessDecidesTheBindAddressAndThePortRule) {
     EXPECT_EQ(ini.find("0.0.0.0"), c.remote ? ini.find("bind-address=0.0.0.0") + 13
                                             : std::string::npos);
     h.peer().StepFirewall();
-    Lines commands;
-    for (const std::string& cmd : h.fake.Commands()) {
-      commands.push_back(cmd.substr(std::string("cmd.exe /C \"").size(),
-                                    cmd.size() - std::string("cmd.exe /C \"\"").size()));
-    }
-    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(h.fake.Commands(), c.commands);
     EXPECT_EQ(h.Lines().back(), c.last_line);
   }
 }

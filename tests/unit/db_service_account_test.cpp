@@ -87,7 +87,7 @@ TEST(DbServiceAccount, ANewInstallationStartsTheServerUnderItsOwnAccountOnly) {
   Lines journal = h.fake.Journal();
   size_t install = IndexOf(journal, "run \"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" --install");
   size_t account = IndexOf(journal, "service account ZuvevuVI: NT SERVICE\\ZuvevuVI");
-  size_t start = IndexOf(journal, "run cmd.exe /C \"net start ZuvevuVI\"");
+  size_t start = IndexOf(journal, "run net start ZuvevuVI");
   ASSERT_LT(start, journal.size());
   EXPECT_LT(install, account);
   EXPECT_LT(account, start);
@@ -108,7 +108,7 @@ TEST(DbServiceAccount, AServerThatCannotLeaveLocalSystemIsNotLeftRegistered) {
                 h.fake.ErrorText(1057));
   Lines journal = h.fake.Journal();
   EXPECT_LT(IndexOf(journal, "delete service ZuvevuVI"), journal.size());
-  EXPECT_EQ(IndexOf(journal, "run cmd.exe /C \"net start ZuvevuVI\""), journal.size());
+  EXPECT_EQ(IndexOf(journal, "run net start ZuvevuVI"), journal.size());
   EXPECT_EQ(h.fake.service_configs.count("ZuvevuVI"), 0u);
 }
 
@@ -146,7 +146,7 @@ TEST(DbServiceAccount, TheFullUpdateMovesAnEarlierInstallationsServer) {
        {"LocalSystem", kRegistered},
        ServiceState::kRunning,
        "NT SERVICE\\ZuvevuVI",
-       {"cmd.exe /C \"net stop ZuvevuVI\"", "cmd.exe /C \"net start ZuvevuVI\""},
+       {"net stop ZuvevuVI", "net start ZuvevuVI"},
        {kHeader, std::string("  Servis kaydı: ZuvevuVI (hesap: NT SERVICE\\ZuvevuVI, komut: ") +
                      kRegistered + ")",
         "  > net stop ZuvevuVI", "  > net start ZuvevuVI", "  OK - ZuvevuVI çalışıyor"}},
@@ -220,7 +220,7 @@ TEST(DbServiceAccount, AServerThatDoesNotRunUnderTheNewAccountGetsItsOldOneBack)
                                   kRegistered + ")"));
   // Started once under the new account and once more under the old one.
   size_t starts = 0;
-  for (const std::string& cmd : h.fake.Commands()) starts += cmd == "cmd.exe /C \"net start ZuvevuVI\"";
+  for (const std::string& cmd : h.fake.Commands()) starts += cmd == "net start ZuvevuVI";
   EXPECT_EQ(starts, 2u);
 }
 

@@ -134,7 +134,7 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
     bool db_rule_deleted = false;
     for (const std::string& cmd : h.fake.Commands()) {
       if (cmd.find("add rule") != std::string::npos) {
-        added.push_back(cmd.substr(12, cmd.size() - 13));  // inside cmd.exe /C "..."
+        added.push_back(cmd);
       }
       db_rule_deleted |= cmd.find("delete rule name=\"ZuvevuVI\"") != std::string::npos;
     }
