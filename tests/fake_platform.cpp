@@ -125,6 +125,8 @@ class FakeRegistryKey : public RegistryKey {
 
 FakePlatform::FakePlatform() {
   drives['C'] = {DriveType::kFixed, 50ull << 30};
+  // Every Windows has its system folder, where the commands run.
+  AddDir(system_dir);
 }
 
 std::string FakePlatform::Key(const std::string& path) {

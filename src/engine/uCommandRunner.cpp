@@ -17,14 +17,15 @@ constexpr uint32_t kLateFinishMs = 300000;
 
 }  // namespace
 
-// Hands a command line to the command interpreter, in InstallDir. The
-// interpreter is the system folder's cmd.exe, named by its full path, so
+// Hands a command line to the command interpreter, in the system folder:
+// it is there on every till, while InstallDir does not exist yet when a new
+// installation's first step stops what runs. The interpreter is the system folder's cmd.exe, named by its full path, so
 // that a cmd.exe beside the installer (in a Downloads folder, say) is never
 // the one that runs; the command line itself keeps its usual form.
 int32_t TSetupEngine::RunCmd(const std::string& cmd_line, uint32_t timeout_ms) {
   Log("  > " + cmd_line);
   return RunProcess(FPlatform.SystemDir() + "\\cmd.exe", "cmd.exe /C \"" + cmd_line + "\"",
-                    FInstallDir, timeout_ms, TAtTimeout::kEnd);
+                    FPlatform.SystemDir(), timeout_ms, TAtTimeout::kEnd);
 }
 
 // Starts one program by its full path, in the program's own folder. The

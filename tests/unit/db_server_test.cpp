@@ -241,9 +241,9 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
                    "  > sc config ZuvevuVI start= auto", "  Servis başlatiliyor...",
                    "  > net start ZuvevuVI", "  8sn bekleniyor...", "  > sc query ZuvevuVI",
                    "  OK - ZuvevuVI çalışıyor"}));
-  // The server registers itself from its own folder; cmd runs in InstallDir.
+  // The server registers itself from its own folder; cmd runs in the system folder.
   Lines journal = h.fake.Journal();
-  EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop ZuvevuVI\" | D:\\VelmorPay");
+  EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop ZuvevuVI\" | C:\\Windows\\system32");
   EXPECT_EQ(journal[4], "run " + kServiceCommands[2].substr(0, kServiceCommands[2].size() - 7) +
                             " | " + kBin);
 }

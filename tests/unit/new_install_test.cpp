@@ -171,15 +171,22 @@ TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtStepNine) {
   for (const std::string& line : lines) EXPECT_EQ(line.find("BAŞARIYLA"), std::string::npos);
 }
 
-TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsCannotStartButTheRunGoesOn) {
+// On a clean till the installation folder does not exist yet when step 1
+// stops what runs: its seven commands still run (in the system folder), so
+// that an application left running from an older folder is stopped.
+TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
   EngineHarness h;
   PrepareNewInstall(h);
   h.Run();
   Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
-  ASSERT_EQ(step1.size(), 1u + 7u * 2u + 1u);
-  EXPECT_EQ(step1[1], "  > net stop VelmorService");
-  EXPECT_EQ(step1[2], "  ! Çalıştırılamadı: " + h.fake.ErrorText(267));
-  EXPECT_EQ(step1.back(), "  OK");
+  EXPECT_EQ(step1, (Lines{"[1/14] İşlemler durduruluyor...", "  > net stop VelmorService",
+                          "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
+                          "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
+                          "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe",
+                          "  OK"}));
+  Lines journal = h.fake.Journal();
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop VelmorService\" | C:\\Windows\\system32");
   EXPECT_TRUE(h.success);
 }
 
