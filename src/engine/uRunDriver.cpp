@@ -3,6 +3,7 @@
 // cancellation checks, and raises OnFinished exactly once. The two updates
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
+#include "engine/service_ownership.h"
 #include "engine/uCommands.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
@@ -34,6 +35,12 @@ void TSetupEngine::RunInstall() {
     Log("");
     if (FIsUpdate) RefuseWithoutInstallation();
     if (FIsUninstall) CheckRemovableFolder();
+    // A new installation registers both services anew: never those of an
+    // installation in another folder. Checked before anything is touched.
+    if (!FIsUpdate && !FIsUninstall) {
+      std::string refusal = OtherInstallationRefusal(FPlatform, FInstallDir);
+      if (!refusal.empty()) throw SetupError(refusal);
+    }
     SecureInstallFolder(false);
     if (!FIsUninstall) FinishInterruptedUpdate();
     if (FIsUpdate && !HasInstalledApplication()) throw SetupError(NoInstallationMessage(FInstallDir));

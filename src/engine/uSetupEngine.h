@@ -271,7 +271,7 @@ class TSetupEngine {
   void FailOnRemovalProblems();
   void CheckRemovableFolder();
   void RemoveServices();
-  bool RemoveOwnService(const std::string& service, const std::string& program);
+  bool RemoveOwnService(const std::string& service);
   void RemoveFirewallRules();
   void RemoveShortcuts();
   void RemoveInstalledFiles();

@@ -191,8 +191,9 @@ TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
 }
 
 // A new installation over a folder whose database server runs stops it
-// before the copy (only when the service's program lies in that folder),
-// and a run that fails before step 7 starts it again.
+// before the copy (only when the service's program lies in that folder;
+// another folder's server is refused before anything is done), and a run
+// that fails before step 7 starts it again.
 TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
   const char* kOurs = "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" "
                       "\"--defaults-file=D:\\VelmorPay\\mariadb\\my.ini\" \"ZuvevuVI\"";
@@ -222,6 +223,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
     bool ours = c.stopped;
     bool server_runs = true;
     bool fail_db = std::string(c.name) == "failure at step 9";
+    bool refused = std::string(c.name) == "server of a folder with a longer name";
     h.fake.on_run = [&](const std::string& cmd, const std::string&) {
       if (cmd.find("net stop ZuvevuVI") != std::string::npos) server_runs = false;
       if (cmd.find("net start ZuvevuVI") != std::string::npos) server_runs = true;
@@ -237,8 +239,9 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
     h.Run();
     Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
     EXPECT_EQ(Contains(step1, "  > net stop ZuvevuVI"), c.stopped);
-    bool expect_success = !*c.failing_copy && !fail_db;
+    bool expect_success = !*c.failing_copy && !fail_db && !refused;
     EXPECT_EQ(h.success, expect_success) << h.error;
+    EXPECT_EQ(h.fake.Commands().empty(), refused);
     if (c.last_command) {
       EXPECT_EQ(h.fake.Commands().back(), c.last_command);
       EXPECT_TRUE(Contains(h.Lines(),
