@@ -3,6 +3,7 @@
 // cancellation checks, and raises OnFinished exactly once. The two updates
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
+#include "engine/install_marks.h"
 #include "engine/service_ownership.h"
 #include "engine/uCommands.h"
 #include "engine/uProductNames.h"
@@ -104,6 +105,22 @@ void TSetupEngine::RunMode(const TModePlan& plan) {
     if (step.then_check_cancel) CheckCancelled();
   }
   if (FIsUpdate) CommitUpdate();
+  else if (!FIsUninstall) ClearInstallUnfinished();
+}
+
+// Until its last step has ended, a new installation leaves a mark in its
+// folder: a run cut short (killed, a power cut, a failed step) is then no
+// installation to update, and the next run makes it anew.
+void TSetupEngine::MarkInstallUnfinished() {
+  uint32_t error = 0;
+  if (MarkNewInstallUnfinished(FPlatform, FInstallDir, &error)) return;
+  throw SetupError("Kurulum işareti yazılamadı: " + FInstallDir + "\\" + kUnfinishedInstallMark +
+                   " - " + FPlatform.ErrorText(error));
+}
+
+void TSetupEngine::ClearInstallUnfinished() {
+  if (ClearUnfinishedMark(FPlatform, FInstallDir)) return;
+  Log("  ! UYARI: Kurulum işareti silinemedi: " + FInstallDir + "\\" + kUnfinishedInstallMark);
 }
 
 bool TSetupEngine::GateOpen(TStepGate gate) const {
@@ -136,7 +153,9 @@ void TSetupEngine::RunStep(TStepId id) {
     case TStepId::kSyncService: return StepSyncService();
     case TStepId::kShortcuts: return StepShortcuts();
     case TStepId::kUninstallEntry: return StepUninstallEntry();
-    case TStepId::kSecureFolder: return SecureInstallFolder(true);
+    case TStepId::kSecureFolder:
+      SecureInstallFolder(true);
+      return MarkInstallUnfinished();
     case TStepId::kMoveArchiveAside: return MovePreviousArchiveAside();
     case TStepId::kFailOnRemovalProblems: return FailOnRemovalProblems();
     case TStepId::kStopForFullUpdate: return StepStopForFullUpdate();

@@ -189,6 +189,8 @@ class TSetupEngine {
   void StepRestartSyncService();
   void StepStopApplication();
   void RefuseWithoutInstallation();
+  void MarkInstallUnfinished();
+  void ClearInstallUnfinished();
   void StopAllProcesses();
   void EndAppProcesses();
   void StepStopProcesses();
@@ -231,6 +233,8 @@ class TSetupEngine {
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();
+  void RunInitTool();
+  void ClearHalfMadeInit();
   void ReportMissingInitTool();
   void StepInstallDbService();
   void StepFirewall();

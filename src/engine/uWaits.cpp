@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/db_server_identity.h"
 #include "engine/uSetupEngine.h"
 
 namespace velmor {
@@ -27,7 +28,9 @@ TWaitConditions ServiceRegistered(const std::string& service) {
 }
 
 TWaitConditions DbServerReady() {
-  return {{K::kServiceRunning, kDbServiceName}, {K::kPortAccepting, "", kDbPort}};
+  return {{K::kServiceRunning, kDbServiceName},
+          {K::kPortAccepting, "", kDbPort},
+          {K::kPortHeldByService, kDbServiceName, kDbPort}};
 }
 
 TWaitConditions SyncServiceReady() {
@@ -61,6 +64,9 @@ bool TSetupEngine::ConditionHolds(const TWaitCondition& condition) {
     case K::kProcessGone: return !FPlatform.ProcessRunning(condition.name);
     case K::kPortAccepting:
       return FPlatform.LocalPortAccepts(condition.port, waits::kConnectTimeoutMs);
+    case K::kPortHeldByService:
+      return WhoHoldsPort(FPlatform, condition.name, condition.port).answer ==
+             TPortOwner::TAnswer::kOurs;
     default: break;
   }
   ServiceState state = FPlatform.QueryServiceState(condition.name);
