@@ -118,8 +118,8 @@ def foreign_server(root, env, check):
         check.that(SUCCESS not in "\n".join(lines), "foreign_server: no success line")
         check.that(sql("SHOW DATABASES", sock) == before,
                    "foreign_server: the other server's databases changed")
-        check.that(sql("SELECT COUNT(*) FROM mysql.global_priv WHERE User='root' AND Host IN ('%','192.168.%','10.%','172.%')",
-                       sock) == "0", "foreign_server: root accounts added to the other server")
+        remote = "SELECT COUNT(*) FROM mysql.global_priv WHERE User='root' AND Host LIKE '%\\%'"
+        check.that(sql(remote, sock) == "0", "foreign_server: root accounts added to the other server")
         check.that(server.poll() is None, "foreign_server: the other server still runs")
     finally:
         server.terminate()
@@ -193,8 +193,56 @@ def second_folder(root, env, check):
     stop_our_server(env)
 
 
+def registry_holds(root, text):
+    for folder, _, files in os.walk(host(root, "registry")):
+        for name in files:
+            if text.encode() in open(os.path.join(folder, name), "rb").read():
+                return True
+    return False
+
+
+def killed_then_run_again(root, env, check, name, moment):
+    """The first run killed at the moment; the second must make the whole
+    new installation."""
+    code, lines = run(root, env, "D:\\VelmorPay", extra_env={"VELMOR_KILL_INSTALLER": moment})
+    check.that(code == -signal.SIGKILL, "%s: the first run was killed (%d)" % (name, code))
+    check.that(os.path.exists(host(root, "d", "VelmorPay", "install.unfinished")),
+               "%s: the killed run is marked unfinished" % name)
+    code, lines = run(root, env, "D:\\VelmorPay")
+    text = "\n".join(lines)
+    check.that(code == 0, "%s: exit code %d" % (name, code))
+    check.that("Mod: YENİ KURULUM" in lines, "%s: the second run is no new installation" % name)
+    check.that(lines[-2:] == [SUCCESS, "=" * 40] if len(lines) >= 2 else False,
+               "%s: last lines %s" % (name, lines[-2:]))
+    tables = sql("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='zuvevuvi'")
+    check.that(tables not in (None, "0"), "%s: the database has no tables (%s)" % (name, tables))
+    check.that(os.path.exists(host(root, "state", "services", "VelmorService.service")),
+               "%s: no sync service" % name)
+    check.that(os.path.exists(host(root, "c", "Users", "Public", "Desktop", "VelmorPay.lnk")),
+               "%s: no shortcut" % name)
+    check.that(registry_holds(root, "D:\\VelmorPay"), "%s: no uninstall entry" % name)
+    check.that(not os.path.exists(host(root, "d", "VelmorPay", "install.unfinished")),
+               "%s: still marked unfinished" % name)
+    check.that(os.path.exists(host(root, "d", "VelmorPay", "Data", "velmorpay-init.done")),
+               "%s: the Data folder is not marked initialised" % name)
+    return text
+
+
+def killed_after_db(root, env, check):
+    text = killed_then_run_again(root, env, check, "killed_after_db", "after-create-database")
+    check.that("Data\\mysql mevcut - atlaniyor" in text,
+               "killed_after_db: the finished init was made again")
+
+
+def killed_in_init(root, env, check):
+    text = killed_then_run_again(root, env, check, "killed_in_init", "during-init")
+    check.that("  ! Yarım kalmış MariaDB init bulundu, temizleniyor: D:\\VelmorPay\\Data" in text,
+               "killed_in_init: the half-made init was not made anew")
+
+
 CASES = [("foreign_server", foreign_server), ("foreign_listener", foreign_listener),
-         ("second_folder", second_folder)]
+         ("second_folder", second_folder), ("killed_after_db", killed_after_db),
+         ("killed_in_init", killed_in_init)]
 
 
 def main():

@@ -8,6 +8,11 @@ mariadbd.exe            --install NAME registers a service in the state
                         foreground with a host copy of the defaults file
 mariadb.exe             Debian's client over TCP, SOURCE paths mapped
 
+VELMOR_KILL_INSTALLER=during-init kills the program that started the
+initialisation tool once the system tables are made (before the password);
+=after-create-database kills the one that started the client right after
+its CREATE DATABASE.
+
 Windows paths in the arguments are mapped through VELMOR_DRIVES. The
 server listens on 127.0.0.1 only, whatever the defaults file says.
 """
@@ -15,6 +20,7 @@ server listens on 127.0.0.1 only, whatever the defaults file says.
 import hashlib
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -88,12 +94,24 @@ def wait_for(ready, process, seconds):
     return False
 
 
+def kill_installer():
+    """Stands for the installer being killed (or the power going) here:
+    VELMOR_KILL_INSTALLER names the moment (see install_db_main and
+    client_main)."""
+    os.kill(os.getppid(), signal.SIGKILL)
+
+
 def install_db_main():
     vs.journal()
     args = sys.argv[1:]
     datadir = vs.option_value(args, "--datadir")
     if not datadir:
         vs.fail("mariadb-install-db.exe: --datadir is missing")
+    if os.environ.get("VELMOR_KILL_INSTALLER") == "during-init":
+        # The system tables are made, the password is not set yet.
+        initialise(datadir, None)
+        kill_installer()
+        sys.exit(1)
     sys.exit(initialise(datadir, vs.option_value(args, "--password")))
 
 
@@ -175,4 +193,10 @@ def client_main():
             args[i] = map_sources(arg)
         if i > 0 and args[i - 1] == "-h" and arg != "127.0.0.1":
             vs.fail("mariadb.exe: only 127.0.0.1 is reached in tests")
-    os.execv(CLIENT, [CLIENT, "--no-defaults", "--protocol=TCP"] + args)
+    command = [CLIENT, "--no-defaults", "--protocol=TCP"] + args
+    if (os.environ.get("VELMOR_KILL_INSTALLER") == "after-create-database"
+            and any("CREATE DATABASE" in arg for arg in args)):
+        code = subprocess.run(command).returncode
+        kill_installer()
+        sys.exit(code)
+    os.execv(CLIENT, command)
