@@ -23,6 +23,18 @@ TPortOwner WhoHoldsPort(Platform& platform, const std::string& service, uint16_t
   return owner;
 }
 
+std::string DataDirCheckStatement(const std::string& data_dir) {
+  std::string wanted;
+  for (char c : data_dir) {
+    if (c == '\\') c = '/';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    wanted += c;
+  }
+  while (!wanted.empty() && wanted.back() == '/') wanted.pop_back();
+  return "SET SESSION sql_mode = IF(LOWER(TRIM(TRAILING '/' FROM REPLACE(@@datadir, CHAR(92), "
+         "'/'))) = '" + wanted + "', @@sql_mode, 'VELMOR_BASKA_SUNUCU')";
+}
+
 std::string PortNotOursMessage(const TPortOwner& owner, const std::string& service, uint16_t port) {
   using A = TPortOwner::TAnswer;
   const std::string p = std::to_string(port);

@@ -29,6 +29,13 @@ struct TPortOwner {
 // Who holds the local TCP port: the service's process or someone else.
 TPortOwner WhoHoldsPort(Platform& platform, const std::string& service, uint16_t port);
 
+// Where the system cannot tell who listens (Wine, say), the server itself
+// is asked: a statement for the command-line client that ends without an
+// error only when the server's data folder (@@datadir) is data_dir, the
+// paths taken with '/' for '\' and ASCII letters in lower case. (A
+// sql_mode that does not exist is the error otherwise.)
+std::string DataDirCheckStatement(const std::string& data_dir);
+
 // The failure of a server that is not ours (Turkish): names the port and,
 // where the system can tell, the program holding it.
 std::string PortNotOursMessage(const TPortOwner& owner, const std::string& service, uint16_t port);

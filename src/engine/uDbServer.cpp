@@ -203,6 +203,9 @@ void TSetupEngine::StepInstallDbService() {
   // The SQL of the next steps goes to whatever answers on the port: it has
   // to be this service's process, never another program's server.
   TPortOwner owner = WhoHoldsPort(FPlatform, kDbServiceName, kDbPort);
+  if (runs && owner.answer == TPortOwner::TAnswer::kUnknown && AnswersFromOurDataDir()) {
+    owner.answer = TPortOwner::TAnswer::kOurs;
+  }
   if (owner.answer == TPortOwner::TAnswer::kOther ||
       (runs && owner.answer != TPortOwner::TAnswer::kOurs)) {
     throw SetupError(PortNotOursMessage(owner, kDbServiceName, kDbPort));
@@ -212,6 +215,13 @@ void TSetupEngine::StepInstallDbService() {
                      ")");
   }
   Log("  OK - ZuvevuVI çalışıyor");
+}
+
+// Asks the server on the port, through the installed client, whether its
+// data folder is DataDir: for a system that cannot tell who listens.
+bool TSetupEngine::AnswersFromOurDataDir() {
+  if (!FPlatform.FileExists(MariaBin(kDbClientImage))) return false;
+  return RunClient("-e \"" + DataDirCheckStatement(DataDir()) + "\"", 10000) == 0;
 }
 
 // Replaces the inbound rule for TCP port 3307; the results only show in

@@ -237,6 +237,7 @@ class TSetupEngine {
   void ClearHalfMadeInit();
   void ReportMissingInitTool();
   void StepInstallDbService();
+  bool AnswersFromOurDataDir();
   void StepFirewall();
 
   // Database content.

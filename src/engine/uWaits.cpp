@@ -64,9 +64,12 @@ bool TSetupEngine::ConditionHolds(const TWaitCondition& condition) {
     case K::kProcessGone: return !FPlatform.ProcessRunning(condition.name);
     case K::kPortAccepting:
       return FPlatform.LocalPortAccepts(condition.port, waits::kConnectTimeoutMs);
-    case K::kPortHeldByService:
-      return WhoHoldsPort(FPlatform, condition.name, condition.port).answer ==
-             TPortOwner::TAnswer::kOurs;
+    case K::kPortHeldByService: {
+      // Where the system cannot tell who listens, the step asks the server
+      // itself once the wait is over.
+      TPortOwner::TAnswer answer = WhoHoldsPort(FPlatform, condition.name, condition.port).answer;
+      return answer == TPortOwner::TAnswer::kOurs || answer == TPortOwner::TAnswer::kUnknown;
+    }
     default: break;
   }
   ServiceState state = FPlatform.QueryServiceState(condition.name);

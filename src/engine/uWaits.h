@@ -21,7 +21,8 @@ struct TWaitCondition {
     kServiceRunning,     // running
     kProcessGone,        // no process of that image name runs
     kPortAccepting,      // 127.0.0.1:port takes a TCP connection
-    kPortHeldByService,  // the service's own process listens on the port
+    kPortHeldByService,  // the service's own process listens on the port (or
+                         // the system cannot tell who does)
   };
   TKind kind;
   std::string name;  // the service or the image name

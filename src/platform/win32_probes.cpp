@@ -96,7 +96,8 @@ std::optional<PortListener> Win32Platform::LocalPortListener(uint16_t port) {
     if (row.dwLocalAddr == htonl(INADDR_ANY) && !any_address) any_address = &row;
   }
   const MIB_TCPROW_OWNER_PID* row = loopback ? loopback : any_address;
-  if (!row) return std::nullopt;
+  // No process has the id 0: a table without owners (Wine's) cannot tell.
+  if (!row || row->dwOwningPid == 0) return std::nullopt;
   return PortListener{row->dwOwningPid, ImageOfProcess(row->dwOwningPid)};
 }
 

@@ -176,6 +176,18 @@ def second_folder(root, env, check):
     pids = {n: open(os.path.join(services, n)).read()
             for n in sorted(os.listdir(services)) if n.endswith(".pid")}
     tables = sql("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='zuvevuvi'")
+    # Where the system cannot tell who listens, the installer asks the
+    # server for its data folder through mariadb.exe: through the stand-in
+    # it answers for the folder the drive map gives.
+    for data_dir, expected_code in (("d:/velmorpay/data", 0), ("d:/ikinci/data", 1)):
+        statement = ("SET SESSION sql_mode = IF(LOWER(TRIM(TRAILING '/' FROM REPLACE(@@datadir, "
+                     "CHAR(92), '/'))) = '%s', @@sql_mode, 'VELMOR_BASKA_SUNUCU')" % data_dir)
+        asked = subprocess.run([host(root, "d", "VelmorPay", "mariadb", "bin", "mariadb.exe"),
+                                "-h", "127.0.0.1", "-u", "root", "-P", "3307", "-p" + PASSWORD,
+                                "-e", statement], env=env, capture_output=True)
+        check.that(asked.returncode == expected_code,
+                   "second_folder: the data folder question for %s gave %d" % (data_dir,
+                                                                               asked.returncode))
     code, lines = run(root, env, "D:\\Ikinci")
     expected = ("!!! HATA: VelmorService servisi başka bir klasördeki VelmorPay kurulumuna ait: "
                 "D:\\VelmorPay (program: D:\\VelmorPay\\VelmorServis\\VelmorServer.exe). Yeni kurulum "

@@ -6,7 +6,8 @@ mariadbd.exe            --install NAME registers a service in the state
                         folder; --initialize-insecure initialises without a
                         password; otherwise runs Debian's server in the
                         foreground with a host copy of the defaults file
-mariadb.exe             Debian's client over TCP, SOURCE paths mapped
+mariadb.exe             Debian's client over TCP, SOURCE paths and paths
+                        in string literals mapped
 
 VELMOR_KILL_INSTALLER=during-init kills the program that started the
 initialisation tool once the system tables are made (before the password);
@@ -185,12 +186,19 @@ def map_sources(sql):
     return re.sub(r"(?i)\bSOURCE\s+(\S+)", lambda m: "SOURCE " + vs.to_host(m.group(1)), sql)
 
 
+def map_literals(sql):
+    """A Windows path in a string literal ('d:/velmorpay/data', as the
+    installer compares @@datadir) names a host folder: give the server's
+    form, in lower case as the installer compares it."""
+    return re.sub(r"'([A-Za-z]:/[^']*)'", lambda m: "'" + vs.to_host(m.group(1)).lower() + "'", sql)
+
+
 def client_main():
     vs.journal()
     args = sys.argv[1:]
     for i, arg in enumerate(args):
         if i > 0 and args[i - 1] == "-e":
-            args[i] = map_sources(arg)
+            args[i] = map_literals(map_sources(arg))
         if i > 0 and args[i - 1] == "-h" and arg != "127.0.0.1":
             vs.fail("mariadb.exe: only 127.0.0.1 is reached in tests")
     command = [CLIENT, "--no-defaults", "--protocol=TCP"] + args
