@@ -107,7 +107,8 @@ def foreign_server(root, env, check):
         args.append("--user=root")
     server = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        check.that(wait_for(lambda: os.path.exists(sock)), "foreign_server: the other server starts")
+        check.that(wait_for(lambda: sql("SELECT 1", sock) is not None),
+                   "foreign_server: the other server starts")
         before = sql("SHOW DATABASES", sock)
         code, lines = run(root, env, "D:\\VelmorPay")
         expected = ("!!! HATA: Port 3307 başka bir program tarafından kullanılıyor: mariadbd (PID %d). "

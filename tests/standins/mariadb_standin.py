@@ -67,7 +67,9 @@ def set_root_password(datadir, password):
                                "--skip-networking", "--socket=" + socket,
                                "--pid-file=" + pid_file] + run_as())
     try:
-        if not wait_for(lambda: os.path.exists(socket), server, 60):
+        # The socket file is there from its bind on, a moment before the
+        # server listens: a client is turned away until it answers.
+        if not wait_for(lambda: answers(socket), server, 60):
             return 1
         sql = ("SELECT CONCAT('ALTER USER ''root''@''', Host, ''' IDENTIFIED BY ''%s'';') "
                "FROM mysql.global_priv WHERE User='root'" % password)
@@ -82,6 +84,13 @@ def set_root_password(datadir, password):
     finally:
         server.terminate()
         server.wait(30)
+
+
+def answers(socket):
+    """The server on the socket takes a root connection."""
+    return os.path.exists(socket) and subprocess.run(
+        [CLIENT, "--no-defaults", "-S", socket, "-u", "root", "-e", "SELECT 1"],
+        capture_output=True).returncode == 0
 
 
 def wait_for(ready, process, seconds):
