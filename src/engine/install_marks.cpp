@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/uJournalGuard.h"
 #include "engine/uProductNames.h"
 #include "platform/winpath.h"
 
@@ -17,13 +18,12 @@ std::string InitialisedPath(const std::string& install_dir) {
   return install_dir + "\\Data\\" + kInitialisedMark;
 }
 
-// The mark is there and was written by an administrator, through no link.
+// The mark is there and was written by an administrator, through no link:
+// the update journal's checks (the folder and the file no link, the owner
+// an administrator), and the Data folder no link either.
 bool TrustedMark(Platform& platform, const std::string& install_dir, const std::string& path) {
-  if (!platform.FileExists(path)) return false;
-  if (platform.IsLink(install_dir) || platform.IsLink(FolderPart(path)) || platform.IsLink(path)) {
-    return false;
-  }
-  return platform.HasTrustedOwner(path);
+  if (!platform.FileExists(path) || platform.IsLink(FolderPart(path))) return false;
+  return JournalFileRefusal(platform, install_dir, path).empty();
 }
 
 // A mark made anew: whatever had its name (a link, a file of someone

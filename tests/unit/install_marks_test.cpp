@@ -27,11 +27,13 @@ TEST(InstallMarks, AnInstallationCutShortIsMadeAnewAsANewInstallation) {
     bool planted;     // ... written by a standard user
     bool journal;     // an update cut short
     bool installed;   // HasInstallation
+    bool link = false;  // the mark is a link
   } cases[] = {
       {"finished, or made by the earlier installer", false, false, false, true},
       {"cut short", true, false, false, false},
       {"a mark a standard user planted", true, true, false, true},
       {"an update cut short over it", true, false, true, true},
+      {"the mark is a link", false, false, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,6 +42,7 @@ TEST(InstallMarks, AnInstallationCutShortIsMadeAnewAsANewInstallation) {
     h.fake.AddFile(std::string(kDir) + "\\Data\\zuvevuvi\\db.opt", "x");
     if (c.unfinished) h.fake.AddFile(std::string(kDir) + "\\install.unfinished", "x");
     if (c.planted) h.fake.owners[std::string(kDir) + "\\install.unfinished"] = kUserSid;
+    if (c.link) h.fake.AddLink(std::string(kDir) + "\\install.unfinished", false);
     if (c.journal) h.fake.AddFile(std::string(kDir) + "\\update.journal", "VELMORPAY-UPDATE 1\r\n");
     EXPECT_EQ(HasInstallation(h.fake, kDir), c.installed);
     h.engine.SetInstallDir(kDir);
