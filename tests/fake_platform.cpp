@@ -128,6 +128,8 @@ class FakeRegistryKey : public RegistryKey {
 
 FakePlatform::FakePlatform() {
   drives['C'] = {DriveType::kFixed, 50ull << 30};
+  // Every Windows has its system folder, where the commands run.
+  AddDir(system_dir);
 }
 
 std::string FakePlatform::Key(const std::string& path) {
@@ -351,6 +353,17 @@ bool FakePlatform::LocalPortAccepts(uint16_t port, uint32_t) {
   int asked = port_queries[port]++;
   auto it = ports_accepting.find(port);
   return it == ports_accepting.end() || it->second.empty() || NextAnswer(it->second, asked);
+}
+
+std::optional<PortListener> FakePlatform::LocalPortListener(uint16_t port) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto it = port_listeners.find(port);
+  if (it != port_listeners.end()) return it->second;
+  auto service = port_services.find(port);
+  if (service == port_services.end()) return std::nullopt;
+  uint32_t pid = ServiceProcessId(service->second);
+  if (pid == 0) return std::nullopt;
+  return PortListener{pid, service->second == "ZuvevuVI" ? "mariadbd.exe" : "VelmorServer.exe"};
 }
 
 bool FakePlatform::ListDir(const std::string& dir, std::vector<DirEntry>* entries) {
@@ -706,6 +719,17 @@ ServiceState FakePlatform::QueryServiceState(const std::string& name) {
   if (it != service_states.end() && !it->second.empty()) return NextAnswer(it->second, asked);
   auto modelled = service_model.find(name);
   return modelled == service_model.end() ? ServiceState::kRunning : modelled->second;
+}
+
+uint32_t FakePlatform::ServiceProcessId(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto modelled = service_model.find(name);
+  if (modelled != service_model.end() && modelled->second != ServiceState::kRunning) return 0;
+  auto it = service_pids.find(name);
+  if (it != service_pids.end()) return it->second;
+  uint32_t pid = 1000;
+  for (unsigned char c : name) pid += c;
+  return pid;
 }
 
 bool FakePlatform::FlushVolume(const std::string& path) {

@@ -98,6 +98,14 @@ class FakePlatform : public Platform {
   // accepts.
   std::map<uint16_t, std::vector<bool>> ports_accepting;
   std::map<uint16_t, int> port_queries;
+  // The process of each running service (one without an entry has the id
+  // 1000 + the sum of its name's characters), and who listens on a port: a
+  // port without an entry is held by the process of its service in
+  // port_services while that runs (service_model), else by nobody; an
+  // entry without a value stands for a system that cannot tell.
+  std::map<std::string, uint32_t> service_pids;
+  std::map<uint16_t, std::optional<PortListener>> port_listeners;
+  std::map<uint16_t, std::string> port_services = {{3307, "ZuvevuVI"}, {3001, "VelmorService"}};
   // The monotonic clock: it moves only by the pauses (Sleep).
   uint64_t clock_ms = 0;
   // The programs the restart manager names for a file held open, by path.
@@ -205,6 +213,7 @@ class FakePlatform : public Platform {
   uint64_t MonotonicMs() override;
   bool ProcessRunning(const std::string& image_name) override;
   bool LocalPortAccepts(uint16_t port, uint32_t timeout_ms) override;
+  std::optional<PortListener> LocalPortListener(uint16_t port) override;
   bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
   bool CreateDirs(const std::string& dir) override;
   bool CopyFile(const std::string& from, const std::string& to, uint32_t* error) override;
@@ -282,6 +291,7 @@ class FakePlatform : public Platform {
   void PrintToConsole(const std::string& text) override { console += text; }
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  uint32_t ServiceProcessId(const std::string& name) override;
   std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
   // Records "start service <name>" in the journal; fails with the code of
   // service_start_errors when the service has one.

@@ -18,15 +18,17 @@ constexpr uint32_t kLateFinishMs = 300000;
 
 }  // namespace
 
-// Runs one of the system's tools (uCommands.h), in InstallDir. The program
-// is the system folder's, named by its full path, and no command
-// interpreter searches for it: a net.exe beside the installer or in the
-// installation folder, or a folder early in PATH, is never the one that
-// runs. The command line itself keeps its usual form, and so does the log.
+// Runs one of the system's tools (uCommands.h), in the system folder: it is
+// there on every till, while InstallDir does not exist yet when a new
+// installation's first step stops what runs. The program is the system
+// folder's, named by its full path, and no command interpreter searches for
+// it: a net.exe beside the installer or in the installation folder, or a
+// folder early in PATH, is never the one that runs. The command line itself
+// keeps its usual form, and so does the log.
 int32_t TSetupEngine::RunCmd(const std::string& cmd_line, uint32_t timeout_ms) {
   Log("  > " + cmd_line);
   return RunProcess(FPlatform.SystemDir() + "\\" + commands::ProgramOf(cmd_line), cmd_line,
-                    FInstallDir, timeout_ms, TAtTimeout::kEnd);
+                    FPlatform.SystemDir(), timeout_ms, TAtTimeout::kEnd);
 }
 
 // Starts one program by its full path, in the program's own folder. The

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/db_server_identity.h"
+#include "engine/install_marks.h"
 #include "engine/uCommands.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
 #include "engine/uTextFile.h"
+#include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -71,31 +74,77 @@ void TSetupEngine::StepWriteDbConfig() {
 }
 
 // Creates the server's system tables once, with the first initialisation
-// tool that exists; an existing Data\mysql folder means it is done.
+// tool that exists. An existing Data\mysql folder means it is done, unless
+// it is the half-made one of a new installation cut short during the
+// initialisation (no mark that the tool ended well, and no database of the
+// shop's in Data): that one is cleared and made anew. Data\mysql of an
+// installation made before the mark existed counts as done.
 void TSetupEngine::StepInitMariaDB() {
   StepHeader(TStepId::kInitDatabase);
   if (FPlatform.DirExists(DataDir() + "\\mysql")) {
-    Log("  Data\\mysql mevcut - atlaniyor");
-    return;
+    if (IsInitialisedMarked(FPlatform, FInstallDir) || !IsHalfMadeInit(FPlatform, FInstallDir)) {
+      Log("  Data\\mysql mevcut - atlaniyor");
+      return;
+    }
+    ClearHalfMadeInit();
   }
+  RunInitTool();
+}
+
+// Empties the Data folder of a half-made initialisation (IsHalfMadeInit:
+// only the server's own system folders and files are in it); the folder
+// itself and its access list stay.
+void TSetupEngine::ClearHalfMadeInit() {
+  Log("  ! Yarım kalmış MariaDB init bulundu, temizleniyor: " + DataDir());
+  std::vector<DirEntry> entries;
+  FPlatform.ListDir(DataDir(), &entries);
+  for (const DirEntry& entry : entries) {
+    const std::string path = DataDir() + "\\" + entry.name;
+    if (entry.is_dir) {
+      DeleteTree(FPlatform, path, true);
+    } else {
+      FPlatform.ClearReadOnly(path);
+      FPlatform.DeleteFile(path);
+    }
+  }
+  if (FPlatform.DirExists(DataDir() + "\\mysql")) {
+    throw SetupError("Yarım kalmış MariaDB init temizlenemedi: " + DataDir() + "\\mysql");
+  }
+}
+
+// Runs the first initialisation tool that exists; a tool that does not end
+// well (a full disk, say) ends the run, and only one that does gets the
+// mark that the Data folder is initialised.
+void TSetupEngine::RunInitTool() {
   std::string with_password = "--datadir=\"" + DataDir() + "\" --password=" + FDbRootPassword;
+  int32_t code = 0;
+  bool found = false;
   for (const char* tool : {"mariadb-install-db.exe", "mysql_install_db.exe"}) {
     if (!FPlatform.FileExists(MariaBin(tool))) continue;
     Log(std::string("  ") + tool + " kullaniliyor...");
-    RunExe(MariaBin(tool), with_password, 120000, TAtTimeout::kLetFinish);
-    Log("  OK");
-    return;
+    code = RunExe(MariaBin(tool), with_password, 120000, TAtTimeout::kLetFinish);
+    found = true;
+    break;
   }
-  if (FPlatform.FileExists(MariaBin(kDbServerImage))) {
+  if (!found && FPlatform.FileExists(MariaBin(kDbServerImage))) {
     Log("  mariadbd --initialize-insecure kullaniliyor...");
-    RunExe(MariaBin(kDbServerImage),
-           "--initialize-insecure --datadir=\"" + DataDir() + "\" --defaults-file=\"" +
-               MariaDir() + "\\my.ini\"",
-           120000, TAtTimeout::kLetFinish);
-    Log("  OK");
-    return;
+    code = RunExe(MariaBin(kDbServerImage),
+                  "--initialize-insecure --datadir=\"" + DataDir() + "\" --defaults-file=\"" +
+                      MariaDir() + "\\my.ini\"",
+                  120000, TAtTimeout::kLetFinish);
+    found = true;
   }
-  ReportMissingInitTool();
+  if (!found) ReportMissingInitTool();
+  if (code != 0) {
+    throw SetupError("MariaDB init başarısız (çıkış kodu: " +
+                     std::to_string(static_cast<uint32_t>(code)) + "): " + DataDir());
+  }
+  uint32_t error = 0;
+  if (!MarkInitialised(FPlatform, FInstallDir, &error)) {
+    throw SetupError("MariaDB init işareti yazılamadı: " + DataDir() + "\\" + kInitialisedMark +
+                     " - " + FPlatform.ErrorText(error));
+  }
+  Log("  OK");
 }
 
 // Lists the executables of the bin folder, then ends the run.
@@ -154,11 +203,29 @@ void TSetupEngine::StepInstallDbService() {
   // service that exists. Nothing after this step works without the server.
   RunCmd(commands::ScQuery(kDbServiceName), 5000);
   ServiceState state = ServiceState::kUnknown;
-  if (!ServiceReachesRunning(kDbServiceName, "  ! UYARI: Servis durumu doğrulanamadı", &state)) {
+  bool runs = ServiceReachesRunning(kDbServiceName, "  ! UYARI: Servis durumu doğrulanamadı", &state);
+  // The SQL of the next steps goes to whatever answers on the port: it has
+  // to be this service's process, never another program's server.
+  TPortOwner owner = WhoHoldsPort(FPlatform, kDbServiceName, kDbPort);
+  if (runs && owner.answer == TPortOwner::TAnswer::kUnknown && AnswersFromOurDataDir()) {
+    owner.answer = TPortOwner::TAnswer::kOurs;
+  }
+  if (owner.answer == TPortOwner::TAnswer::kOther ||
+      (runs && owner.answer != TPortOwner::TAnswer::kOurs)) {
+    throw SetupError(PortNotOursMessage(owner, kDbServiceName, kDbPort));
+  }
+  if (!runs) {
     throw SetupError("MariaDB servisi ZuvevuVI çalışmıyor (durum: " + ServiceStateText(state) +
                      ")");
   }
   Log("  OK - ZuvevuVI çalışıyor");
+}
+
+// Asks the server on the port, through the installed client, whether its
+// data folder is DataDir: for a system that cannot tell who listens.
+bool TSetupEngine::AnswersFromOurDataDir() {
+  if (!FPlatform.FileExists(MariaBin(kDbClientImage))) return false;
+  return RunClient("-e \"" + DataDirCheckStatement(DataDir()) + "\"", 10000) == 0;
 }
 
 // Replaces the inbound rule for TCP port 3307; the results only show in

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/install_marks.h"
 #include "engine/uProductNames.h"
 #include "engine/uUpdateJournal.h"
 #include "platform/winpath.h"
@@ -40,7 +41,10 @@ bool HasInstalledApplication(Platform& platform, const std::string& dir) {
 }
 
 bool HasInstallation(Platform& platform, const std::string& dir) {
-  return HasInstalledApplication(platform, dir) || TUpdateJournal(platform, dir).Exists();
+  if (TUpdateJournal(platform, dir).Exists()) return true;
+  // A new installation that did not reach its end is made anew, never
+  // updated: its database, services and entry may be missing.
+  return HasInstalledApplication(platform, dir) && !IsUnfinishedNewInstall(platform, dir);
 }
 
 bool IsRemovableFolder(Platform& platform, const std::string& dir) {

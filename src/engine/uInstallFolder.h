@@ -14,7 +14,8 @@ namespace velmor {
 bool HasInstalledApplication(Platform& platform, const std::string& dir);
 
 // The folder holds the application, or an update was cut short there (its
-// journal is left, and it may have moved the application aside).
+// journal is left, and it may have moved the application aside). A new
+// installation cut short there is none.
 bool HasInstallation(Platform& platform, const std::string& dir);
 
 // The folder may be removed with everything in it: below a drive's root,

@@ -50,6 +50,13 @@ inline constexpr char kUninstallerName[] = "Uninstall VelmorPay.exe";
 // same name below the installation's Data folder.
 inline constexpr char kDatabaseName[] = "zuvevuvi";
 
+// A new installation's marks: the installation folder holds the first
+// from the moment the folder is made until the last step has ended (an
+// installation cut short is finished as a new one); the Data folder holds
+// the second once the server's initialisation tool has ended well.
+inline constexpr char kUnfinishedInstallMark[] = "install.unfinished";
+inline constexpr char kInitialisedMark[] = "velmorpay-init.done";
+
 // The uninstall entry, under HKEY_LOCAL_MACHINE in the 32-bit view.
 inline constexpr char kUninstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";

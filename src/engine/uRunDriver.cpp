@@ -5,6 +5,8 @@
 // is put back before the failure is reported.
 #include "engine/downgrade_check.h"
 #include "engine/password_file.h"
+#include "engine/install_marks.h"
+#include "engine/service_ownership.h"
 #include "engine/uCommands.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
@@ -53,6 +55,12 @@ void TSetupEngine::RunInstall() {
     if (FIsUpdate) RefuseWithoutInstallation();
     if (FIsUpdate) RefuseDowngrade();
     if (FIsUninstall) CheckRemovableFolder();
+    // A new installation registers both services anew: never those of an
+    // installation in another folder. Checked before anything is touched.
+    if (!FIsUpdate && !FIsUninstall) {
+      std::string refusal = OtherInstallationRefusal(FPlatform, FInstallDir);
+      if (!refusal.empty()) throw SetupError(refusal);
+    }
     SecureInstallFolder(false);
     if (!FIsUninstall) FinishInterruptedUpdate();
     if (FIsUpdate && !HasInstalledApplication()) throw SetupError(NoInstallationMessage(FInstallDir));
@@ -124,6 +132,22 @@ void TSetupEngine::RunMode(const TModePlan& plan) {
     if (step.then_check_cancel) CheckCancelled();
   }
   if (FIsUpdate) CommitUpdate();
+  else if (!FIsUninstall) ClearInstallUnfinished();
+}
+
+// Until its last step has ended, a new installation leaves a mark in its
+// folder: a run cut short (killed, a power cut, a failed step) is then no
+// installation to update, and the next run makes it anew.
+void TSetupEngine::MarkInstallUnfinished() {
+  uint32_t error = 0;
+  if (MarkNewInstallUnfinished(FPlatform, FInstallDir, &error)) return;
+  throw SetupError("Kurulum işareti yazılamadı: " + FInstallDir + "\\" + kUnfinishedInstallMark +
+                   " - " + FPlatform.ErrorText(error));
+}
+
+void TSetupEngine::ClearInstallUnfinished() {
+  if (ClearUnfinishedMark(FPlatform, FInstallDir)) return;
+  Log("  ! UYARI: Kurulum işareti silinemedi: " + FInstallDir + "\\" + kUnfinishedInstallMark);
 }
 
 bool TSetupEngine::GateOpen(TStepGate gate) const {
@@ -156,7 +180,9 @@ void TSetupEngine::RunStep(TStepId id) {
     case TStepId::kSyncService: return StepSyncService();
     case TStepId::kShortcuts: return StepShortcuts();
     case TStepId::kUninstallEntry: return StepUninstallEntry();
-    case TStepId::kSecureFolder: return SecureInstallFolder(true);
+    case TStepId::kSecureFolder:
+      SecureInstallFolder(true);
+      return MarkInstallUnfinished();
     case TStepId::kMoveArchiveAside: return MovePreviousArchiveAside();
     case TStepId::kFailOnRemovalProblems: return FailOnRemovalProblems();
     case TStepId::kStopForFullUpdate: return StepStopForFullUpdate();

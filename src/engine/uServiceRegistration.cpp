@@ -1,6 +1,7 @@
 // A service's registration read back from the service control manager. The
 // services run as LocalSystem; what the manager starts for them is what
 // counts, whatever the registering program was asked to write.
+#include "engine/service_ownership.h"
 #include "engine/uSetupEngine.h"
 #include "platform/winpath.h"
 
@@ -12,18 +13,7 @@ namespace velmor {
 // then tries "C:\Program.exe" and the like first, places a standard user
 // may be able to write.
 std::string TSetupEngine::ServiceProgram(const std::string& command_line, bool* unquoted_blank) {
-  if (unquoted_blank) *unquoted_blank = false;
-  if (!command_line.empty() && command_line[0] == '"') {
-    size_t close = command_line.find('"', 1);
-    return command_line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-  }
-  std::string lower = command_line;
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  size_t exe = lower.find(".exe");
-  std::string program = exe != std::string::npos ? command_line.substr(0, exe + 4)
-                                                 : command_line.substr(0, command_line.find(' '));
-  if (unquoted_blank) *unquoted_blank = program.find(' ') != std::string::npos;
-  return program;
+  return RegisteredProgram(command_line, unquoted_blank);
 }
 
 // Logs the account the service runs as and the command line the manager

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/install_marks.h"
 #include "engine/uInstallFolder.h"
 #include "engine/uProductNames.h"
 #include "engine/uUpdateTransaction.h"
@@ -34,7 +35,9 @@ void TSetupEngine::DetectExistingInstall() {
   bool has_data = FPlatform.DirExists(DataDir() + "\\" + kDatabaseName);
   bool has_app = HasInstallation();
   FIsUpdate = has_data && has_app;
-  FFoundKeptData = has_data && !has_app;
+  // A new installation cut short made the database itself: it is made
+  // anew, not kept from an earlier installation.
+  FFoundKeptData = has_data && !has_app && !IsUnfinishedNewInstall(FPlatform, FInstallDir);
 }
 
 bool TSetupEngine::HasInstallation() const {

@@ -200,6 +200,8 @@ class TSetupEngine {
   void RefuseWithoutInstallation();
   void RefuseDowngrade();
   void ReadDbPasswordFile();
+  void MarkInstallUnfinished();
+  void ClearInstallUnfinished();
   void StopAllProcesses();
   void EndAppProcesses();
   void StepStopProcesses();
@@ -249,8 +251,11 @@ class TSetupEngine {
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();
+  void RunInitTool();
+  void ClearHalfMadeInit();
   void ReportMissingInitTool();
   void StepInstallDbService();
+  bool AnswersFromOurDataDir();
   void StepFirewall();
 
   // Database content.
@@ -289,7 +294,7 @@ class TSetupEngine {
   void FailOnRemovalProblems();
   void CheckRemovableFolder();
   void RemoveServices();
-  bool RemoveOwnService(const std::string& service, const std::string& program);
+  bool RemoveOwnService(const std::string& service);
   void RemoveFirewallRules();
   void RemoveShortcuts();
   void RemoveInstalledFiles();

@@ -46,7 +46,8 @@ const THeader kHeaders[] = {
 // Fourteen steps; an unset option skips its progress report and its step.
 const TStepEntry kNewInstallSteps[] = {
     {S::kStopProcesses, 2, "İşlemler durduruluyor...", G::kAlways, true},
-    // The folder is made and secured before anything is copied into it.
+    // The folder is made, secured and marked as an unfinished new
+    // installation before anything is copied into it.
     {S::kSecureFolder, 5, "Dosyalar kopyalanıyor..."},
     {S::kCopyFiles, -1, "", G::kAlways, true},
     {S::kCreateFolders, 30, "Klasörler oluşturuluyor..."},

@@ -7,9 +7,11 @@
 // and the entry, which names the folder, goes only when the rest is done.
 // Once begun it runs to its end: what it removed cannot come back.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/uComScope.h"
+#include "engine/service_ownership.h"
 #include "engine/uCommands.h"
 #include "engine/uInstallFolder.h"
 #include "engine/uProductNames.h"
@@ -73,8 +75,8 @@ void TSetupEngine::CheckRemovableFolder() {
 // The sync service first (it uses the database), then the database server.
 void TSetupEngine::RemoveServices() {
   StepHeader(TStepId::kRemoveServices);
-  bool ok = RemoveOwnService(kSyncServiceName, SyncProgram());
-  ok = RemoveOwnService(kDbServiceName, MariaBin(kDbServerImage)) && ok;
+  bool ok = RemoveOwnService(kSyncServiceName);
+  ok = RemoveOwnService(kDbServiceName) && ok;
   if (ok) Log("  OK");
 }
 
@@ -82,17 +84,13 @@ void TSetupEngine::RemoveServices() {
 // registered program lies in the installation folder; another
 // installation's service of the same name is left alone. False (with the
 // problem noted) when it could not be removed.
-bool TSetupEngine::RemoveOwnService(const std::string& service, const std::string& program) {
+bool TSetupEngine::RemoveOwnService(const std::string& service) {
   if (FPlatform.QueryServiceState(service) == ServiceState::kNotInstalled) {
     Log("  " + service + ": kurulu değil");
     return true;
   }
-  std::string account, command_line;
-  std::string registered = FPlatform.ReadServiceConfig(service, &account, &command_line)
-                               ? ServiceProgram(command_line)
-                               : program;
-  if (!IsInInstallDir(registered)) {
-    Log("  ! " + service + " başka bir klasörden çalışıyor, dokunulmadı: " + registered);
+  if (std::optional<std::string> foreign = ForeignServiceProgram(FPlatform, service, FInstallDir)) {
+    Log("  ! " + service + " başka bir klasörden çalışıyor, dokunulmadı: " + *foreign);
     return true;
   }
   uint32_t error = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/db_server_identity.h"
 #include "engine/uSetupEngine.h"
 
 namespace velmor {
@@ -27,7 +28,9 @@ TWaitConditions ServiceRegistered(const std::string& service) {
 }
 
 TWaitConditions DbServerReady() {
-  return {{K::kServiceRunning, kDbServiceName}, {K::kPortAccepting, "", kDbPort}};
+  return {{K::kServiceRunning, kDbServiceName},
+          {K::kPortAccepting, "", kDbPort},
+          {K::kPortHeldByService, kDbServiceName, kDbPort}};
 }
 
 TWaitConditions SyncServiceReady() {
@@ -61,6 +64,12 @@ bool TSetupEngine::ConditionHolds(const TWaitCondition& condition) {
     case K::kProcessGone: return !FPlatform.ProcessRunning(condition.name);
     case K::kPortAccepting:
       return FPlatform.LocalPortAccepts(condition.port, waits::kConnectTimeoutMs);
+    case K::kPortHeldByService: {
+      // Where the system cannot tell who listens, the step asks the server
+      // itself once the wait is over.
+      TPortOwner::TAnswer answer = WhoHoldsPort(FPlatform, condition.name, condition.port).answer;
+      return answer == TPortOwner::TAnswer::kOurs || answer == TPortOwner::TAnswer::kUnknown;
+    }
     default: break;
   }
   ServiceState state = FPlatform.QueryServiceState(condition.name);

@@ -21,6 +21,8 @@ struct TWaitCondition {
     kServiceRunning,     // running
     kProcessGone,        // no process of that image name runs
     kPortAccepting,      // 127.0.0.1:port takes a TCP connection
+    kPortHeldByService,  // the service's own process listens on the port (or
+                         // the system cannot tell who does)
   };
   TKind kind;
   std::string name;  // the service or the image name
@@ -39,7 +41,8 @@ constexpr uint32_t kConnectTimeoutMs = 200;
 TWaitConditions ServiceStopped(const std::string& service, const std::string& image);
 TWaitConditions ServiceGone(const std::string& service);
 TWaitConditions ServiceRegistered(const std::string& service);
-// The database server runs and takes connections on its port.
+// The database server runs and takes connections on its port, and the
+// process listening there is its own (not another server's).
 TWaitConditions DbServerReady();
 // The sync service runs and takes connections on its port.
 TWaitConditions SyncServiceReady();

@@ -140,6 +140,13 @@ struct OthersAccess {
   bool may_change = true;
 };
 
+// The process that listens on a local TCP port: its id and its program's
+// file name ("mysqld.exe"; empty when the system does not say).
+struct PortListener {
+  uint32_t pid = 0;
+  std::string image;
+};
+
 enum class DriveType { kUnknown, kNoRoot, kRemovable, kFixed, kRemote, kCdRom, kRamDisk };
 
 // The state of a Windows service as the service control manager gives it
@@ -193,6 +200,10 @@ class Platform {
   // A TCP connection to 127.0.0.1:port is accepted within timeout_ms; the
   // connection is closed again at once.
   virtual bool LocalPortAccepts(uint16_t port, uint32_t timeout_ms) = 0;
+  // The process that listens on TCP port `port` for connections to
+  // 127.0.0.1 (bound to it or to every address); nothing when no process
+  // listens there or the system cannot tell which one does.
+  virtual std::optional<PortListener> LocalPortListener(uint16_t port) = 0;
   // The names of the programs that hold a file open, as the system's
   // restart manager knows them; empty when none or when it cannot tell.
   virtual std::vector<std::string> ProgramsUsingFile(const std::string& path) = 0;
@@ -359,6 +370,9 @@ class Platform {
   // --- Services ------------------------------------------------------
   // The service's current state through the service control manager.
   virtual ServiceState QueryServiceState(const std::string& name) = 0;
+  // The id of the service's process while the service runs; 0 when it
+  // does not run or the manager cannot be asked.
+  virtual uint32_t ServiceProcessId(const std::string& name) = 0;
   // The service's account and program command line as registered
   // (QueryServiceConfigW); false when the service or its configuration
   // cannot be read.

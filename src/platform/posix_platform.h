@@ -58,6 +58,7 @@ class PosixPlatform : public Platform {
   uint64_t MonotonicMs() override;
   bool ProcessRunning(const std::string& image_name) override;
   bool LocalPortAccepts(uint16_t port, uint32_t timeout_ms) override;
+  std::optional<PortListener> LocalPortListener(uint16_t port) override;
 
   bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override;
   bool CreateDirs(const std::string& dir) override;
@@ -106,6 +107,7 @@ class PosixPlatform : public Platform {
   bool ShellOpen(const std::string& path, const std::string& work_dir) override;
   bool ShellOpenAsDesktopUser(const std::string& path, const std::string& work_dir) override;
   ServiceState QueryServiceState(const std::string& name) override;
+  uint32_t ServiceProcessId(const std::string& name) override;
   std::vector<std::string> ProgramsUsingFile(const std::string& path) override;
   bool StartSystemService(const std::string& name, uint32_t* error) override;
   bool SetServiceAccount(const std::string& name, const std::string& account,

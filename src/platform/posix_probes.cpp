@@ -1,6 +1,6 @@
 // What the engine looks at while it waits for the system, on POSIX hosts: a
-// clock, the process list (/proc) and whether a local TCP port takes
-// connections.
+// clock, the process list (/proc), whether a local TCP port takes
+// connections and which process listens on it (/proc/net/tcp).
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/posix_platform.h"
@@ -95,6 +97,99 @@ bool PosixPlatform::ProcessRunning(const std::string& image_name) {
   }
   closedir(proc);
   return found;
+}
+
+namespace {
+
+// The inode of the listening socket that takes connections to
+// 127.0.0.1:port, from the kernel's socket tables: bound to 127.0.0.1
+// first, else to every IPv4 address, else to every IPv6 address or to
+// IPv4's loopback through IPv6. Empty when there is none.
+std::string ListeningInode(uint16_t port) {
+  char port_hex[8];
+  snprintf(port_hex, sizeof port_hex, "%04X", port);
+  const std::string wanted[] = {
+      std::string("0100007F:") + port_hex, std::string("00000000:") + port_hex,
+      std::string("00000000000000000000000000000000:") + port_hex,
+      std::string("0000000000000000FFFF00000100007F:") + port_hex};
+  std::string found[4];
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::istringstream lines(ReadSmallFile(table));
+    std::string line;
+    std::getline(lines, line);  // the column names
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode)) {
+        continue;
+      }
+      if (state != "0A") continue;  // TCP_LISTEN
+      for (int i = 0; i < 4; ++i) {
+        if (local == wanted[i] && found[i].empty()) found[i] = inode;
+      }
+    }
+  }
+  for (const std::string& inode : found) {
+    if (!inode.empty() && inode != "0") return inode;
+  }
+  return std::string();
+}
+
+// The process that holds the socket of that inode open; 0 when none can
+// be seen.
+uint32_t SocketHolder(const std::string& inode) {
+  const std::string link = "socket:[" + inode + "]";
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  uint32_t holder = 0;
+  while (holder == 0) {
+    dirent* entry = readdir(proc);
+    if (!entry) break;
+    std::string pid = entry->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string fd_dir = "/proc/" + pid + "/fd";
+    DIR* fds = opendir(fd_dir.c_str());
+    if (!fds) continue;
+    while (dirent* fd = readdir(fds)) {
+      char target[64];
+      ssize_t n = readlink((fd_dir + "/" + fd->d_name).c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      if (link == target) {
+        holder = static_cast<uint32_t>(std::stoul(pid));
+        break;
+      }
+    }
+    closedir(fds);
+  }
+  closedir(proc);
+  return holder;
+}
+
+}  // namespace
+
+// The listening socket's inode from /proc/net/tcp(6), then the process
+// holding it from /proc/<pid>/fd; its program is the file name of
+// /proc/<pid>/exe (its comm when that cannot be read).
+std::optional<PortListener> PosixPlatform::LocalPortListener(uint16_t port) {
+  std::string inode = ListeningInode(port);
+  if (inode.empty()) return std::nullopt;
+  uint32_t pid = SocketHolder(inode);
+  if (pid == 0) return std::nullopt;
+  PortListener listener{pid, ""};
+  std::string proc = "/proc/" + std::to_string(pid);
+  char exe[4096];
+  ssize_t n = readlink((proc + "/exe").c_str(), exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    std::string path = exe;
+    listener.image = path.substr(path.rfind('/') + 1);
+  } else {
+    listener.image = ReadSmallFile(proc + "/comm");
+    while (!listener.image.empty() && listener.image.back() == '\n') listener.image.pop_back();
+  }
+  return listener;
 }
 
 // A non-blocking connect, waited for with poll() up to the time-out.

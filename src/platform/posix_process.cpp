@@ -141,6 +141,11 @@ std::string HostCurrentDir() {
 }
 
 // A program must exist and not be a folder; exec decides the rest.
+bool IsHostDir(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool IsRunnableFile(const std::string& host) {
   struct stat st {};
   return stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -245,6 +250,13 @@ int ResolveChild(const PosixSettings& s, const std::string& program, const std::
   }
   if (!cur_dir.empty()) {
     std::optional<std::string> dir = WinToHost(s.drives, cur_dir, HostCurrentDir());
+    // The system folder is there on every Windows: where the drive map
+    // holds none, the folder of the system's stand-ins takes its place.
+    if (SameTextAscii(cur_dir, s.system_dir) && (!dir || !IsHostDir(*dir)) &&
+        !s.search_path.empty()) {
+      const std::string& first = s.search_path.front();
+      dir = first[0] == '/' ? first : HostCurrentDir() + "/" + first;
+    }
     if (!dir) return ENOENT;
     launch->cur_dir = *dir;
   }

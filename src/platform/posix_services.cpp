@@ -58,6 +58,17 @@ ServiceState PosixPlatform::QueryServiceState(const std::string& name) {
   return StartTime(pid) == started ? ServiceState::kRunning : ServiceState::kStopped;
 }
 
+// The recorded process while it lives (as for kRunning above).
+uint32_t PosixPlatform::ServiceProcessId(const std::string& name) {
+  std::string dir = Settings().state_dir;
+  if (dir.empty() || !IsPlainServiceName(name)) return 0;
+  std::ifstream pid_file(dir + "/services/" + name + ".pid");
+  std::string pid, started;
+  if (!(pid_file >> pid >> started) || StartTime(pid) != started) return 0;
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<uint32_t>(std::stoul(pid));
+}
+
 // The registration's first line is the service's command line. The
 // stand-in runs every service as the host account; the account the service
 // is registered for is services/<name>.account (which the stand-in removes

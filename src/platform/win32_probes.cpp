@@ -1,6 +1,7 @@
 // What the engine looks at while it waits for the system: a clock, the
-// process list (a Toolhelp snapshot) and whether a local TCP port takes
-// connections (Winsock).
+// process list (a Toolhelp snapshot), whether a local TCP port takes
+// connections (Winsock) and which process listens on it (the IP helper's
+// TCP table).
 // Winsock's header goes before <windows.h>, which would otherwise bring the
 // old winsock.h with it.
 #include <winsock2.h>
@@ -10,7 +11,10 @@
 #include "platform/win32_windows.h"
 #include "platform/winpath.h"
 
+#include <iphlpapi.h>
 #include <tlhelp32.h>
+
+#include <vector>
 
 namespace velmor {
 namespace {
@@ -44,6 +48,57 @@ bool Win32Platform::ProcessRunning(const std::string& image_name) {
   }
   CloseHandle(snapshot);
   return found;
+}
+
+namespace {
+
+// The program file name of a process, from a Toolhelp snapshot; empty
+// when it is gone or cannot be seen.
+std::string ImageOfProcess(DWORD pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::string();
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  std::string image;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == pid) {
+      image = Utf8(entry.szExeFile);
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return image;
+}
+
+}  // namespace
+
+// GetExtendedTcpTable with the listeners and their processes (IPv4, where
+// 127.0.0.1 connects): a socket bound to 127.0.0.1 first, else one bound
+// to every address.
+std::optional<PortListener> Win32Platform::LocalPortListener(uint16_t port) {
+  std::vector<unsigned char> buffer(16 * 1024);
+  DWORD size = static_cast<DWORD>(buffer.size());
+  DWORD code = ERROR_INSUFFICIENT_BUFFER;
+  for (int attempt = 0; attempt < 4 && code == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+    buffer.resize(size);
+    code = GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_LISTENER,
+                               0);
+  }
+  if (code != NO_ERROR) return std::nullopt;
+  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+  const MIB_TCPROW_OWNER_PID* any_address = nullptr;
+  const MIB_TCPROW_OWNER_PID* loopback = nullptr;
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const MIB_TCPROW_OWNER_PID& row = table->table[i];
+    if (ntohs(static_cast<u_short>(row.dwLocalPort)) != port) continue;
+    if (row.dwLocalAddr == htonl(INADDR_LOOPBACK) && !loopback) loopback = &row;
+    if (row.dwLocalAddr == htonl(INADDR_ANY) && !any_address) any_address = &row;
+  }
+  const MIB_TCPROW_OWNER_PID* row = loopback ? loopback : any_address;
+  // No process has the id 0: a table without owners (Wine's) cannot tell.
+  if (!row || row->dwOwningPid == 0) return std::nullopt;
+  return PortListener{row->dwOwningPid, ImageOfProcess(row->dwOwningPid)};
 }
 
 // A non-blocking connect, waited for with select() up to the time-out.

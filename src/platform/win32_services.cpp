@@ -54,6 +54,21 @@ ServiceState Win32Platform::QueryServiceState(const std::string& name) {
   return read ? FromCurrentState(status.dwCurrentState) : ServiceState::kUnknown;
 }
 
+// QueryServiceStatusEx with the process information; the id only while
+// the service runs.
+uint32_t Win32Platform::ServiceProcessId(const std::string& name) {
+  SERVICE_STATUS_PROCESS status{};
+  bool read = false;
+  WithService(name, SERVICE_QUERY_STATUS, [&](SC_HANDLE service) {
+    DWORD needed = 0;
+    return read = QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO,
+                                       reinterpret_cast<BYTE*>(&status), sizeof status,
+                                       &needed) != 0;
+  });
+  if (!read || status.dwCurrentState != SERVICE_RUNNING) return 0;
+  return status.dwProcessId;
+}
+
 // OpenServiceW (query configuration only) and QueryServiceConfigW, asked
 // first for the size it needs.
 bool Win32Platform::ReadServiceConfig(const std::string& name, std::string* account,

@@ -2,7 +2,7 @@
 # letter given (sourced after lib.sh). In the expected texts {L} stands for
 # the drive letter.
 
-with_drive() { sed "s/{L}/$1/g"; }
+with_drive() { sed "s/{L}/$1/g; s/{l}/${1,,}/g"; }
 
 # The host folder behind a drive letter of the prefix.
 drive_root() { readlink -f "$WINEPREFIX/dosdevices/${1,,}:"; }
@@ -53,6 +53,7 @@ Mod: YENİ KURULUM
   > net start ZuvevuVI
   8sn bekleniyor...
   > sc query ZuvevuVI
+  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e "SET SESSION sql_mode = IF(LOWER(TRIM(TRAILING '/' FROM REPLACE(@@datadir, CHAR(92), '/'))) = '{l}:/velmorpay/data', @@sql_mode, 'VELMOR_BASKA_SUNUCU')"
   OK - ZuvevuVI çalışıyor
 [8/14] Firewall...
   > netsh advfirewall firewall delete rule name="ZuvevuVI"
@@ -161,12 +162,15 @@ check_new_install_journal() {
 "{L}:\\VelmorPay\\mariadb\\bin\\mariadb-install-db.exe" --datadir="{L}:\\VelmorPay\\Data" --password=$PASSWORD | {L}:\\VelmorPay\\mariadb\\bin
 "{L}:\\VelmorPay\\mariadb\\bin\\mariadbd.exe" --install ZuvevuVI --defaults-file="{L}:\\VelmorPay\\mariadb\\my.ini" | {L}:\\VelmorPay\\mariadb\\bin
 ~ ^"{L}:\\\\VelmorPay\\\\mariadb\\\\bin\\\\mariadbd\\.exe" --defaults-file="{L}:\\\\VelmorPay\\\\mariadb\\\\my\\.ini" ZuvevuVI \\| 
+$client -e "SET SESSION sql_mode = IF(LOWER(TRIM(TRAILING '/' FROM REPLACE(@@datadir, CHAR(92), '/'))) = '{l}:/velmorpay/data', @@sql_mode, 'VELMOR_BASKA_SUNUCU')" | {L}:\\VelmorPay\\mariadb\\bin
 $client -e "CREATE DATABASE IF NOT EXISTS zuvevuvi CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;" | {L}:\\VelmorPay\\mariadb\\bin
 $client --database=zuvevuvi -e "SOURCE {L}:/VelmorPay/scripts/init-database.sql" | {L}:\\VelmorPay\\mariadb\\bin
 $client --database=zuvevuvi -e "SOURCE {L}:/VelmorPay/scripts/transfer-demo.sql" | {L}:\\VelmorPay\\mariadb\\bin
 $client -e "SOURCE {L}:/VelmorPay/mariadb/setup-remote.sql" | {L}:\\VelmorPay\\mariadb\\bin
 EOF
-  [ "$(wc -l < "$WORK/calls.txt")" = 7 ] || { cat "$WORK/calls.txt" >&2; fail "the installer ran other programs too"; }
+  # Wine's TCP table names no owners: the server is asked for its data
+  # folder.
+  [ "$(wc -l < "$WORK/calls.txt")" = 8 ] || { cat "$WORK/calls.txt" >&2; fail "the installer ran other programs too"; }
   grep -q '^service-running: ZuvevuVI$' "$C/velmor-journal.log" || fail "the ZuvevuVI service never ran"
 
   cmp -s <(journal_source "$L:/VelmorPay/scripts/init-database.sql") \

@@ -230,8 +230,28 @@ TEST_F(PosixProcesses, StartProgramRunsTheNamedProgramAndChildrenSkipTheCurrentF
   EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
 }
 
+// The system folder is there on every Windows: where the drive map holds
+// none, a program started in it runs in the first search folder, where the
+// stand-ins of the system's programs are; another missing folder is an
+// error.
+TEST_F(PosixProcesses, TheSystemFolderAsCurrentFolderIsTheStandInsFolderWhereTheMapHasNone) {
+  WriteScript(root_ + "/bin/cmd.exe", "pwd > \"$VELMOR_TEST_OUT\"\n");
+  setenv("VELMOR_TEST_OUT", OnC("work/pwd.txt").c_str(), 1);
+  PosixPlatform p = Platform();
+  uint32_t error = 0;
+  std::unique_ptr<Process> child =
+      p.StartProgram(p.SystemDir() + "\\cmd.exe", "cmd.exe /C x", p.SystemDir(), &error);
+  ASSERT_NE(child, nullptr) << error;
+  child->Wait(10000);
+  EXPECT_EQ(ReadHost(OnC("work/pwd.txt")), fs::canonical(root_ + "/bin").string() + "\n");
+  EXPECT_EQ(p.StartProgram(p.SystemDir() + "\\cmd.exe", "cmd.exe /C x", "C:\\VelmorPay", &error),
+            nullptr);
+  unsetenv("VELMOR_TEST_OUT");
+}
+
 // The service states the stand-ins' state folder gives: registered or not,
-// and running while the recorded process (pid and start time) lives.
+// and running while the recorded process (pid and start time) lives, whose
+// id is the service's process id meanwhile.
 TEST_F(PosixProcesses, ServiceStatesComeFromTheStandInsStateFolder) {
   std::string services = root_ + "/state/services";
   fs::create_directories(services);
@@ -246,10 +266,13 @@ TEST_F(PosixProcesses, ServiceStatesComeFromTheStandInsStateFolder) {
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
   for (int i = 0; i < 20; ++i) fields >> field;  // fields 3 to 22
+  EXPECT_EQ(p.ServiceProcessId("A"), 0u);
   WriteHost(services + "/A.pid", std::to_string(getpid()) + " " + field + "\n");
   EXPECT_EQ(p.QueryServiceState("A"), ServiceState::kRunning);
+  EXPECT_EQ(p.ServiceProcessId("A"), static_cast<uint32_t>(getpid()));
   WriteHost(services + "/A.pid", std::to_string(getpid()) + " 1\n");  // a reused pid
   EXPECT_EQ(p.QueryServiceState("A"), ServiceState::kStopped);
+  EXPECT_EQ(p.ServiceProcessId("A"), 0u);
 }
 
 TEST_F(PosixProcesses, ChildOutputCanBeKeptInAFile) {
@@ -324,6 +347,29 @@ TEST_F(PosixProcesses, ALocalPortAcceptsWhileSomethingListens) {
   EXPECT_TRUE(p.LocalPortAccepts(port, 200));
   close(listener);
   EXPECT_FALSE(p.LocalPortAccepts(port, 200));
+}
+
+// Who listens on a local port: this process while its socket listens
+// (on 127.0.0.1 or on every address), nobody once it is closed.
+TEST_F(PosixProcesses, TheListenerOfALocalPortIsItsProcess) {
+  PosixPlatform p = Platform();
+  for (in_addr_t bound : {htonl(INADDR_LOOPBACK), htonl(INADDR_ANY)}) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = bound;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &len);
+    uint16_t port = ntohs(address.sin_port);
+    std::optional<PortListener> found = p.LocalPortListener(port);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->pid, static_cast<uint32_t>(getpid()));
+    EXPECT_FALSE(found->image.empty());
+    close(listener);
+    EXPECT_FALSE(p.LocalPortListener(port).has_value());
+  }
 }
 
 TEST_F(PosixProcesses, SleepPausesTheWholeTime) {

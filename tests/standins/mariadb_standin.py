@@ -6,7 +6,13 @@ mariadbd.exe            --install NAME registers a service in the state
                         folder; --initialize-insecure initialises without a
                         password; otherwise runs Debian's server in the
                         foreground with a host copy of the defaults file
-mariadb.exe             Debian's client over TCP, SOURCE paths mapped
+mariadb.exe             Debian's client over TCP, SOURCE paths and paths
+                        in string literals mapped
+
+VELMOR_KILL_INSTALLER=during-init kills the program that started the
+initialisation tool once the system tables are made (before the password);
+=after-create-database kills the one that started the client right after
+its CREATE DATABASE.
 
 Windows paths in the arguments are mapped through VELMOR_DRIVES. The
 server listens on 127.0.0.1 only, whatever the defaults file says.
@@ -15,6 +21,7 @@ server listens on 127.0.0.1 only, whatever the defaults file says.
 import hashlib
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -60,7 +67,9 @@ def set_root_password(datadir, password):
                                "--skip-networking", "--socket=" + socket,
                                "--pid-file=" + pid_file] + run_as())
     try:
-        if not wait_for(lambda: os.path.exists(socket), server, 60):
+        # The socket file is there from its bind on, a moment before the
+        # server listens: a client is turned away until it answers.
+        if not wait_for(lambda: answers(socket), server, 60):
             return 1
         sql = ("SELECT CONCAT('ALTER USER ''root''@''', Host, ''' IDENTIFIED BY ''%s'';') "
                "FROM mysql.global_priv WHERE User='root'" % password)
@@ -77,6 +86,13 @@ def set_root_password(datadir, password):
         server.wait(30)
 
 
+def answers(socket):
+    """The server on the socket takes a root connection."""
+    return os.path.exists(socket) and subprocess.run(
+        [CLIENT, "--no-defaults", "-S", socket, "-u", "root", "-e", "SELECT 1"],
+        capture_output=True).returncode == 0
+
+
 def wait_for(ready, process, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -88,12 +104,24 @@ def wait_for(ready, process, seconds):
     return False
 
 
+def kill_installer():
+    """Stands for the installer being killed (or the power going) here:
+    VELMOR_KILL_INSTALLER names the moment (see install_db_main and
+    client_main)."""
+    os.kill(os.getppid(), signal.SIGKILL)
+
+
 def install_db_main():
     vs.journal()
     args = sys.argv[1:]
     datadir = vs.option_value(args, "--datadir")
     if not datadir:
         vs.fail("mariadb-install-db.exe: --datadir is missing")
+    if os.environ.get("VELMOR_KILL_INSTALLER") == "during-init":
+        # The system tables are made, the password is not set yet.
+        initialise(datadir, None)
+        kill_installer()
+        sys.exit(1)
     sys.exit(initialise(datadir, vs.option_value(args, "--password")))
 
 
@@ -171,12 +199,25 @@ def map_sources(sql):
     return re.sub(r"(?i)\bSOURCE\s+(\S+)", lambda m: "SOURCE " + vs.to_host(m.group(1)), sql)
 
 
+def map_literals(sql):
+    """A Windows path in a string literal ('d:/velmorpay/data', as the
+    installer compares @@datadir) names a host folder: give the server's
+    form, in lower case as the installer compares it."""
+    return re.sub(r"'([A-Za-z]:/[^']*)'", lambda m: "'" + vs.to_host(m.group(1)).lower() + "'", sql)
+
+
 def client_main():
     vs.journal()
     args = sys.argv[1:]
     for i, arg in enumerate(args):
         if i > 0 and args[i - 1] == "-e":
-            args[i] = map_sources(arg)
+            args[i] = map_literals(map_sources(arg))
         if i > 0 and args[i - 1] == "-h" and arg != "127.0.0.1":
             vs.fail("mariadb.exe: only 127.0.0.1 is reached in tests")
-    os.execv(CLIENT, [CLIENT, "--no-defaults", "--protocol=TCP"] + args)
+    command = [CLIENT, "--no-defaults", "--protocol=TCP"] + args
+    if (os.environ.get("VELMOR_KILL_INSTALLER") == "after-create-database"
+            and any("CREATE DATABASE" in arg for arg in args)):
+        code = subprocess.run(command).returncode
+        kill_installer()
+        sys.exit(code)
+    os.execv(CLIENT, command)

@@ -14,7 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(CommandRunner, RunCmdRunsTheSystemFoldersToolInTheInstallFolder) {
+TEST(CommandRunner, RunCmdRunsTheSystemFoldersToolInTheSystemFolder) {
   EngineHarness h;
   h.engine.SetInstallDir("C:\\VelmorPay");
   h.fake.AddDir("C:\\VelmorPay");
@@ -23,7 +23,7 @@ TEST(CommandRunner, RunCmdRunsTheSystemFoldersToolInTheInstallFolder) {
   EXPECT_EQ(peer.RunCmd("netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", 3000), 0);
   EXPECT_EQ(h.fake.Journal(),
             (Lines{"run netsh advfirewall firewall delete rule name=\"ZuvevuVI\" | "
-                   "C:\\VelmorPay",
+                   "C:\\Windows\\system32",
                    "wait 3000"}));
   // The program is the system folder's, named by its full path: never one
   // found through PATH, beside the installer or in the installation folder.
@@ -87,11 +87,23 @@ TEST(CommandRunner, ExitCodesAreLoggedUnsignedAndReturnedSigned) {
 
 TEST(CommandRunner, AProgramThatCannotStartGivesMinusOneAndTheSystemsReason) {
   EngineHarness h;
-  h.engine.SetInstallDir("C:\\VelmorPay");  // does not exist yet
+  h.engine.SetInstallDir("C:\\VelmorPay");
+  h.fake.on_run = [](const std::string&, const std::string&) { return FakeOutcome{false, 2, 0}; };
   EXPECT_EQ(h.peer().RunCmd("net stop VelmorService", 10000), -1);
   EXPECT_EQ(h.Lines(), (Lines{"  > net stop VelmorService",
-                              "  ! Çalıştırılamadı: " + h.fake.ErrorText(267)}));
+                              "  ! Çalıştırılamadı: " + h.fake.ErrorText(2)}));
   EXPECT_EQ(h.fake.Journal().size(), 1u);  // nothing waited for
+}
+
+// A new installation's first step stops what runs before the installation
+// folder exists: its commands start all the same, in the system folder.
+TEST(CommandRunner, CommandsRunOnACleanTillWhereTheInstallFolderIsNotThereYet) {
+  EngineHarness h;
+  h.engine.SetInstallDir("D:\\VelmorPay");  // does not exist yet
+  EXPECT_EQ(h.peer().RunCmd("taskkill /F /IM VelmorPay.exe", 3000), 0);
+  EXPECT_EQ(h.Lines(), (Lines{"  > taskkill /F /IM VelmorPay.exe"}));
+  EXPECT_EQ(h.fake.Journal()[0], "run cmd.exe /C \"taskkill /F /IM VelmorPay.exe\" | "
+                                 "C:\\Windows\\system32");
 }
 
 TEST(CommandRunner, RunExeQuotesThePathMasksThePasswordAndRunsInTheProgramsFolder) {

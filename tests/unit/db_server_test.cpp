@@ -129,12 +129,68 @@ TEST(DbServer, InitChoosesTheFirstToolThatExists) {
     PrepareInstallDir(h);
     h.engine.SetDbRootPassword("pw1");
     for (const std::string& tool : c.tools) h.fake.AddFile(std::string(kBin) + "\\" + tool);
-    ExitCodes(h, {{"datadir", 1}});  // the tool's exit code is only logged
-    h.peer().StepInitMariaDB();
+    // A tool that does not end well (a full disk, say) ends the run, and
+    // the Data folder gets no mark that it is initialised.
+    ExitCodes(h, {{"datadir", 1}});
+    EXPECT_EQ(StepFailure([&] { h.peer().StepInitMariaDB(); }),
+              "MariaDB init başarısız (çıkış kodu: 1): D:\\VelmorPay\\Data");
     EXPECT_EQ(h.fake.CommandsWithTimeouts(), (Lines{c.command + " @120000"})) << c.line;
     EXPECT_EQ(h.fake.Journal()[0], "run " + c.command + " | " + kBin);
-    EXPECT_EQ(h.Lines(), (Lines{"[6/14] MariaDB init...", c.line, c.logged, "    (çıkış: 1)",
-                                "  OK"}));
+    EXPECT_EQ(h.Lines(), (Lines{"[6/14] MariaDB init...", c.line, c.logged, "    (çıkış: 1)"}));
+    EXPECT_FALSE(h.fake.FileExists("D:\\VelmorPay\\Data\\velmorpay-init.done"));
+  }
+}
+
+// Only a tool that ended well marks the Data folder as initialised; a
+// Data\mysql without that mark is cleared and made anew only where a new
+// installation was cut short and no database of the shop's can be in it.
+TEST(DbServer, AHalfMadeInitIsMadeAnewOnlyWhereNoDatabaseOfTheShopsCanBe) {
+  const std::string data = "D:\\VelmorPay\\Data";
+  struct Case {
+    const char* name;
+    bool unfinished;    // the new installation's mark is there
+    bool initialised;   // the initialised mark is there
+    const char* extra;  // another folder in Data, or ""
+    bool planted;       // the marks' owner is a standard user
+    bool made_anew;
+  } cases[] = {
+      {"cut short during the init", true, false, "", false, true},
+      {"cut short after the init", true, true, "", false, false},
+      {"the shop's database beside it", true, false, "zuvevuvi", false, false},
+      {"another database beside it", true, false, "muhasebe", false, false},
+      {"an installation of the earlier installer", false, false, "zuvevuvi", false, false},
+      {"an earlier installer's, without a database", false, false, "", false, false},
+      {"a mark a standard user planted", true, false, "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness h;
+    PrepareInstallDir(h);
+    h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
+    h.fake.AddFile(data + "\\mysql\\user.frm", "half");
+    h.fake.AddFile(data + "\\ibdata1", "half");
+    if (*c.extra) h.fake.AddFile(data + "\\" + c.extra + "\\db.opt", "shop");
+    if (c.unfinished) h.fake.AddFile("D:\\VelmorPay\\install.unfinished", "x");
+    if (c.initialised) h.fake.AddFile(data + "\\velmorpay-init.done", "x");
+    if (c.planted) h.fake.owners["D:\\VelmorPay\\install.unfinished"] = "S-1-5-21-1-2-3-1001";
+    h.peer().StepInitMariaDB();
+    Lines lines = h.Lines();
+    if (c.made_anew) {
+      EXPECT_EQ(lines[1], "  ! Yarım kalmış MariaDB init bulundu, temizleniyor: " + data);
+      EXPECT_FALSE(h.fake.FileExists(data + "\\mysql\\user.frm"));
+      EXPECT_FALSE(h.fake.FileExists(data + "\\ibdata1"));
+      EXPECT_TRUE(h.fake.DirExists(data));
+      EXPECT_EQ(h.fake.Commands().size(), 1u);
+      EXPECT_EQ(lines.back(), "  OK");
+      EXPECT_TRUE(h.fake.FileExists(data + "\\velmorpay-init.done"));
+    } else {
+      EXPECT_EQ(lines, (Lines{"[6/14] MariaDB init...", "  Data\\mysql mevcut - atlaniyor"}));
+      EXPECT_TRUE(h.fake.FileExists(data + "\\mysql\\user.frm"));
+      EXPECT_EQ(h.fake.Commands().size(), 0u);
+    }
+    if (*c.extra) {
+      EXPECT_TRUE(h.fake.FileExists(data + "\\" + c.extra + "\\db.opt"));
+    }
   }
 }
 
@@ -241,9 +297,9 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
                    "  > sc config ZuvevuVI start= auto", "  Servis başlatiliyor...",
                    "  > net start ZuvevuVI", "  8sn bekleniyor...", "  > sc query ZuvevuVI",
                    "  OK - ZuvevuVI çalışıyor"}));
-  // The server registers itself from its own folder; cmd runs in InstallDir.
+  // The server registers itself from its own folder; cmd runs in the system folder.
   Lines journal = h.fake.Journal();
-  EXPECT_EQ(journal[0], "run net stop ZuvevuVI | D:\\VelmorPay");
+  EXPECT_EQ(journal[0], "run net stop ZuvevuVI | C:\\Windows\\system32");
   EXPECT_EQ(journal[4], "run " + kServiceCommands[2].substr(0, kServiceCommands[2].size() - 7) +
                             " | " + kBin);
 }

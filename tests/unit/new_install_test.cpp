@@ -219,21 +219,29 @@ TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtStepNine) {
   for (const std::string& line : lines) EXPECT_EQ(line.find("BAŞARIYLA"), std::string::npos);
 }
 
-TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsCannotStartButTheRunGoesOn) {
+// On a clean till the installation folder does not exist yet when step 1
+// stops what runs: its seven commands still run (in the system folder), so
+// that an application left running from an older folder is stopped.
+TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
   EngineHarness h;
   PrepareNewInstall(h);
   h.Run();
   Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
-  ASSERT_EQ(step1.size(), 1u + 7u * 2u + 1u);
-  EXPECT_EQ(step1[1], "  > net stop VelmorService");
-  EXPECT_EQ(step1[2], "  ! Çalıştırılamadı: " + h.fake.ErrorText(267));
-  EXPECT_EQ(step1.back(), "  OK");
+  EXPECT_EQ(step1, (Lines{"[1/14] İşlemler durduruluyor...", "  > net stop VelmorService",
+                          "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
+                          "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
+                          "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe",
+                          "  OK"}));
+  Lines journal = h.fake.Journal();
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop VelmorService\" | C:\\Windows\\system32");
   EXPECT_TRUE(h.success);
 }
 
 // A new installation over a folder whose database server runs stops it
-// before the copy (only when the service's program lies in that folder),
-// and a run that fails before step 7 starts it again.
+// before the copy (only when the service's program lies in that folder;
+// another folder's server is refused before anything is done), and a run
+// that fails before step 7 starts it again.
 TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
   const char* kOurs = "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" "
                       "\"--defaults-file=D:\\VelmorPay\\mariadb\\my.ini\" \"ZuvevuVI\"";
@@ -263,6 +271,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
     bool ours = c.stopped;
     bool server_runs = true;
     bool fail_db = std::string(c.name) == "failure at step 9";
+    bool refused = std::string(c.name) == "server of a folder with a longer name";
     h.fake.on_run = [&](const std::string& cmd, const std::string&) {
       if (cmd.find("net stop ZuvevuVI") != std::string::npos) server_runs = false;
       if (cmd.find("net start ZuvevuVI") != std::string::npos) server_runs = true;
@@ -278,8 +287,9 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
     h.Run();
     Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
     EXPECT_EQ(Contains(step1, "  > net stop ZuvevuVI"), c.stopped);
-    bool expect_success = !*c.failing_copy && !fail_db;
+    bool expect_success = !*c.failing_copy && !fail_db && !refused;
     EXPECT_EQ(h.success, expect_success) << h.error;
+    EXPECT_EQ(h.fake.Commands().empty(), refused);
     if (c.last_command) {
       EXPECT_EQ(h.fake.Commands().back(), c.last_command);
       EXPECT_TRUE(Contains(h.Lines(),
