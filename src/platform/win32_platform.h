@@ -100,8 +100,8 @@ class Win32Platform : public Platform {
 void RestrictLibrarySearch();
 
 // A function of a system library that is not one of Windows' known
-// libraries (RstrtMgr.dll, WINTRUST.dll, UxTheme.dll): the library is
-// loaded from the system folder only, never from the installer's folder,
+// libraries (RstrtMgr.dll, WINTRUST.dll, UxTheme.dll, IPHLPAPI.DLL): the
+// library is loaded from the system folder only, never from the installer's folder,
 // on first use and kept loaded. Null when the library or the function is
 // missing. Such libraries are never imported by the executable: an import
 // is resolved before any code of the installer runs, from the installer's

@@ -77,6 +77,10 @@ std::string ImageOfProcess(DWORD pid) {
 // 127.0.0.1 connects): a socket bound to 127.0.0.1 first, else one bound
 // to every address.
 std::optional<PortListener> Win32Platform::LocalPortListener(uint16_t port) {
+  // IPHLPAPI.DLL is no known library: loaded from the system folder only.
+  auto GetExtendedTcpTable =
+      SystemFunction<decltype(&::GetExtendedTcpTable)>(L"iphlpapi.dll", "GetExtendedTcpTable");
+  if (!GetExtendedTcpTable) return std::nullopt;
   std::vector<unsigned char> buffer(16 * 1024);
   DWORD size = static_cast<DWORD>(buffer.size());
   DWORD code = ERROR_INSUFFICIENT_BUFFER;

@@ -40,6 +40,16 @@ SignatureState StateOf(LONG answer) {
 // The DER encoding of the certificate that signed the file whose check
 // state is open; empty when the provider names none.
 std::string SignerCertificate(HANDLE state) {
+  auto WTHelperProvDataFromStateData = SystemFunction<decltype(&::WTHelperProvDataFromStateData)>(
+      L"wintrust.dll", "WTHelperProvDataFromStateData");
+  auto WTHelperGetProvSignerFromChain = SystemFunction<decltype(&::WTHelperGetProvSignerFromChain)>(
+      L"wintrust.dll", "WTHelperGetProvSignerFromChain");
+  auto WTHelperGetProvCertFromChain = SystemFunction<decltype(&::WTHelperGetProvCertFromChain)>(
+      L"wintrust.dll", "WTHelperGetProvCertFromChain");
+  if (!WTHelperProvDataFromStateData || !WTHelperGetProvSignerFromChain ||
+      !WTHelperGetProvCertFromChain) {
+    return {};
+  }
   CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
   CRYPT_PROVIDER_SGNR* signer =
       provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
