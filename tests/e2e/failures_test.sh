@@ -65,9 +65,7 @@ expect_no_path "$C/VelmorPay"
 
 log "damaged payload"
 pack_installer "$WORK/tree" VelmorPaySetup.exe
-size=$(stat -c %s "$C/dist/VelmorPaySetup.exe")
-# The ZIP's end record (22 bytes before the 16-byte trailer) loses its signature.
-printf 'XXXX' | dd of="$C/dist/VelmorPaySetup.exe" bs=1 seek=$((size - 16 - 22)) conv=notrunc status=none
+damage_zip_end_record VelmorPaySetup.exe
 start_run VelmorPaySetup.exe
 expect_failure_screen "HATA: Dosyalar çıkartılamadı" "Kurulum Başarısız!"
 memo_text > "$WORK/memo.txt"

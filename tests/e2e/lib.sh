@@ -234,6 +234,16 @@ pack_installer() {
 }
 
 # TEXT as one quoted word of a driver script.
+# Damages the payload of an installer in dist: the ZIP's end record (the
+# last "PK\5\6" of the file; velmor-pack may pad the archive's comment
+# after it) loses its signature.
+damage_zip_end_record() {
+  local file=$C/dist/$1 offset
+  offset=$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().rfind(b"PK\x05\x06"))' "$file")
+  [ "$offset" -ge 0 ] || fail "no ZIP end record in $file"
+  printf 'XXXX' | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
 driver_word() {
   local text=${1//\\/\\\\}
   printf '"%s"' "${text//\"/\\\"}"

@@ -167,9 +167,7 @@ expect_display_version 3.2.2
 
 log "damaged payload"
 pack_installer "$WORK/v320" VelmorPaySetup.exe
-size=$(stat -c %s "$C/dist/VelmorPaySetup.exe")
-# The ZIP's end record (22 bytes before the 16-byte trailer) loses its signature.
-printf 'XXXX' | dd of="$C/dist/VelmorPaySetup.exe" bs=1 seek=$((size - 16 - 22)) conv=notrunc status=none
+damage_zip_end_record VelmorPaySetup.exe
 drive <<'EOF'
 start-process "C:\dist\VelmorPaySetup.exe /VERYSILENT /SUPPRESSMSGBOXES /DIR=C:\Kasa2\VelmorPay /LOG=C:\logs\damaged.log"
 expect-exit 1603 120000

@@ -62,9 +62,7 @@ file_question="GÜNCELLEME YAPILACAK\r\n\r\nSadece uygulama dosyaları güncelle
 # Packs the v321 tree with the ZIP's end record damaged.
 pack_damaged() {
   pack_installer "$WORK/v321" "$1"
-  local size
-  size=$(stat -c %s "$C/dist/$1")
-  printf 'XXXX' | dd of="$C/dist/$1" bs=1 seek=$((size - 16 - 22)) conv=notrunc status=none
+  damage_zip_end_record "$1"
 }
 
 starts=0

@@ -102,7 +102,7 @@ TEST(CommandRunner, CommandsRunOnACleanTillWhereTheInstallFolderIsNotThereYet) {
   h.engine.SetInstallDir("D:\\VelmorPay");  // does not exist yet
   EXPECT_EQ(h.peer().RunCmd("taskkill /F /IM VelmorPay.exe", 3000), 0);
   EXPECT_EQ(h.Lines(), (Lines{"  > taskkill /F /IM VelmorPay.exe"}));
-  EXPECT_EQ(h.fake.Journal()[0], "run cmd.exe /C \"taskkill /F /IM VelmorPay.exe\" | "
+  EXPECT_EQ(h.fake.Journal()[0], "run taskkill /F /IM VelmorPay.exe | "
                                  "C:\\Windows\\system32");
 }
 

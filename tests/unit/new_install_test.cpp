@@ -234,7 +234,7 @@ TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
                           "  OK"}));
   Lines journal = h.fake.Journal();
   ASSERT_GE(journal.size(), 2u);
-  EXPECT_EQ(journal[0], "run cmd.exe /C \"net stop VelmorService\" | C:\\Windows\\system32");
+  EXPECT_EQ(journal[0], "run net stop VelmorService | C:\\Windows\\system32");
   EXPECT_TRUE(h.success);
 }
 
