@@ -29,9 +29,11 @@ struct CertificateTable {
 // of the file, and it is one or more WIN_CERTIFICATE entries
 // (WIN_CERT_REVISION_2_0, WIN_CERT_TYPE_PKCS_SIGNED_DATA) back to back,
 // each holding exactly one DER SEQUENCE followed by fewer than eight zero
-// bytes up to the next multiple of 8. So nothing but the signature itself
-// lies in the table: data hidden after the PKCS#7 structure, where
-// WinVerifyTrust does not look, is refused.
+// bytes up to the next multiple of 8 (at most eight entries). So nothing
+// but signature entries lies in the table: data hidden after the PKCS#7
+// structure, where WinVerifyTrust does not look, is refused. What a
+// SEQUENCE holds is WinVerifyTrust's to judge; the payload lies before the
+// table in any case.
 CertificateTable ReadCertificateTable(File& file, uint64_t file_size);
 
 // The file offset of the security directory's entry (8 bytes: the table's

@@ -35,8 +35,13 @@ std::string SystemErrorText(uint32_t code) {
 std::string Win32Platform::ErrorText(uint32_t code) { return SystemErrorText(code); }
 
 ErrorKind Win32Platform::KindOfError(uint32_t code) {
-  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ? ErrorKind::kDiskFull
-                                                                   : ErrorKind::kOther;
+  // A quota that is used up is a full disk for the account that writes
+  // (ERROR_DISK_QUOTA_EXCEEDED, which mingw's headers do not name).
+  constexpr uint32_t kDiskQuotaExceeded = 1295;
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ||
+                 code == kDiskQuotaExceeded
+             ? ErrorKind::kDiskFull
+             : ErrorKind::kOther;
 }
 
 void Win32Platform::Sleep(uint32_t ms) { ::Sleep(ms); }

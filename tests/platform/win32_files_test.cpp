@@ -323,5 +323,18 @@ TEST_F(Win32Files, FileAccessFailuresThrowWithTheSystemsReason) {
   EXPECT_EQ(code_of([&] { p_.CreateWrite(In("missing\\x.txt")); }), static_cast<uint32_t>(ERROR_PATH_NOT_FOUND));
 }
 
+// A full disk, a full handle's disk and a used-up quota are all "no room":
+// none of them is tried again as if the file were held.
+TEST_F(Win32Files, NoRoomOfAnyKindIsAFullDisk) {
+  // 1295: ERROR_DISK_QUOTA_EXCEEDED.
+  for (DWORD code : {DWORD{ERROR_DISK_FULL}, DWORD{ERROR_HANDLE_DISK_FULL}, DWORD{1295}}) {
+    EXPECT_EQ(p_.KindOfError(code), ErrorKind::kDiskFull) << code;
+  }
+  for (DWORD code : {DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_ACCESS_DENIED},
+                     DWORD{ERROR_LOCK_VIOLATION}}) {
+    EXPECT_EQ(p_.KindOfError(code), ErrorKind::kOther) << code;
+  }
+}
+
 }  // namespace
 }  // namespace velmor
