@@ -80,15 +80,24 @@ EOF
 close_with_kapat
 expect_no_path "$C/VelmorPay"
 
-# A till where a node.exe and a VelmorServer.exe run that the installer
-# cannot end: on a fresh machine step 1's taskkill has no folder to run in.
-# Step 1 then waits its whole bounds for them to go (6 s), long enough to
-# answer the question below before the check that follows step 1. They are
-# ended after the runs cancelled that way.
+# A till where a supervisor keeps a node.exe and a VelmorServer.exe
+# running: it starts each again the moment it ends. Step 1 waits (1 s at
+# most) for the sync program to go after stopping the service, then ends
+# the programs with taskkill, one name after the other, the sync program
+# first and node.exe last, and waits (3 s at most) until none of them runs:
+# the VelmorServer.exe started again after the first taskkill runs through
+# all of that wait, and again after the last taskkill (2 s). Step 1 lasts
+# its bounds, long enough to answer the question below before the check
+# that follows step 1. The supervisor and its programs are ended after the
+# runs cancelled that way.
 mkdir -p "$C/planted"
 for name in node.exe VelmorServer.exe; do
   cp "$E2E_WIN_BUILD/tests/e2e/e2e-app-standin.exe" "$C/planted/$name"
-  (cd "$C/planted" && exec "$WINE" "C:\\planted\\$name" >/dev/null 2>&1) &
+done
+cp "$E2E_WIN_BUILD/tests/e2e/e2e-watchdog-standin.exe" "$C/planted/supervisor.exe"
+(cd "$C/planted" && exec "$WINE" 'C:\planted\supervisor.exe' \
+   'C:\planted\node.exe' 'C:\planted\VelmorServer.exe' >/dev/null 2>&1) &
+for name in node.exe VelmorServer.exe; do
   wait_journal_starts "$name" 1
 done
 
@@ -151,6 +160,11 @@ temp_dir=$(tr -d '\r' <<<"$seen" | sed -n 's/^Payload OK: C:\\//p' | tr '\\' /)
 [ -n "$temp_dir" ] || fail "no extracted folder in the log: $seen"
 expect_no_path "$C/$temp_dir"
 
+# Step 1 ended both programs at every run and the supervisor started
+# them again.
+[ "$(journal_starts VelmorServer.exe)" -gt 2 ] ||
+  fail "the supervisor did not start VelmorServer.exe again: $(journal_starts VelmorServer.exe) starts"
+win taskkill /F /IM supervisor.exe >/dev/null 2>&1 || true
 win taskkill /F /IM node.exe >/dev/null 2>&1 || true
 win taskkill /F /IM VelmorServer.exe >/dev/null 2>&1 || true
 
