@@ -213,6 +213,14 @@ close_with_kapat
 wait_journal_starts VelmorPay.exe 1
 
 log "an update whose payload lacks resources\\app.asar"
+# An update goes over a finished installation only (the new installation
+# cut short above is made anew, never updated): one takes its place.
+win taskkill /F /IM VelmorPay.exe >/dev/null 2>&1 || true
+rm -rf "$C/VelmorPay"
+"$(dirname "$0")/lay_out_tree.sh" "$C/VelmorPay" v320
+rm -rf "$C/VelmorPay/Data"
+mkdir -p "$C/VelmorPay/Data/zuvevuvi"
+printf 'installed\r\n' > "$C/VelmorPay/db-config.json"
 rm "$WORK/tree/resources/app.asar"
 pack_installer "$WORK/tree" VelmorPayDosyaUpdate-3.2.1.exe
 start_installer VelmorPayDosyaUpdate-3.2.1.exe
