@@ -81,15 +81,16 @@ close_with_kapat
 expect_no_path "$C/VelmorPay"
 
 # A till where a supervisor keeps a node.exe and a VelmorServer.exe
-# running: it starts each again the moment it ends. Step 1 waits (1 s at
-# most) for the sync program to go after stopping the service, then ends
-# the programs with taskkill, one name after the other, the sync program
-# first and node.exe last, and waits (3 s at most) until none of them runs:
-# the VelmorServer.exe started again after the first taskkill runs through
-# all of that wait, and again after the last taskkill (2 s). Step 1 lasts
-# its bounds, long enough to answer the question below before the check
-# that follows step 1. The supervisor and its programs are ended after the
-# runs cancelled that way.
+# running: it starts each again the moment it ends. Step 1 waits up to 1 s
+# for the sync program to go after stopping the service: it runs, so the
+# whole second. Then it ends the programs with taskkill, one name after the
+# other, VelmorServer.exe first and node.exe last, and waits up to 3 s until
+# none of them runs: VelmorServer.exe, started again while the four taskkill
+# runs that follow its own one go by, runs through that whole wait. (Its
+# last taskkill and 2 s wait may end at once: the restart can come after
+# the first look.) Step 1 lasts at least 4 s, long enough to answer the
+# question below twice before the check that follows step 1. The
+# supervisor and its programs are ended after the runs cancelled that way.
 mkdir -p "$C/planted"
 for name in node.exe VelmorServer.exe; do
   cp "$E2E_WIN_BUILD/tests/e2e/e2e-app-standin.exe" "$C/planted/$name"
