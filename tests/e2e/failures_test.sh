@@ -78,15 +78,25 @@ EOF
 close_with_kapat
 expect_no_path "$C/VelmorPay"
 
-# A till where a node.exe and a VelmorServer.exe run that the installer
-# cannot end: on a fresh machine step 1's taskkill has no folder to run in.
-# Step 1 then waits its whole bounds for them to go (6 s), long enough to
-# answer the question below before the check that follows step 1. They are
-# ended after the runs cancelled that way.
+# A till where a supervisor keeps a node.exe and a VelmorServer.exe
+# running: it starts each again the moment it ends. Step 1 waits up to 1 s
+# for the sync program to go after stopping the service: it runs, so the
+# whole second. Then it ends the programs with taskkill, one name after the
+# other, VelmorServer.exe first and node.exe last, and waits up to 3 s until
+# none of them runs: VelmorServer.exe, started again while the four taskkill
+# runs that follow its own one go by, runs through that whole wait. (Its
+# last taskkill and 2 s wait may end at once: the restart can come after
+# the first look.) Step 1 lasts at least 4 s, long enough to answer the
+# question below twice before the check that follows step 1. The
+# supervisor and its programs are ended after the runs cancelled that way.
 mkdir -p "$C/planted"
 for name in node.exe VelmorServer.exe; do
   cp "$E2E_WIN_BUILD/tests/e2e/e2e-app-standin.exe" "$C/planted/$name"
-  (cd "$C/planted" && exec "$WINE" "C:\\planted\\$name" >/dev/null 2>&1) &
+done
+cp "$E2E_WIN_BUILD/tests/e2e/e2e-watchdog-standin.exe" "$C/planted/supervisor.exe"
+(cd "$C/planted" && exec "$WINE" 'C:\planted\supervisor.exe' \
+   'C:\planted\node.exe' 'C:\planted\VelmorServer.exe' >/dev/null 2>&1) &
+for name in node.exe VelmorServer.exe; do
   wait_journal_starts "$name" 1
 done
 
@@ -149,6 +159,11 @@ temp_dir=$(tr -d '\r' <<<"$seen" | sed -n 's/^Payload OK: C:\\//p' | tr '\\' /)
 [ -n "$temp_dir" ] || fail "no extracted folder in the log: $seen"
 expect_no_path "$C/$temp_dir"
 
+# Step 1 ended both programs at every run and the supervisor started
+# them again.
+[ "$(journal_starts VelmorServer.exe)" -gt 2 ] ||
+  fail "the supervisor did not start VelmorServer.exe again: $(journal_starts VelmorServer.exe) starts"
+win taskkill /F /IM supervisor.exe >/dev/null 2>&1 || true
 win taskkill /F /IM node.exe >/dev/null 2>&1 || true
 win taskkill /F /IM VelmorServer.exe >/dev/null 2>&1 || true
 
@@ -197,6 +212,14 @@ close_with_kapat
 wait_journal_starts VelmorPay.exe 1
 
 log "an update whose payload lacks resources\\app.asar"
+# An update goes over a finished installation only (the new installation
+# cut short above is made anew, never updated): one takes its place.
+win taskkill /F /IM VelmorPay.exe >/dev/null 2>&1 || true
+rm -rf "$C/VelmorPay"
+"$(dirname "$0")/lay_out_tree.sh" "$C/VelmorPay" v320
+rm -rf "$C/VelmorPay/Data"
+mkdir -p "$C/VelmorPay/Data/zuvevuvi"
+printf 'installed\r\n' > "$C/VelmorPay/db-config.json"
 rm "$WORK/tree/resources/app.asar"
 pack_installer "$WORK/tree" VelmorPayDosyaUpdate-3.2.1.exe
 start_installer VelmorPayDosyaUpdate-3.2.1.exe
