@@ -48,7 +48,7 @@ TEST(TrustedProgramPath, SevenZipRunsOnlyWhereNoStandardUserCanChangeIt) {
       {"users may modify a folder above", [](FakePlatform& f) { f.security["C:\\Users"] = "D:(A;OICI;0x1301bf;;;BU)"; },
        "C:\\Users"},
       {"a user may delete what a folder above holds",
-       [](FakePlatform& f) { f.security["C:\\Users\\kasa"] = "D:(A;;DC;;;BU)"; }, "C:\\Users\\kasa"},
+       [](FakePlatform& f) { f.security["C:\\Users\\kasa"] = "D:(A;;DT;;;BU)"; }, "C:\\Users\\kasa"},
       {"a user owns a folder above", [](FakePlatform& f) { f.owners["C:\\Users\\kasa"] = kUserSid; },
        "C:\\Users\\kasa"},
       {"a user owns 7za.exe", [](FakePlatform& f) { f.owners[kUnpacker] = kUserSid; }, kUnpacker},

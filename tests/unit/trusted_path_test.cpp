@@ -13,6 +13,8 @@ namespace velmor {
 namespace {
 
 const char kInstallSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// Users may modify (write, delete): what a standard user's own folder grants.
+const char kUsersModify[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
 const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
 
 TEST(TrustedPath, ParentFoldersRunFromBelowTheRootToTheParent) {
@@ -43,11 +45,11 @@ void PlantAt(EngineHarness& h, const std::string& folder, Plant plant) {
       return;
     case Plant::kOthersChange:
       h.fake.AddDir(folder);
-      h.fake.others_access[folder] = OthersAccess{true, true};
+      h.fake.security[folder] = kUsersModify;
       return;
     case Plant::kOthersReadOnly:
       h.fake.AddDir(folder);
-      h.fake.others_access[folder] = OthersAccess{true, false};
+      h.fake.security[folder] = kInstallSddl;
       return;
   }
 }
@@ -156,7 +158,7 @@ TEST(TrustedPath, TheRemovalRefusesAParentOthersCouldRetarget) {
 TEST(TrustedPath, TheFirstFailingFolderOfADeeperPathIsNamed) {
   EngineHarness h;
   h.fake.AddDir("D:\\Magaza\\Kasa");
-  h.fake.others_access["D:\\Magaza\\Kasa"] = OthersAccess{false, true};
+  h.fake.security["D:\\Magaza\\Kasa"] = "D:(A;;SD;;;BU)";
   std::string missing;
   EXPECT_EQ(UntrustedParentRefusal(h.fake, "D:\\Magaza\\Kasa\\VelmorPay", "X", &missing),
             "X bir klasörü yönetici olmayan kullanıcılar değiştirebiliyor, güvenlik nedeniyle "
