@@ -563,7 +563,7 @@ bool FakePlatform::HasTrustedOwner(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu);
   if (!Find(path)) return false;
   for (const auto& [p, sid] : owners) {
-    if (Key(p) == Key(path)) return IsFakeTrustedSid(sid);
+    if (Key(p) == Key(path)) return IsFakeTrustedSid(sid) || sid == this_account_sid;
   }
   return true;
 }
@@ -579,6 +579,9 @@ OthersAccess FakePlatform::AccessOfOthers(const std::string& path) {
   constexpr uint32_t kReadAndRun = 0x1200A9u | 0x80000000u | 0x20000000u;
   constexpr uint32_t kAdd = 0x2u | 0x4u | 0x100u | 0x10u;
   OthersAccess access{false, false, false};
+  for (const auto& [p, sid] : owners) {
+    if (Key(p) == Key(path) && sid == this_account_sid) access.this_account = true;
+  }
   for (const auto& [p, sddl] : security) {
     if (Key(p) != Key(path)) continue;
     if (sddl.find("NO_ACCESS_CONTROL") != std::string::npos) return OthersAccess{};
@@ -599,6 +602,10 @@ OthersAccess FakePlatform::AccessOfOthers(const std::string& path) {
       if (parts[1].find("IO") != std::string::npos) continue;
       if (IsFakeTrustedSid(parts[5]) || IsFakeOwnerPlaceholder(parts[5])) continue;
       uint32_t mask = FakeRightsMask(parts[2]);
+      if (parts[5] == this_account_sid) {
+        if (mask & ~kReadAndRun) access.this_account = true;
+        continue;
+      }
       if (mask & kRead) access.may_read = true;
       if (mask & kAdd) access.may_add = true;
       if (mask & ~(kReadAndRun | kAdd)) access.may_change = true;

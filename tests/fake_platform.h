@@ -122,6 +122,9 @@ class FakePlatform : public Platform {
   // only).
   std::map<std::string, std::string> security;
   std::map<std::string, std::string> owners;
+  // The account this process runs as (an administrator's own account, not
+  // LocalSystem): trusted as owner, and reported apart by AccessOfOthers.
+  std::string this_account_sid = "S-1-5-21-1111-2222-3333-500";
   SignatureState signature_state = SignatureState::kUnsigned;
   uint32_t signature_code = 0;
   // The DER certificate a kValid signature of the running executable names.

@@ -13,6 +13,7 @@ std::string ChangeablePartOf(Platform& platform, const std::string& program) {
   // Only the folder that holds the program must let nobody add to it.
   walk.others_may_add_above = true;
   walk.path_itself = true;
+  walk.this_account_trusted = false;
   return FirstUntrustedPart(platform, program, walk).part;
 }
 

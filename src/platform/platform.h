@@ -150,6 +150,12 @@ struct OthersAccess {
   // Anything else beyond reading and running: delete or rename it or what
   // a folder holds, change its access list or owner, generic write or all.
   bool may_change = true;
+  // The owner is the account this process runs as, or an entry grants that
+  // account more than reading and running (neither counts above). Under
+  // UAC an administrator's programs that were not elevated carry the same
+  // account: a caller that is to run what lies there refuses it (a planted
+  // program would be a silent elevation); LocalSystem is never this.
+  bool this_account = false;
 };
 
 // The process that listens on a local TCP port: its id and its program's

@@ -344,7 +344,8 @@ bool PosixPlatform::HasTrustedOwner(const std::string& path) {
 // The host's mode bits stand for the access list: the bits for others, and
 // those of the group unless it is root's or this process's own. A write bit
 // on a sticky folder (/tmp) lets others add names there but neither rename
-// nor delete what is not theirs.
+// nor delete what is not theirs. This process's own account stands for
+// Administrators here, as in HasTrustedOwner.
 OthersAccess PosixPlatform::AccessOfOthers(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   struct stat st {};
@@ -354,7 +355,7 @@ OthersAccess PosixPlatform::AccessOfOthers(const std::string& path) {
   mode_t write = S_IWOTH | (own_group ? 0 : S_IWGRP);
   bool may_write = (st.st_mode & write) != 0;
   bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
-  return OthersAccess{(st.st_mode & read) != 0, may_write, may_write && !sticky};
+  return OthersAccess{(st.st_mode & read) != 0, may_write, may_write && !sticky, false};
 }
 
 // Removes an empty folder, or a link to a folder as a link.

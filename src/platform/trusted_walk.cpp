@@ -13,13 +13,17 @@ std::vector<std::string> ParentFolders(const std::string& path) {
 
 namespace {
 
-TrustedWalkFault Judge(Platform& platform, const std::string& part, bool folder, bool may_add) {
+TrustedWalkFault Judge(Platform& platform, const std::string& part, const TrustedWalk& walk,
+                       bool folder, bool may_add) {
   if (platform.IsLink(part)) return TrustedWalkFault::kLink;
   bool there = platform.DirExists(part) || (!folder && platform.FileExists(part));
   if (!there) return TrustedWalkFault::kMissing;
   if (!platform.HasTrustedOwner(part)) return TrustedWalkFault::kOwner;
   OthersAccess others = platform.AccessOfOthers(part);
-  if (others.may_change || (others.may_add && !may_add)) return TrustedWalkFault::kChangeable;
+  if (others.may_change || (others.may_add && !may_add) ||
+      (others.this_account && !walk.this_account_trusted)) {
+    return TrustedWalkFault::kChangeable;
+  }
   return TrustedWalkFault::kNone;
 }
 
@@ -35,7 +39,7 @@ TrustedWalkResult FirstUntrustedPart(Platform& platform, const std::string& path
   if (walk.path_itself) parts.push_back(path);
   for (size_t i = 0; i < parts.size(); ++i) {
     bool may_add = walk.others_may_add_above && i + 1 < own_folder;
-    TrustedWalkFault fault = Judge(platform, parts[i], i < own_folder, may_add);
+    TrustedWalkFault fault = Judge(platform, parts[i], walk, i < own_folder, may_add);
     if (fault != TrustedWalkFault::kNone) return TrustedWalkResult{fault, parts[i]};
   }
   return TrustedWalkResult{};

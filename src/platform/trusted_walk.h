@@ -26,6 +26,11 @@ struct TrustedWalk {
   bool others_may_add_above = false;
   // Judge the path itself last, as its folders.
   bool path_itself = false;
+  // The account this process runs as may own or change a part
+  // (OthersAccess::this_account). A program the installer is to run asks
+  // for less: the account's programs that were not elevated could have
+  // planted it.
+  bool this_account_trusted = true;
 };
 
 enum class TrustedWalkFault {
@@ -36,7 +41,8 @@ enum class TrustedWalkFault {
   kMissing,
   // Owned by someone else than an administrator (HasTrustedOwner).
   kOwner,
-  // Others may change it (AccessOfOthers).
+  // Others may change it (AccessOfOthers), or this process's account where
+  // it is not trusted.
   kChangeable,
 };
 

@@ -367,12 +367,12 @@ namespace {
 constexpr wchar_t kTrustedInstallerSid[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
-// The one set of accounts whose rights are the installer's own, as owner
-// and in an access list: SYSTEM, Administrators, TrustedInstaller (the
-// owner of Windows' own files and folders) and this process's account.
-bool IsTrustedAccount(PSID sid) {
-  if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-      IsOwnAccount(sid)) {
+// The accounts whose rights are the installer's own, as owner and in an
+// access list: SYSTEM, Administrators and TrustedInstaller (the owner of
+// Windows' own files and folders). This process's account is trusted too,
+// but reported apart (OthersAccess::this_account).
+bool IsAdminAccount(PSID sid) {
+  if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
     return true;
   }
   PSID installer = nullptr;
@@ -405,27 +405,31 @@ bool Win32Platform::HasTrustedOwner(const std::string& path) {
                             nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return !VolumeKeepsAccessLists(path);
   }
-  bool trusted = owner ? IsTrustedAccount(owner) : !VolumeKeepsAccessLists(path);
+  bool trusted = owner ? IsAdminAccount(owner) || IsOwnAccount(owner)
+                       : !VolumeKeepsAccessLists(path);
   LocalFree(descriptor);
   return trusted;
 }
 
-// GetNamedSecurityInfoW for the access list; every allowing entry that
+// GetNamedSecurityInfoW for owner and access list; every allowing entry that
 // applies to the object itself (not inherit-only) and names someone else
 // counts. Denying entries are not subtracted: the answer may say more than
 // others can really do, never less. An entry of a kind not read here counts
 // as granting everything.
 OthersAccess Win32Platform::AccessOfOthers(const std::string& path) {
   if (!VolumeKeepsAccessLists(path)) return OthersAccess{};
+  PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::wstring wide = Wide(path);
-  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                             nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return OthersAccess{};
   }
   OthersAccess access{false, false, false};
   if (!dacl) access = OthersAccess{};
+  access.this_account = owner && !IsAdminAccount(owner) && IsOwnAccount(owner);
   constexpr DWORD kReadRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED;
   constexpr DWORD kReadAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | GENERIC_READ |
                                 GENERIC_EXECUTE;
@@ -453,7 +457,11 @@ OthersAccess Win32Platform::AccessOfOthers(const std::string& path) {
     // Both kinds keep the mask and the SID at the same places.
     auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
     PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
-    if (IsTrustedAccount(sid) || IsOwnerPlaceholder(sid)) continue;
+    if (IsAdminAccount(sid) || IsOwnerPlaceholder(sid)) continue;
+    if (IsOwnAccount(sid)) {
+      if (ace->Mask & ~kReadAndRun) access.this_account = true;
+      continue;
+    }
     if (ace->Mask & kReadRights) access.may_read = true;
     if (ace->Mask & kAddRights) access.may_add = true;
     if (ace->Mask & ~(kReadAndRun | kAddRights)) access.may_change = true;
