@@ -524,66 +524,70 @@ bool FakePlatform::SetSecurity(const std::string& path, const std::string& sddl,
   return code == 0;
 }
 
-bool FakePlatform::HasTrustedOwner(const std::string& path) {
-  std::lock_guard<std::recursive_mutex> lock(mu);
-  if (!Find(path)) return false;
-  for (const auto& [p, sid] : owners) {
-    if (Key(p) == Key(path)) return sid == "S-1-5-32-544" || sid == "S-1-5-18";
-  }
-  return true;
-}
-
-OthersAccess FakePlatform::AccessOfOthers(const std::string& path) {
-  std::lock_guard<std::recursive_mutex> lock(mu);
-  if (!Find(path)) return OthersAccess{};
-  for (const auto& [p, access] : others_access) {
-    if (Key(p) == Key(path)) return access;
-  }
-  return OthersAccess{false, false};
-}
-
 namespace {
 
-bool IsFakeAdminSid(const std::string& sid) {
+// Administrators, LocalSystem and TrustedInstaller, as SDDL gives them.
+bool IsFakeTrustedSid(const std::string& sid) {
   return sid == "SY" || sid == "BA" || sid == "S-1-5-18" || sid == "S-1-5-32-544" ||
          sid == "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 }
 
-// The rights of an access entry ("FA", "0x1200a9", "GRGX") that change
-// the path: write, delete, rights and owner; adding a name (write data or
-// append data on a folder) unless others may add.
-bool FakeRightsChange(const std::string& rights, bool others_may_add) {
-  uint32_t changing = 0x10000000u | 0x40000000u | 0x02000000u | 0x00010000u | 0x00040000u |
-                      0x00080000u | 0x40u;
-  if (!others_may_add) changing |= 0x2u | 0x4u;
-  if (rights.rfind("0x", 0) == 0) {
-    return (std::stoul(rights.substr(2), nullptr, 16) & changing) != 0;
-  }
+// CREATOR OWNER and OWNER RIGHTS.
+bool IsFakeOwnerPlaceholder(const std::string& sid) {
+  return sid == "CO" || sid == "OW" || sid == "S-1-3-0" || sid == "S-1-3-4";
+}
+
+// The mask of an access entry's rights ("FA", "0x1200a9", "GRGX"); a code
+// not known here grants everything.
+uint32_t FakeRightsMask(const std::string& rights) {
+  if (rights.rfind("0x", 0) == 0) return static_cast<uint32_t>(std::stoul(rights.substr(2), nullptr, 16));
+  static const std::map<std::string, uint32_t> kCodes = {
+      {"GA", 0x10000000u}, {"GR", 0x80000000u}, {"GW", 0x40000000u}, {"GX", 0x20000000u},
+      {"FA", 0x1F01FFu},   {"FR", 0x120089u},   {"FW", 0x120116u},   {"FX", 0x1200A0u},
+      {"SD", 0x10000u},    {"RC", 0x20000u},    {"WD", 0x40000u},    {"WO", 0x80000u},
+      {"CC", 0x1u},        {"DC", 0x2u},        {"LC", 0x4u},        {"SW", 0x8u},
+      {"RP", 0x10u},       {"WP", 0x20u},       {"DT", 0x40u},       {"LO", 0x80u},
+      {"CR", 0x100u}};
+  uint32_t mask = 0;
   for (size_t i = 0; i + 1 < rights.size(); i += 2) {
-    std::string code = rights.substr(i, 2);
-    if (code == "FA" || code == "GA" || code == "GW" || code == "FW" || code == "WD" ||
-        code == "WO" || code == "SD" || code == "DC") {
-      return true;
-    }
+    auto code = kCodes.find(rights.substr(i, 2));
+    if (code == kCodes.end()) return 0xFFFFFFFFu;
+    mask |= code->second;
   }
-  return false;
+  return mask;
 }
 
 }  // namespace
 
-bool FakePlatform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
+bool FakePlatform::HasTrustedOwner(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu);
-  Node* n = Find(path);
-  if (!n || n->is_link) return false;
+  if (!Find(path)) return false;
   for (const auto& [p, sid] : owners) {
-    if (Key(p) == Key(path) && !IsFakeAdminSid(sid)) return false;
+    if (Key(p) == Key(path)) return IsFakeTrustedSid(sid) || sid == this_account_sid;
+  }
+  return true;
+}
+
+// The same rights as the Win32 platform reads from a real list: reading
+// (read data, generic read or all), adding (write or append data,
+// attributes, extended attributes) and anything else beyond reading and
+// running.
+OthersAccess FakePlatform::AccessOfOthers(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  if (!Find(path)) return OthersAccess{};
+  constexpr uint32_t kRead = 0x1u | 0x80000000u | 0x10000000u | 0x02000000u;
+  constexpr uint32_t kReadAndRun = 0x1200A9u | 0x80000000u | 0x20000000u;
+  constexpr uint32_t kAdd = 0x2u | 0x4u | 0x100u | 0x10u;
+  OthersAccess access{false, false, false};
+  for (const auto& [p, sid] : owners) {
+    if (Key(p) == Key(path) && sid == this_account_sid) access.this_account = true;
   }
   for (const auto& [p, sddl] : security) {
     if (Key(p) != Key(path)) continue;
-    if (sddl.find("NO_ACCESS_CONTROL") != std::string::npos) return false;
+    if (sddl.find("NO_ACCESS_CONTROL") != std::string::npos) return OthersAccess{};
     for (size_t open = sddl.find('('); open != std::string::npos; open = sddl.find('(', open + 1)) {
       size_t close = sddl.find(')', open);
-      if (close == std::string::npos) return false;
+      if (close == std::string::npos) return OthersAccess{};
       std::vector<std::string> parts;
       std::string entry = sddl.substr(open + 1, close - open - 1);
       for (size_t from = 0;;) {
@@ -592,12 +596,22 @@ bool FakePlatform::OnlyAdminsCanChange(const std::string& path, bool others_may_
         if (semi == std::string::npos) break;
         from = semi + 1;
       }
-      if (parts.size() != 6 || parts[0] != "A") continue;
+      if (parts.size() != 6) return OthersAccess{};
+      if (parts[0] == "D") continue;
+      if (parts[0] != "A") return OthersAccess{};
       if (parts[1].find("IO") != std::string::npos) continue;
-      if (FakeRightsChange(parts[2], others_may_add) && !IsFakeAdminSid(parts[5])) return false;
+      if (IsFakeTrustedSid(parts[5]) || IsFakeOwnerPlaceholder(parts[5])) continue;
+      uint32_t mask = FakeRightsMask(parts[2]);
+      if (parts[5] == this_account_sid) {
+        if (mask & ~kReadAndRun) access.this_account = true;
+        continue;
+      }
+      if (mask & kRead) access.may_read = true;
+      if (mask & kAdd) access.may_add = true;
+      if (mask & ~(kReadAndRun | kAdd)) access.may_change = true;
     }
   }
-  return true;
+  return access;
 }
 
 std::string FakePlatform::RandomHex() {

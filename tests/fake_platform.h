@@ -116,13 +116,15 @@ class FakePlatform : public Platform {
   std::map<std::string, int> service_queries;
   // The access list asked for each file or folder (SDDL), by path as given;
   // the owner of each as a SID text (Administrators, S-1-5-32-544, unless
-  // set; only it and LocalSystem, S-1-5-18, are trusted); and the error
-  // SetSecurity fails with (a FAT volume, say).
+  // set; only it, LocalSystem, S-1-5-18, and TrustedInstaller are
+  // trusted); and the error SetSecurity fails with (a FAT volume, say).
+  // AccessOfOthers reads the list of security (none set: administrators
+  // only).
   std::map<std::string, std::string> security;
   std::map<std::string, std::string> owners;
-  // What others may do with a file or folder, by path as given (ASCII case
-  // ignored); nothing for every path not named.
-  std::map<std::string, OthersAccess> others_access;
+  // The account this process runs as (an administrator's own account, not
+  // LocalSystem): trusted as owner, and reported apart by AccessOfOthers.
+  std::string this_account_sid = "S-1-5-21-1111-2222-3333-500";
   SignatureState signature_state = SignatureState::kUnsigned;
   uint32_t signature_code = 0;
   // The DER certificate a kValid signature of the running executable names.
@@ -236,11 +238,6 @@ class FakePlatform : public Platform {
   bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
   bool HasTrustedOwner(const std::string& path) override;
   OthersAccess AccessOfOthers(const std::string& path) override;
-  // The owner as for HasTrustedOwner (TrustedInstaller trusted too), and
-  // the access list from security (none set: administrators only): an
-  // allowing entry for another account than SY, BA or TrustedInstaller
-  // with a right to change the path refuses it.
-  bool OnlyAdminsCanChange(const std::string& path, bool others_may_add) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;

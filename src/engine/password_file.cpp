@@ -31,7 +31,7 @@ TPasswordFileRead ReadPasswordFile(Platform& platform, const std::string& path) 
                    path);
   }
   OthersAccess others = platform.AccessOfOthers(path);
-  if (others.may_read || others.may_change) {
+  if (others.may_read || others.may_add || others.may_change) {
     return Refused("Şifre dosyasını yönetici olmayan kullanıcılar okuyabiliyor ya da "
                    "değiştirebiliyor, güvenlik nedeniyle kullanılmadı: " + path +
                    " (dosyaya yalnızca Administrators ve SYSTEM erişebilmeli)");

@@ -14,9 +14,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
+#include "platform/trusted_walk.h"
 
 namespace velmor {
 
@@ -26,12 +26,9 @@ namespace velmor {
 // reading and running for others). Else the reason, in Turkish, naming the
 // first folder that fails; `what` begins it ("Kurulum yolundaki"). A
 // folder that is not there ends the check (nothing below it exists yet):
-// *missing gets it then, else it is emptied.
+// *missing gets it then, else it is emptied. The walk is FirstUntrustedPart's
+// (platform/trusted_walk.h, which also gives ParentFolders).
 std::string UntrustedParentRefusal(Platform& platform, const std::string& path,
                                    const std::string& what, std::string* missing);
-
-// The folders from the one below the drive's root to the path's parent, in
-// that order ("D:\Kasa\VelmorPay": "D:\Kasa").
-std::vector<std::string> ParentFolders(const std::string& path);
 
 }  // namespace velmor

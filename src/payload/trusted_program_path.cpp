@@ -3,25 +3,18 @@
 // replace runs that user's code with its own rights.
 #include "payload/trusted_program_path.h"
 
-#include <vector>
-
-#include "platform/winpath.h"
+#include "platform/trusted_walk.h"
 
 namespace velmor {
 
 std::string ChangeablePartOf(Platform& platform, const std::string& program) {
-  // The folders above the program, nearest first, up to the drive's root.
-  std::vector<std::string> folders;
-  for (std::string folder = FolderPart(program); !folder.empty(); folder = FolderPart(folder)) {
-    if (!folders.empty() && folders.back() == folder) break;
-    folders.push_back(folder);
-  }
-  for (size_t i = folders.size(); i-- > 0;) {
-    // Only the folder that holds the program must let nobody add to it.
-    if (!platform.OnlyAdminsCanChange(folders[i], i != 0)) return folders[i];
-  }
-  if (!platform.OnlyAdminsCanChange(program, false)) return program;
-  return std::string();
+  TrustedWalk walk;
+  walk.from_root = true;
+  // Only the folder that holds the program must let nobody add to it.
+  walk.others_may_add_above = true;
+  walk.path_itself = true;
+  walk.this_account_trusted = false;
+  return FirstUntrustedPart(platform, program, walk).part;
 }
 
 }  // namespace velmor

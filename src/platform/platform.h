@@ -129,15 +129,33 @@ class InstallerLock {
 // tried again, and is reported in the installer's own words.
 enum class ErrorKind { kOther, kDiskFull };
 
-// What accounts other than Administrators, LocalSystem, TrustedInstaller
-// and the one this process runs as may do with a file or folder by its
-// access list (its owner aside: HasTrustedOwner judges that).
+// What accounts other than the trusted ones may do with a file or folder by
+// its access list (its owner aside: HasTrustedOwner judges that). Trusted
+// are Administrators, LocalSystem, TrustedInstaller (Windows' own files and
+// folders) and the account this process runs as (the elevated one that
+// runs the installer, which the owner check trusts too: an owner may
+// rewrite the list anyway); entries for the placeholders CREATOR OWNER
+// (it grants nobody anything on the object itself) and OWNER RIGHTS (the
+// owner) are passed over.
 struct OthersAccess {
   // Read the file's data or list the folder.
   bool may_read = true;
-  // Anything beyond reading and running: write, add or delete entries,
-  // delete or rename it, change its attributes, access list or owner.
+  // Add a file or folder to a folder (write or append data), set
+  // attributes or extended attributes. On a file this writes its data, so
+  // callers judging a file take it as a change; on a folder it changes
+  // nothing already there, except that a folder still empty may be turned
+  // into a junction (setting a reparse point needs only one of these
+  // rights): only a folder above a path that exists may allow it.
+  bool may_add = true;
+  // Anything else beyond reading and running: delete or rename it or what
+  // a folder holds, change its access list or owner, generic write or all.
   bool may_change = true;
+  // The owner is the account this process runs as, or an entry grants that
+  // account more than reading and running (neither counts above). Under
+  // UAC an administrator's programs that were not elevated carry the same
+  // account: a caller that is to run what lies there refuses it (a planted
+  // program would be a silent elevation); LocalSystem is never this.
+  bool this_account = false;
 };
 
 // The process that listens on a local TCP port: its id and its program's
@@ -268,24 +286,16 @@ class Platform {
   // *error, also on a volume that keeps no access lists (FAT, exFAT).
   virtual bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) = 0;
   // The owner of the file or folder is the Administrators group,
-  // LocalSystem or the account this process runs as (the elevated one that
-  // runs the installer): no standard user can have made it. False when the
-  // owner cannot be read, unless the volume keeps no owners at all.
+  // LocalSystem, TrustedInstaller or the account this process runs as (the
+  // elevated one that runs the installer): no standard user can have made
+  // it. False when the owner cannot be read, unless the volume keeps no
+  // owners at all.
   virtual bool HasTrustedOwner(const std::string& path) = 0;
   // What others may do with the file or folder. A volume that keeps no
-  // access lists, a missing (null) list and one that cannot be read give
-  // both. The link itself is not opened: the callers refuse links first.
+  // access lists, a missing (null) list, one that cannot be read and a
+  // missing path give everything. The link itself is not opened: the
+  // callers refuse links first (platform/trusted_walk.h judges a whole path).
   virtual OthersAccess AccessOfOthers(const std::string& path) = 0;
-  // Only administrators can change the file or folder: its owner is the
-  // Administrators group, LocalSystem or TrustedInstaller, and its access
-  // list lets nobody else write to it (add a file or a folder to a folder),
-  // delete or rename it or what it holds, or change its access list or
-  // owner. With others_may_add, adding a new name to the folder is allowed
-  // to others (a folder above a path: a new name changes nothing that is
-  // already there, as in a drive's root). False for a link, a path that is
-  // missing or whose descriptor cannot be read, and on a volume that keeps
-  // no access lists (anybody may change anything there).
-  virtual bool OnlyAdminsCanChange(const std::string& path, bool others_may_add) = 0;
 
   // --- Well-known places ----------------------------------------------
   // The full path of the running executable.

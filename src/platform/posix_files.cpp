@@ -342,28 +342,20 @@ bool PosixPlatform::HasTrustedOwner(const std::string& path) {
 }
 
 // The host's mode bits stand for the access list: the bits for others, and
-// those of the group unless it is root's or this process's own.
+// those of the group unless it is root's or this process's own. A write bit
+// on a sticky folder (/tmp) lets others add names there but neither rename
+// nor delete what is not theirs. This process's own account stands for
+// Administrators here, as in HasTrustedOwner.
 OthersAccess PosixPlatform::AccessOfOthers(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   struct stat st {};
   if (!host || lstat(host->c_str(), &st) != 0) return OthersAccess{};
   bool own_group = st.st_gid == 0 || st.st_gid == getegid();
   mode_t read = S_IROTH | (own_group ? 0 : S_IRGRP);
-  mode_t change = S_IWOTH | (own_group ? 0 : S_IWGRP);
-  return OthersAccess{(st.st_mode & read) != 0, (st.st_mode & change) != 0};
-}
-
-// The host's modes stand for access lists: the owner as for
-// HasTrustedOwner, and no write bit for group or others; a folder with
-// others_may_add may have them when it is sticky (/tmp: others can add
-// names there but neither rename nor delete what is not theirs).
-bool PosixPlatform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
-  std::optional<std::string> host = HostPath(path);
-  struct stat st {};
-  if (!host || lstat(host->c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  return others_may_add && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  mode_t write = S_IWOTH | (own_group ? 0 : S_IWGRP);
+  bool may_write = (st.st_mode & write) != 0;
+  bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  return OthersAccess{(st.st_mode & read) != 0, may_write, may_write && !sticky, false};
 }
 
 // Removes an empty folder, or a link to a folder as a link.

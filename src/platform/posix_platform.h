@@ -79,7 +79,6 @@ class PosixPlatform : public Platform {
   bool SetSecurity(const std::string& path, const std::string& sddl, uint32_t* error) override;
   bool HasTrustedOwner(const std::string& path) override;
   OthersAccess AccessOfOthers(const std::string& path) override;
-  bool OnlyAdminsCanChange(const std::string& path, bool others_may_add) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> CreateWrite(const std::string& path) override;
   std::unique_ptr<File> OpenAppend(const std::string& path, bool new_only) override;

@@ -362,6 +362,39 @@ bool IsOwnAccount(PSID sid) {
 
 }  // namespace
 
+namespace {
+
+constexpr wchar_t kTrustedInstallerSid[] =
+    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+// The accounts whose rights are the installer's own, as owner and in an
+// access list: SYSTEM, Administrators and TrustedInstaller (the owner of
+// Windows' own files and folders). This process's account is trusted too,
+// but reported apart (OthersAccess::this_account).
+bool IsAdminAccount(PSID sid) {
+  if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+    return true;
+  }
+  PSID installer = nullptr;
+  if (!ConvertStringSidToSidW(kTrustedInstallerSid, &installer)) return false;
+  bool same = EqualSid(sid, installer) != FALSE;
+  LocalFree(installer);
+  return same;
+}
+
+// An access entry for a placeholder: CREATOR OWNER means nothing on the
+// object itself, OWNER RIGHTS is the owner (judged by HasTrustedOwner).
+bool IsOwnerPlaceholder(PSID sid) {
+  if (IsWellKnownSid(sid, WinCreatorOwnerSid)) return true;
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return false;
+  bool owner_rights = std::wstring(text) == L"S-1-3-4";
+  LocalFree(text);
+  return owner_rights;
+}
+
+}  // namespace
+
 // GetNamedSecurityInfoW for the owner. The link itself is not opened: the
 // callers have refused links before.
 bool Win32Platform::HasTrustedOwner(const std::string& path) {
@@ -372,69 +405,38 @@ bool Win32Platform::HasTrustedOwner(const std::string& path) {
                             nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return !VolumeKeepsAccessLists(path);
   }
-  bool trusted = owner ? IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                             IsWellKnownSid(owner, WinLocalSystemSid) || IsOwnAccount(owner)
+  bool trusted = owner ? IsAdminAccount(owner) || IsOwnAccount(owner)
                        : !VolumeKeepsAccessLists(path);
   LocalFree(descriptor);
   return trusted;
 }
 
-namespace {
-
-// Accounts whose rights are the installer's own: SYSTEM, Administrators,
-// TrustedInstaller (Windows' own folders), the placeholders CREATOR OWNER
-// (it means nothing on the object itself) and OWNER RIGHTS (the owner,
-// judged by HasTrustedOwner), and this process's account.
-bool IsTrustedHolder(PSID sid) {
-  if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-      IsWellKnownSid(sid, WinCreatorOwnerSid) || IsOwnAccount(sid)) {
-    return true;
-  }
-  LPWSTR text = nullptr;
-  if (!ConvertSidToStringSidW(sid, &text)) return false;
-  std::wstring name = text;
-  LocalFree(text);
-  return name == L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464" ||
-         name == L"S-1-3-4";
-}
-
-// Administrators, LocalSystem or TrustedInstaller (the owner of Windows'
-// own files and folders, NT SERVICE\TrustedInstaller).
-bool IsAdminAccount(PSID sid) {
-  if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid)) {
-    return true;
-  }
-  PSID installer = nullptr;
-  if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
-                              &installer)) {
-    return false;
-  }
-  bool same = EqualSid(sid, installer) != FALSE;
-  LocalFree(installer);
-  return same;
-}
-
-}  // namespace
-
-// GetNamedSecurityInfoW for the access list; every allowing entry that
+// GetNamedSecurityInfoW for owner and access list; every allowing entry that
 // applies to the object itself (not inherit-only) and names someone else
 // counts. Denying entries are not subtracted: the answer may say more than
 // others can really do, never less. An entry of a kind not read here counts
 // as granting everything.
 OthersAccess Win32Platform::AccessOfOthers(const std::string& path) {
   if (!VolumeKeepsAccessLists(path)) return OthersAccess{};
+  PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::wstring wide = Wide(path);
-  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                             nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return OthersAccess{};
   }
-  OthersAccess access{false, false};
+  OthersAccess access{false, false, false};
   if (!dacl) access = OthersAccess{};
+  access.this_account = owner && !IsAdminAccount(owner) && IsOwnAccount(owner);
   constexpr DWORD kReadRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED;
   constexpr DWORD kReadAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | GENERIC_READ |
                                 GENERIC_EXECUTE;
+  // FILE_WRITE_DATA is FILE_ADD_FILE and FILE_APPEND_DATA is
+  // FILE_ADD_SUBDIRECTORY on a folder.
+  constexpr DWORD kAddRights =
+      FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA;
   for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
     ACE_HEADER* header = nullptr;
     if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) {
@@ -454,56 +456,18 @@ OthersAccess Win32Platform::AccessOfOthers(const std::string& path) {
     }
     // Both kinds keep the mask and the SID at the same places.
     auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-    if (IsTrustedHolder(reinterpret_cast<PSID>(&ace->SidStart))) continue;
+    PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+    if (IsAdminAccount(sid) || IsOwnerPlaceholder(sid)) continue;
+    if (IsOwnAccount(sid)) {
+      if (ace->Mask & ~kReadAndRun) access.this_account = true;
+      continue;
+    }
     if (ace->Mask & kReadRights) access.may_read = true;
-    if (ace->Mask & ~kReadAndRun) access.may_change = true;
+    if (ace->Mask & kAddRights) access.may_add = true;
+    if (ace->Mask & ~(kReadAndRun | kAddRights)) access.may_change = true;
   }
   LocalFree(descriptor);
   return access;
-}
-
-// GetNamedSecurityInfoW for owner and access list. Every allowing entry
-// that applies to the path itself (not one only passed down) and grants a
-// right that changes it must be for an administrator account; denying
-// entries only take rights away and are not needed for the answer. A
-// missing access list (a null DACL) grants everybody everything.
-bool Win32Platform::OnlyAdminsCanChange(const std::string& path, bool others_may_add) {
-  if (IsLink(path) || !VolumeKeepsAccessLists(path)) return false;
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  std::wstring wide = Wide(path);
-  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return false;
-  }
-  // FILE_WRITE_DATA is FILE_ADD_FILE and FILE_APPEND_DATA is
-  // FILE_ADD_SUBDIRECTORY on a folder. Attributes and extended attributes
-  // change nothing that runs (C:\ProgramData grants both to Users).
-  ACCESS_MASK changing = GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED | DELETE | WRITE_DAC |
-                         WRITE_OWNER | FILE_DELETE_CHILD;
-  if (!others_may_add) changing |= FILE_WRITE_DATA | FILE_APPEND_DATA;
-  bool only_admins = owner && IsAdminAccount(owner) && dacl;
-  for (DWORD i = 0; only_admins && i < dacl->AceCount; ++i) {
-    void* entry = nullptr;
-    if (!GetAce(dacl, i, &entry)) {
-      only_admins = false;
-      break;
-    }
-    const auto* header = static_cast<const ACE_HEADER*>(entry);
-    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
-    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
-      only_admins = false;  // an entry of a kind not judged here
-      break;
-    }
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if ((allowed->Mask & changing) && !IsAdminAccount(sid)) only_admins = false;
-  }
-  LocalFree(descriptor);
-  return only_admins;
 }
 
 // CreateFileW on the folder itself (FILE_FLAG_OPEN_REPARSE_POINT) without

@@ -98,8 +98,9 @@ TEST_F(Win32Security, AccessListCallsSucceed) {
   // The list is read back: a folder made for administrators gives others
   // no right to change it; a path that is not there gives the worst.
   EXPECT_FALSE(p_.AccessOfOthers(In("VelmorPay")).may_change);
+  EXPECT_FALSE(p_.AccessOfOthers(In("VelmorPay")).may_add);
   OthersAccess missing = p_.AccessOfOthers(In("missing"));
-  EXPECT_TRUE(missing.may_read && missing.may_change);
+  EXPECT_TRUE(missing.may_read && missing.may_add && missing.may_change);
   std::string hex = p_.RandomHex();
   EXPECT_EQ(hex.size(), 16u);
   EXPECT_NE(hex, p_.RandomHex());

@@ -13,6 +13,8 @@ namespace {
 
 const char kFile[] = "C:\\Kurulum\\sifre.txt";
 const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
+// Users may read the file (and nothing more).
+const char kUsersRead[] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)";
 
 TEST(PasswordFile, OnlyAFileNobodyButAdministratorsCanReachIsRead) {
   struct Case {
@@ -49,7 +51,7 @@ TEST(PasswordFile, OnlyAFileNobodyButAdministratorsCanReachIsRead) {
       {"others may read",
        [](FakePlatform& f) {
          f.AddFile(kFile, "x");
-         f.others_access[kFile] = OthersAccess{true, false};
+         f.security[kFile] = kUsersRead;
        },
        kFile,
        "Şifre dosyasını yönetici olmayan kullanıcılar okuyabiliyor ya da değiştirebiliyor, "
@@ -59,7 +61,7 @@ TEST(PasswordFile, OnlyAFileNobodyButAdministratorsCanReachIsRead) {
       {"others may change",
        [](FakePlatform& f) {
          f.AddFile(kFile, "x");
-         f.others_access[kFile] = OthersAccess{false, true};
+         f.security[kFile] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FW;;;BU)";
        },
        kFile,
        "Şifre dosyasını yönetici olmayan kullanıcılar okuyabiliyor ya da değiştirebiliyor, "
@@ -166,7 +168,7 @@ TEST(PasswordFile, ABadFileEndsTheRunBeforeAnythingIsDone) {
     SCOPED_TRACE(c.content);
     EngineHarness h;
     h.fake.AddFile(kFile, c.content);
-    if (c.others_read) h.fake.others_access[kFile] = OthersAccess{true, false};
+    if (c.others_read) h.fake.security[kFile] = kUsersRead;
     PrepareNewInstall(h);
     h.engine.SetDbPasswordFile(kFile);
     h.Run();

@@ -13,6 +13,8 @@ namespace velmor {
 namespace {
 
 const char kInstallSddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// Users may modify (write, delete): what a standard user's own folder grants.
+const char kUsersModify[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
 const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
 
 TEST(TrustedPath, ParentFoldersRunFromBelowTheRootToTheParent) {
@@ -43,11 +45,11 @@ void PlantAt(EngineHarness& h, const std::string& folder, Plant plant) {
       return;
     case Plant::kOthersChange:
       h.fake.AddDir(folder);
-      h.fake.others_access[folder] = OthersAccess{true, true};
+      h.fake.security[folder] = kUsersModify;
       return;
     case Plant::kOthersReadOnly:
       h.fake.AddDir(folder);
-      h.fake.others_access[folder] = OthersAccess{true, false};
+      h.fake.security[folder] = kInstallSddl;
       return;
   }
 }
@@ -80,6 +82,7 @@ TEST(TrustedPath, ANewInstallationRefusesAParentOthersCouldRetarget) {
     EngineHarness h;
     h.fake.AddDir("D:\\");
     PlantAt(h, c.planted, c.plant);
+    const auto planted_lists = h.fake.security;
     AddSource(h);
     h.engine.SetInstallDir("D:\\Kasa\\VelmorPay");
     h.engine.SetSourceDir("C:\\Temp\\src");
@@ -95,7 +98,7 @@ TEST(TrustedPath, ANewInstallationRefusesAParentOthersCouldRetarget) {
     EXPECT_EQ(h.error, c.failure);
     // Nothing was made below the planted folder, no command ran.
     EXPECT_FALSE(h.fake.DirExists("D:\\Kasa\\VelmorPay"));
-    EXPECT_TRUE(h.fake.security.empty());
+    EXPECT_EQ(h.fake.security, planted_lists);  // no access list was set
     EXPECT_TRUE(h.fake.Commands().empty());
   }
 }
@@ -109,6 +112,7 @@ TEST(TrustedPath, BothUpdatesRefuseAParentOthersCouldRetarget) {
       h.fake.exe_path = std::string("C:\\Downloads\\") + exe;
       h.fake.AddDir("D:\\");
       PlantAt(h, c.planted, c.plant);
+      const auto planted_lists = h.fake.security;
       h.fake.AddFile("D:\\Kasa\\VelmorPay\\resources\\app.asar", "old");
       h.fake.AddFile("D:\\Kasa\\VelmorPay\\VelmorPay.exe", "old");
       AddSource(h);
@@ -126,7 +130,7 @@ TEST(TrustedPath, BothUpdatesRefuseAParentOthersCouldRetarget) {
       EXPECT_EQ(h.error, c.failure);
       EXPECT_EQ(h.fake.ReadFile("D:\\Kasa\\VelmorPay\\resources\\app.asar"), "old");
       EXPECT_EQ(h.fake.ReadFile("D:\\Kasa\\VelmorPay\\VelmorPay.exe"), "old");
-      EXPECT_TRUE(h.fake.security.empty());
+      EXPECT_EQ(h.fake.security, planted_lists);  // no access list was set
       EXPECT_TRUE(h.fake.Commands().empty());
     }
   }
@@ -156,7 +160,7 @@ TEST(TrustedPath, TheRemovalRefusesAParentOthersCouldRetarget) {
 TEST(TrustedPath, TheFirstFailingFolderOfADeeperPathIsNamed) {
   EngineHarness h;
   h.fake.AddDir("D:\\Magaza\\Kasa");
-  h.fake.others_access["D:\\Magaza\\Kasa"] = OthersAccess{false, true};
+  h.fake.security["D:\\Magaza\\Kasa"] = "D:(A;;SD;;;BU)";
   std::string missing;
   EXPECT_EQ(UntrustedParentRefusal(h.fake, "D:\\Magaza\\Kasa\\VelmorPay", "X", &missing),
             "X bir klasörü yönetici olmayan kullanıcılar değiştirebiliyor, güvenlik nedeniyle "
@@ -165,6 +169,26 @@ TEST(TrustedPath, TheFirstFailingFolderOfADeeperPathIsNamed) {
   // A missing folder ends the check and is reported.
   EXPECT_EQ(UntrustedParentRefusal(h.fake, "D:\\Magaza\\Yeni\\Alt\\VelmorPay", "X", &missing), "");
   EXPECT_EQ(missing, "D:\\Magaza\\Yeni");
+}
+
+// Windows' own folders (C:\Program Files) are owned by TrustedInstaller and
+// pass. A right to set attributes is refused: a folder still empty can be
+// made a junction with it.
+TEST(TrustedPath, TrustedInstallersFoldersPassAttributeRightsAreRefused) {
+  EngineHarness h;
+  h.fake.AddDir("C:\\Program Files");
+  h.fake.owners["C:\\Program Files"] =
+      "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  std::string missing;
+  EXPECT_EQ(UntrustedParentRefusal(h.fake, "C:\\Program Files\\Velmor\\VelmorPay", "X", &missing),
+            "");
+  EXPECT_EQ(missing, "C:\\Program Files\\Velmor");
+  h.fake.AddDir("D:\\Bos");
+  h.fake.security["D:\\Bos"] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x100;;;BU)";
+  EXPECT_EQ(UntrustedParentRefusal(h.fake, "D:\\Bos\\VelmorPay", "X", &missing),
+            "X bir klasörü yönetici olmayan kullanıcılar değiştirebiliyor, güvenlik nedeniyle "
+            "kullanılmadı: D:\\Bos (yazma izni yalnızca yöneticilerde olmalı ya da başka "
+            "klasör seçilmeli)");
 }
 
 // Missing parents are made with the installation's access list, not the

@@ -501,7 +501,7 @@ TEST(WizardUnattended, APasswordFileOthersCanReadEndsWith1603) {
   WizardHarness h;
   h.fake.drives['C'] = {DriveType::kFixed, 1ull << 30};
   h.fake.AddFile("C:\\Kurulum\\sifre.txt", "Zincir.2026\r\n");
-  h.fake.others_access["C:\\Kurulum\\sifre.txt"] = OthersAccess{true, false};
+  h.fake.security["C:\\Kurulum\\sifre.txt"] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)";
   h.args = "/VERYSILENT /DBPASSWORDFILE=C:\\Kurulum\\sifre.txt";
   TfrmSetup& f = h.Create();
   ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
