@@ -120,7 +120,9 @@ TEST_F(PosixSecurity, AFolderSwappedForALinkDuringTheWalkIsNeverEntered) {
   EXPECT_EQ(ModeOf(OnC("VelmorPay/VelmorServis")), 0700u);
   EXPECT_EQ(ModeOf(OnC("VelmorPay/VelmorServis/VelmorServer.exe")), 0700u);
   for (const Case& c : cases) {
-    if (*c.kept) EXPECT_EQ(ModeOf(OnC("VelmorPay/Rapor/") + c.kept), 0755u) << c.folder;
+    if (*c.kept) {
+      EXPECT_EQ(ModeOf(OnC("VelmorPay/Rapor/") + c.kept), 0755u) << c.folder;
+    }
   }
 }
 
