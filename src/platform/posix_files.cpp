@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/posix_platform.h"
 
 namespace velmor {
@@ -286,12 +289,19 @@ namespace {
 // a link, and below it when it is a folder, as the Win32 platform passes
 // an access list down: a link, a file with other names (hard links) or
 // anything but a file or folder is left as it is, at the top an error.
-// Files keep their execute bits only where they had them.
-int SetTreeMode(int dir_fd, const char* name, mode_t mode, bool top) {
+// Files keep their execute bits only where they had them. A folder stays
+// open until its entries are done; it is listed through that descriptor and
+// each entry is opened relative to it (openat), so no path is looked up
+// again: a folder a user renames or swaps for a link meanwhile is never
+// entered, and what is opened below it is what lies in the folder held.
+// host is the entry's host path, for on_walk only.
+int SetTreeMode(int dir_fd, const char* name, const std::string& host, mode_t mode, bool top,
+                const std::function<void(const std::string&, bool)>& on_walk) {
   struct stat st {};
   if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return top ? EINVAL : 0;
+  if (!top && on_walk) on_walk(host, false);
   int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   int code = 0;
@@ -307,15 +317,20 @@ int SetTreeMode(int dir_fd, const char* name, mode_t mode, bool top) {
     close(fd);
     return code;
   }
+  if (on_walk) on_walk(host, true);
   DIR* dir = fdopendir(fd);
   if (!dir) {
     code = errno;
     close(fd);
     return top ? code : 0;
   }
+  std::vector<std::string> names;
   while (dirent* entry = readdir(dir)) {
     if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-    SetTreeMode(dirfd(dir), entry->d_name, mode, false);
+    names.push_back(entry->d_name);
+  }
+  for (const std::string& entry : names) {
+    SetTreeMode(dirfd(dir), entry.c_str(), host + "/" + entry, mode, false, on_walk);
   }
   closedir(dir);
   return 0;
@@ -328,7 +343,9 @@ int SetTreeMode(int dir_fd, const char* name, mode_t mode, bool top) {
 bool PosixPlatform::SetSecurity(const std::string& path, const std::string& sddl,
                                 uint32_t* error) {
   std::optional<std::string> host = HostPath(path);
-  int code = !host ? ENOENT : SetTreeMode(AT_FDCWD, host->c_str(), ModeOfSddl(sddl), true);
+  int code = !host ? ENOENT
+                   : SetTreeMode(AT_FDCWD, host->c_str(), *host, ModeOfSddl(sddl), true,
+                                 on_tree_walk);
   if (error) *error = static_cast<uint32_t>(code);
   return code == 0;
 }

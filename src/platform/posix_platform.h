@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,13 @@ class PosixPlatform : public Platform {
   // The host path of a Windows path, or nothing when it lies on no mapped
   // drive.
   std::optional<std::string> HostPath(const std::string& win_path) const;
+
+  // Called by SetSecurity's walk with the host path of each entry below the
+  // top before it is opened (opened false), and of each folder once it is
+  // open and its mode set, before it is listed (opened true): the moments a
+  // user could swap it, or a folder above it, for a link. Tests swap
+  // entries there; empty otherwise.
+  std::function<void(const std::string& host_path, bool opened)> on_tree_walk;
 
  private:
   PosixSettings Settings() const;

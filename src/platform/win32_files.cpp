@@ -9,6 +9,7 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <winternl.h>
 
 namespace velmor {
 namespace {
@@ -298,22 +299,83 @@ bool Win32Platform::CreateDirWithSecurity(const std::string& dir, const std::str
 
 namespace {
 
-// Puts the descriptor's access list on one file or folder itself, opened
-// without following a link, and on everything below a folder that is
-// neither a link nor a file with other names. SetKernelObjectSecurity
-// sets the one object and passes nothing down; SetNamedSecurityInfoW would
-// walk the tree itself and reach through a junction, and through a hard
-// link a user made to another file, whatever lies there. Below the top,
-// each entry gets the same list, as inheritance would have given it; a
-// link or a file with other names there is left as it is. The top itself
-// being one fails.
-DWORD SetTreeDacl(Win32Platform& platform, const std::string& path, PSECURITY_DESCRIPTOR descriptor,
-                  bool top) {
-  HANDLE handle = CreateFileW(FilePath(path).c_str(), READ_CONTROL | WRITE_DAC,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+using NtCreateFileFunction = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES,
+                                               PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG,
+                                               ULONG, ULONG, PVOID, ULONG);
+
+// What the walk needs of an entry it opens: to read its attributes and
+// number of names, to set its list, and of a folder to list it.
+constexpr DWORD kEntryAccess = READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES;
+constexpr DWORD kFolderAccess = kEntryAccess | FILE_LIST_DIRECTORY;
+// A folder is opened without delete sharing: while the walk holds it, it
+// can be neither renamed nor deleted. A file keeps it, so that a program
+// that has it open for deleting does not keep the list from being set.
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kFileShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens the entry `name` of the open folder itself (NtCreateFile relative to
+// its handle): the name is looked up in that very folder, whatever has been
+// renamed or turned into a link on the way there since, and a link is
+// opened as the link (FILE_OPEN_REPARSE_POINT). A folder is opened only as
+// a folder, a file only as a file, as the listing showed them.
+HANDLE OpenInFolder(HANDLE folder, const std::wstring& name, bool is_dir) {
+  static const auto nt_create_file = SystemFunction<NtCreateFileFunction>(L"ntdll.dll",
+                                                                          "NtCreateFile");
+  if (!nt_create_file || name.size() * sizeof(wchar_t) > 0xfffe) return INVALID_HANDLE_VALUE;
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  NTSTATUS result = nt_create_file(
+      &handle, (is_dir ? kFolderAccess : kEntryAccess) | SYNCHRONIZE, &attributes, &status,
+      nullptr, 0, is_dir ? kFolderShare : kFileShare, FILE_OPEN,
+      FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT |
+          (is_dir ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE),
+      nullptr, 0);
+  return result >= 0 ? handle : INVALID_HANDLE_VALUE;
+}
+
+// Lists the open folder through its handle (FileIdBothDirectoryInfo):
+// the entries of that folder, never of whatever its path leads to now.
+// Returns 0 or the error that ended the listing before its end.
+DWORD ListHeldFolder(HANDLE folder, std::vector<std::pair<std::wstring, DWORD>>* entries) {
+  std::vector<uint64_t> buffer(64 * 1024 / sizeof(uint64_t));
+  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(uint64_t));
+  while (GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.data(), size)) {
+    const char* at = reinterpret_cast<const char*>(buffer.data());
+    while (true) {
+      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") entries->emplace_back(name, info->FileAttributes);
+      if (info->NextEntryOffset == 0) break;
+      at += info->NextEntryOffset;
+    }
+  }
+  DWORD code = GetLastError();
+  return code == ERROR_NO_MORE_FILES ? 0 : code;
+}
+
+// Puts the descriptor's access list on one opened file or folder itself,
+// and on everything below a folder that is neither a link nor a file with
+// other names. SetKernelObjectSecurity sets the one object and passes
+// nothing down; SetNamedSecurityInfoW would walk the tree itself and reach
+// through a junction, and through a hard link a user made to another file,
+// whatever lies there. Below the top, each entry gets the same list, as
+// inheritance would have given it; a link or a file with other names there
+// is left as it is. The top itself being one fails.
+//
+// Users may change the folders below the top (Rapor, logs) while the walk
+// goes on. Each folder stays open from before its list is set until its
+// entries are done; it is listed through that handle and each entry is
+// opened relative to it, so no path is looked up again: a folder that a
+// user swaps for a junction after it was opened or listed is never
+// entered, and what is opened below it is what lies in the folder the walk
+// holds. The handle is closed here.
+DWORD SetTreeDacl(HANDLE handle, PSECURITY_DESCRIPTOR descriptor, bool top) {
   BY_HANDLE_FILE_INFORMATION info{};
   DWORD code = 0;
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -325,14 +387,29 @@ DWORD SetTreeDacl(Win32Platform& platform, const std::string& path, PSECURITY_DE
   } else if (!SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor)) {
     code = GetLastError();
   }
-  CloseHandle(handle);
-  if (code != 0 || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return code;
-  std::vector<DirEntry> entries;
-  if (!platform.ListDir(path, &entries)) return top ? GetLastError() : 0;
-  for (const DirEntry& entry : entries) {
-    if (!entry.is_link) SetTreeDacl(platform, path + "\\" + entry.name, descriptor, false);
+  if (code != 0 || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(handle);
+    return code;
   }
-  return 0;
+  std::vector<std::pair<std::wstring, DWORD>> entries;
+  code = ListHeldFolder(handle, &entries);
+  for (const auto& [name, attributes] : entries) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    HANDLE entry = OpenInFolder(handle, name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    if (entry != INVALID_HANDLE_VALUE) SetTreeDacl(entry, descriptor, false);
+  }
+  CloseHandle(handle);
+  return top ? code : 0;
+}
+
+// Opens the top of the walk by its path, the link itself when it is one
+// (its parents are the installer's own folders).
+HANDLE OpenTop(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  bool is_dir = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return CreateFileW(FilePath(path).c_str(), is_dir ? kFolderAccess : kEntryAccess,
+                     is_dir ? kFolderShare : kFileShare, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 }  // namespace
@@ -346,7 +423,8 @@ bool Win32Platform::SetSecurity(const std::string& path, const std::string& sddl
   PSECURITY_DESCRIPTOR descriptor = code ? nullptr : DescriptorOf(sddl);
   if (!code && !descriptor) code = GetLastError();
   if (descriptor) {
-    code = SetTreeDacl(*this, path, descriptor, true);
+    HANDLE top = OpenTop(path);
+    code = top == INVALID_HANDLE_VALUE ? GetLastError() : SetTreeDacl(top, descriptor, true);
     LocalFree(descriptor);
   }
   if (error) *error = code;

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "posix_fixture.h"
 
@@ -70,6 +72,57 @@ TEST_F(PosixSecurity, TheListGoesDownButNeverThroughALinkNorOntoAFileWithOtherNa
   }
   for (const char* rel : {"Windows/hedef1.dll", "Windows/hedef2.dll", "Windows/klasor"}) {
     EXPECT_EQ(ModeOf(OnC(rel)), 0700u) << rel;
+  }
+}
+
+// A standard user may change Rapor while the list goes down it, and swap a
+// folder of it for a link to the service's folder at any moment of the
+// walk: after the folder was opened and before it is listed, after its
+// parent was listed and before it is opened, or a folder above an entry
+// just before that entry is opened. The walk goes on in the folders it
+// holds; nothing of the service's folder is touched.
+TEST_F(PosixSecurity, AFolderSwappedForALinkDuringTheWalkIsNeverEntered) {
+  struct Case {
+    const char* folder;  // below Rapor, swapped for the link
+    const char* at;      // the walk's step (below Rapor) at which it is swapped
+    bool opened;
+    const char* kept;    // a file of the folder that the walk still reaches, or ""
+  } cases[] = {
+      {"a", "a", true, "a.eski/VelmorServer.exe"},
+      {"b", "b/VelmorServer.exe", false, "b.eski/VelmorServer.exe"},
+      {"c", "c", false, ""},
+  };
+  fs::create_directories(OnC("VelmorPay/VelmorServis"));
+  WriteHost(OnC("VelmorPay/VelmorServis/VelmorServer.exe"), "service");
+  chmod(OnC("VelmorPay/VelmorServis/VelmorServer.exe").c_str(), 0700);
+  chmod(OnC("VelmorPay/VelmorServis").c_str(), 0700);
+  for (const Case& c : cases) {
+    std::string folder = OnC("VelmorPay/Rapor/") + c.folder;
+    fs::create_directories(folder);
+    WriteHost(folder + "/VelmorServer.exe", "user");
+    chmod((folder + "/VelmorServer.exe").c_str(), 0777);
+  }
+
+  PosixPlatform p = Platform();
+  std::vector<std::string> swapped;
+  p.on_tree_walk = [&](const std::string& host, bool opened) {
+    for (const Case& c : cases) {
+      if (host != OnC("VelmorPay/Rapor/") + c.at || opened != c.opened) continue;
+      std::string folder = OnC("VelmorPay/Rapor/") + c.folder;
+      fs::rename(folder, folder + ".eski");
+      fs::create_directory_symlink(OnC("VelmorPay/VelmorServis"), folder);
+      swapped.push_back(c.folder);
+    }
+  };
+  uint32_t error = 1;
+  EXPECT_TRUE(p.SetSecurity("C:\\VelmorPay\\Rapor", kUsersModify, &error)) << error;
+  EXPECT_EQ(swapped.size(), std::size(cases));
+  EXPECT_EQ(ModeOf(OnC("VelmorPay/VelmorServis")), 0700u);
+  EXPECT_EQ(ModeOf(OnC("VelmorPay/VelmorServis/VelmorServer.exe")), 0700u);
+  for (const Case& c : cases) {
+    if (*c.kept) {
+      EXPECT_EQ(ModeOf(OnC("VelmorPay/Rapor/") + c.kept), 0755u) << c.folder;
+    }
   }
 }
 

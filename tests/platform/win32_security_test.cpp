@@ -139,5 +139,92 @@ TEST_F(Win32Security, AccessListsAreNeverSetOnAFileWithOtherNames) {
   EXPECT_TRUE(p_.SetSecurity(In("VelmorPay\\Rapor\\gun\\1.txt"), sddl, &error)) << error;
 }
 
+// Wine keeps no access lists, but it turns a list into the file's Unix mode:
+// one that lets everybody only read makes a file or folder read-only. That
+// shows which entries the walk reached.
+constexpr char kReadOnlyForAll[] = "D:P(A;OICI;FR;;;WD)";
+constexpr char kFullForAll[] = "D:P(A;OICI;FA;;;WD)";
+
+bool ReadOnly(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// The walk lists each folder through the handle it holds and opens what is
+// in it relative to that handle: every entry, folders deep down and a
+// folder too long for one listing call included, gets the list.
+TEST_F(Win32Security, TheListReachesEveryEntryThroughTheHeldFolders) {
+  ASSERT_TRUE(p_.CreateDirs(In("VelmorPay\\Rapor\\gun\\ay\\yil")));
+  WriteText(In("VelmorPay\\Rapor\\ozet.txt"), "rapor");
+  WriteText(In("VelmorPay\\Rapor\\gun\\ay\\yil\\1.txt"), "rapor");
+  ASSERT_TRUE(p_.CreateDirs(In("VelmorPay\\Rapor\\cok")));
+  const std::string long_name(120, 'r');
+  for (int i = 0; i < 400; ++i) {
+    WriteText(In("VelmorPay\\Rapor\\cok\\" + long_name + std::to_string(i)), "");
+  }
+  uint32_t error = 1;
+  EXPECT_TRUE(p_.SetSecurity(In("VelmorPay\\Rapor"), kReadOnlyForAll, &error)) << error;
+  EXPECT_EQ(error, 0u);
+  for (const char* rel : {"VelmorPay\\Rapor", "VelmorPay\\Rapor\\ozet.txt",
+                          "VelmorPay\\Rapor\\gun\\ay\\yil",
+                          "VelmorPay\\Rapor\\gun\\ay\\yil\\1.txt"}) {
+    EXPECT_TRUE(ReadOnly(In(rel))) << rel;
+  }
+  int reached = 0;
+  for (int i = 0; i < 400; ++i) {
+    reached += ReadOnly(In("VelmorPay\\Rapor\\cok\\" + long_name + std::to_string(i)));
+  }
+  EXPECT_EQ(reached, 400);
+  EXPECT_FALSE(ReadOnly(In("VelmorPay")));
+  EXPECT_TRUE(p_.SetSecurity(In("VelmorPay\\Rapor"), kFullForAll, &error)) << error;
+  EXPECT_FALSE(ReadOnly(In("VelmorPay\\Rapor\\gun\\ay\\yil\\1.txt")));
+  EXPECT_FALSE(p_.SetSecurity(In("missing"), kFullForAll, &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+// A platform on which a standard user swaps Rapor\a for another folder at
+// the moment a walk would list it by its path (ListDir): the service's
+// folder is moved in, where a junction would lead (Wine makes no junctions).
+class SwappingPlatform : public Win32Platform {
+ public:
+  SwappingPlatform(std::string folder, std::string service)
+      : folder_(std::move(folder)), service_(std::move(service)) {}
+
+  bool ListDir(const std::string& dir, std::vector<DirEntry>* entries) override {
+    if (dir == folder_ && !swapped) {
+      swapped = MoveFileW(Wide(folder_).c_str(), Wide(folder_ + ".eski").c_str()) &&
+                MoveFileW(Wide(service_).c_str(), Wide(folder_).c_str());
+    }
+    return Win32Platform::ListDir(dir, entries);
+  }
+
+  bool swapped = false;
+
+ private:
+  std::string folder_, service_;
+};
+
+// A walk that opened a folder, let it go and then listed it by its path
+// would list whatever the path led to by then, and give the service's
+// program the list of a folder users may change. The walk holds each
+// folder and lists it through its handle, never by its path.
+TEST_F(Win32Security, AFolderSwappedDuringTheWalkIsNotEntered) {
+  ASSERT_TRUE(p_.CreateDirs(In("VelmorPay\\Rapor\\a")));
+  ASSERT_TRUE(p_.CreateDirs(In("VelmorServis")));
+  WriteText(In("VelmorPay\\Rapor\\a\\VelmorServer.exe"), "user");
+  WriteText(In("VelmorServis\\VelmorServer.exe"), "service");
+  SwappingPlatform p(In("VelmorPay\\Rapor\\a"), In("VelmorServis"));
+  uint32_t error = 1;
+  EXPECT_TRUE(p.SetSecurity(In("VelmorPay\\Rapor"), kReadOnlyForAll, &error)) << error;
+  std::string service_file = p.swapped ? In("VelmorPay\\Rapor\\a\\VelmorServer.exe")
+                                       : In("VelmorServis\\VelmorServer.exe");
+  std::string user_file = p.swapped ? In("VelmorPay\\Rapor\\a.eski\\VelmorServer.exe")
+                                    : In("VelmorPay\\Rapor\\a\\VelmorServer.exe");
+  EXPECT_FALSE(ReadOnly(service_file));
+  EXPECT_TRUE(ReadOnly(user_file));
+  EXPECT_TRUE(p.SetSecurity(In("VelmorPay\\Rapor"), kFullForAll, &error)) << error;
+}
+
 }  // namespace
 }  // namespace velmor
+
