@@ -79,16 +79,14 @@ close_with_kapat
 expect_no_path "$C/VelmorPay"
 
 # A till where a supervisor keeps a node.exe and a VelmorServer.exe
-# running: it starts each again the moment it ends. Step 1 waits up to 1 s
-# for the sync program to go after stopping the service: it runs, so the
-# whole second. Then it ends the programs with taskkill, one name after the
-# other, VelmorServer.exe first and node.exe last, and waits up to 3 s until
-# none of them runs: VelmorServer.exe, started again while the four taskkill
-# runs that follow its own one go by, runs through that whole wait. (Its
-# last taskkill and 2 s wait may end at once: the restart can come after
-# the first look.) Step 1 lasts at least 4 s, long enough to answer the
-# question below twice before the check that follows step 1. The
-# supervisor and its programs are ended after the runs cancelled that way.
+# running (it starts each again the moment it ends), and where one more
+# copy of each runs that the installer cannot end (a protected process,
+# staged under Wine as a suspended one that Wine's taskkill does not find).
+# Step 1 then waits its whole bounds for them to go: 1 s after stopping the
+# sync service, 3 s after the taskkill runs, 2 s after the last one; long
+# enough to answer the question below twice before the check that follows
+# step 1. The supervisor and its programs are ended after the runs
+# cancelled that way.
 mkdir -p "$C/planted"
 for name in node.exe VelmorServer.exe; do
   cp "$E2E_WIN_BUILD/tests/e2e/e2e-app-standin.exe" "$C/planted/$name"

@@ -6,6 +6,12 @@
 //
 // A restart begins when the ended program's process handle is signalled:
 // a single process start, with no pause before it.
+//
+// Beside each running copy it holds one copy that nothing can end, as a
+// till's protected processes (which taskkill is refused) are: under Wine a
+// process created suspended stands for it, which the process list names
+// but Wine's taskkill does not find. Those copies are in a job that ends
+// them when the supervisor ends.
 #include <string>
 #include <vector>
 
@@ -13,15 +19,16 @@
 
 namespace {
 
-// Starts PROGRAM in its folder; a null handle when it cannot be started.
-HANDLE Start(const std::wstring& program) {
+// Starts PROGRAM in its folder (suspended when asked); a null handle when
+// it cannot be started.
+HANDLE Start(const std::wstring& program, DWORD flags = 0) {
   std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
   std::wstring command_line = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup, &info)) {
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, flags,
+                      nullptr, folder.c_str(), &startup, &info)) {
     return nullptr;
   }
   CloseHandle(info.hThread);
@@ -35,6 +42,18 @@ int main() {
   std::vector<std::wstring> args = e2e::Arguments();
   std::vector<std::wstring> programs(args.begin() + (args.empty() ? 0 : 1), args.end());
   if (programs.empty() || programs.size() > MAXIMUM_WAIT_OBJECTS) return 2;
+  // The copies nothing ends, in a job that ends them with the supervisor.
+  HANDLE held = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!held || !SetInformationJobObject(held, JobObjectExtendedLimitInformation, &limits,
+                                        sizeof limits)) {
+    return 1;
+  }
+  for (const std::wstring& program : programs) {
+    HANDLE process = Start(program, CREATE_SUSPENDED);
+    if (!process || !AssignProcessToJobObject(held, process)) return 1;
+  }
   std::vector<HANDLE> running;
   for (const std::wstring& program : programs) {
     HANDLE process = Start(program);
