@@ -18,17 +18,6 @@ using Lines = std::vector<std::string>;
 const char kInstall[] = "C:\\VelmorPay";
 const char kSrc[] = "C:\\Temp\\src";
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // The folders in the installation folder whose names start "update.backup".
 std::vector<std::string> BackupFolders(FakePlatform& fake) {
   std::vector<std::string> out;

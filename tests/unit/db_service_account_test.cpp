@@ -32,10 +32,6 @@ std::string Hex(const std::array<uint8_t, 20>& digest) {
   return out;
 }
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 size_t IndexOf(const Lines& lines, const std::string& prefix) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind(prefix, 0) == 0) return i;

@@ -2,6 +2,7 @@
 // reports: log lines, progress points and the one outcome.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -14,6 +15,19 @@
 #include "fake_platform.h"
 
 namespace velmor {
+
+// Whether LINES holds LINE exactly.
+inline bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// TEXT with its ASCII letters in lower case, as the installer compares names.
+inline std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
 
 // The message of the SetupError a step raises, or "(no failure)" when it
 // ends without one.

@@ -13,10 +13,6 @@ using Lines = std::vector<std::string>;
 const char kSrc[] = "C:\\Temp\\src";
 const char kDest[] = "C:\\VelmorPay";
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 struct DeployTest : ::testing::Test {
   EngineHarness h;
   void SetUp() override {

@@ -27,10 +27,6 @@ const std::string kServerConfigSddl =
     std::string("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;") + kDbSid + ")";
 const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 void PrepareNewInstall(EngineHarness& h) {
   h.engine.SetInstallDir("D:\\VelmorPay");
   h.engine.SetSourceDir("C:\\Temp\\src");

@@ -12,10 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // A payload with the database tools, the programs and the schema script.
 void PrepareNewInstall(EngineHarness& h) {
   h.engine.SetInstallDir("D:\\VelmorPay");

@@ -20,17 +20,6 @@ using Lines = std::vector<std::string>;
 const char kInstall[] = "C:\\VelmorPay";
 const char kSrc[] = "C:\\Temp\\src";
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // Every path below a folder with its content ("<dir>" for folders).
 std::map<std::string, std::string> Snapshot(FakePlatform& fake, const std::string& dir) {
   std::map<std::string, std::string> out;
