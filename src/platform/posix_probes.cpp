@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -25,9 +24,24 @@ namespace {
 // The kernel keeps at most 15 characters of a program's name in comm.
 constexpr size_t kCommLength = 15;
 
+// A file of /proc as a whole, "" when it cannot be read. A
+// process that ends while its files are read makes read() fail (ESRCH):
+// that is no error of the caller's, only a process less, so it never
+// throws (a stream's buffer would throw out of the wait of a roll-back).
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) text.clear();
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return text;
 }
 
 // The part after the last slash or backslash.
