@@ -12,11 +12,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/posix_platform.h"
+#include "platform/posix_proc_file.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -24,11 +24,6 @@ namespace {
 
 // The kernel keeps at most 15 characters of a program's name in comm.
 constexpr size_t kCommLength = 15;
-
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 // The part after the last slash or backslash.
 std::string BaseName(const std::string& path) {
@@ -42,14 +37,14 @@ std::string BaseName(const std::string& path) {
 // in comm, cut to 15 characters; a program started through a loader (Wine,
 // an interpreter) has it as the last part of its first argument.
 bool ProcessIs(const std::string& pid, const std::string& image) {
-  std::string stat = ReadSmallFile("/proc/" + pid + "/stat");
+  std::string stat = ReadProcFile("/proc/" + pid + "/stat");
   size_t paren = stat.rfind(')');
   if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
   if (stat[paren + 2] == 'Z' || stat[paren + 2] == 'X') return false;
-  std::string comm = ReadSmallFile("/proc/" + pid + "/comm");
+  std::string comm = ReadProcFile("/proc/" + pid + "/comm");
   if (!comm.empty() && comm.back() == '\n') comm.pop_back();
   if (!comm.empty() && SameTextAscii(comm, image.substr(0, kCommLength))) return true;
-  std::string cmdline = ReadSmallFile("/proc/" + pid + "/cmdline");
+  std::string cmdline = ReadProcFile("/proc/" + pid + "/cmdline");
   std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
   return SameTextAscii(BaseName(argv0), image);
 }
@@ -60,7 +55,7 @@ bool ProcessIs(const std::string& pid, const std::string& image) {
 // does. So stand-ins of other test runs on the same host are not counted.
 bool OnThisMachine(const std::string& pid, const std::string& state_dir) {
   if (state_dir.empty()) return true;
-  std::string environ = ReadSmallFile("/proc/" + pid + "/environ");
+  std::string environ = ReadProcFile("/proc/" + pid + "/environ");
   std::string wanted = "VELMOR_STATE=" + state_dir;
   for (size_t at = 0; at < environ.size();) {
     size_t end = environ.find('\0', at);
@@ -114,7 +109,7 @@ std::string ListeningInode(uint16_t port) {
       std::string("0000000000000000FFFF00000100007F:") + port_hex};
   std::string found[4];
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::istringstream lines(ReadSmallFile(table));
+    std::istringstream lines(ReadProcFile(table));
     std::string line;
     std::getline(lines, line);  // the column names
     while (std::getline(lines, line)) {
@@ -186,7 +181,7 @@ std::optional<PortListener> PosixPlatform::LocalPortListener(uint16_t port) {
     std::string path = exe;
     listener.image = path.substr(path.rfind('/') + 1);
   } else {
-    listener.image = ReadSmallFile(proc + "/comm");
+    listener.image = ReadProcFile(proc + "/comm");
     while (!listener.image.empty() && listener.image.back() == '\n') listener.image.pop_back();
   }
   return listener;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/posix_platform.h"
+#include "platform/posix_proc_file.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -15,8 +16,7 @@ namespace {
 
 // Field 22 of /proc/<pid>/stat, or "" when the process is gone or a zombie.
 std::string StartTime(const std::string& pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::string text = ReadProcFile("/proc/" + pid + "/stat");
   size_t paren = text.rfind(')');
   if (paren == std::string::npos) return std::string();
   std::istringstream fields(text.substr(paren + 1));

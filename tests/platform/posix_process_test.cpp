@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -329,6 +330,33 @@ TEST_F(PosixProcesses, ProcessesAreFoundByTheirProgramsName) {
   EXPECT_FALSE(p.ProcessRunning("VelmorProbeLoaded.exe"));  // a zombie until reaped below
   EXPECT_FALSE(p.ProcessRunning(script_name));
   waitpid(loaded, nullptr, 0);
+}
+
+// Processes that end while the list is looked at (a busy till, a build
+// beside the tests): a file of /proc whose process ended after it was
+// opened fails to read (ESRCH). The look goes on without it and never
+// throws, which would end a roll-back in its wait before anything is undone.
+TEST_F(PosixProcesses, ProcessesEndingWhileTheListIsReadAreNoError) {
+  PosixPlatform p = Platform();
+  std::atomic<bool> stop{false};
+  std::thread churn([&stop] {
+    while (!stop.load()) {
+      pid_t child = fork();
+      if (child == 0) _exit(0);
+      if (child > 0) waitpid(child, nullptr, 0);
+    }
+  });
+  int thrown = 0;
+  for (int i = 0; i < 300; ++i) {
+    try {
+      EXPECT_FALSE(p.ProcessRunning("VelmorProbeAbsent.exe"));
+    } catch (const std::exception& e) {
+      if (++thrown == 1) ADD_FAILURE() << e.what();
+    }
+  }
+  stop.store(true);
+  churn.join();
+  EXPECT_EQ(thrown, 0);
 }
 
 // Whether 127.0.0.1:port takes a connection: yes while a socket listens
