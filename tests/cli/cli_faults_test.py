@@ -100,9 +100,13 @@ def foreign_server(root, env, check):
                     "--password=" + PASSWORD], check=True, capture_output=True, env=env)
     os.makedirs(host(root, "d", "Baska"), exist_ok=True)
     sock = host(root, "foreign.sock")
+    # Its own temporary folder: a server deletes the "#sql" files of its
+    # temporary folder when it starts, those of servers beside it too.
+    foreign_tmp = host(root, "foreign-tmp")
+    os.makedirs(foreign_tmp, exist_ok=True)
     args = ["/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + host(root, "d", "Baska", "data"),
             "--port=3307", "--bind-address=127.0.0.1", "--socket=" + sock,
-            "--pid-file=" + host(root, "foreign.pid")]
+            "--pid-file=" + host(root, "foreign.pid"), "--tmpdir=" + foreign_tmp]
     if os.geteuid() == 0:
         args.append("--user=root")
     server = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

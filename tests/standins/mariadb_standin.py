@@ -43,6 +43,15 @@ def private_dir(host_datadir):
     return vs.state_dir("mariadb", key)
 
 
+def private_tmpdir(host_datadir):
+    """The temporary folder of the servers of one data folder. A server
+    deletes every "#sql" file of its temporary folder when it starts, so
+    servers that share /tmp (tests side by side) delete each other's
+    temporary tables: the bootstrap of a concurrent initialisation then
+    fails with "Unknown table 'mysql.tmp_user_sys'"."""
+    return vs.state_dir("mariadb", os.path.basename(private_dir(host_datadir)), "tmp")
+
+
 # --- Initialisation ----------------------------------------------------
 
 def initialise(win_datadir, password):
@@ -51,6 +60,7 @@ def initialise(win_datadir, password):
     datadir = vs.to_host(win_datadir)
     os.makedirs(datadir, exist_ok=True)
     result = subprocess.run([INSTALL_DB, "--no-defaults", "--datadir=" + datadir,
+                             "--tmpdir=" + private_tmpdir(datadir),
                              "--auth-root-authentication-method=normal", "--skip-test-db"]
                             + run_as())
     if result.returncode != 0 or password is None:
@@ -64,6 +74,7 @@ def set_root_password(datadir, password):
     folder = private_dir(datadir)
     socket, pid_file = folder + "/init.sock", folder + "/init.pid"
     server = subprocess.Popen([SERVER, "--no-defaults", "--datadir=" + datadir,
+                               "--tmpdir=" + private_tmpdir(datadir),
                                "--skip-networking", "--socket=" + socket,
                                "--pid-file=" + pid_file] + run_as())
     try:
@@ -146,7 +157,8 @@ def host_defaults(win_defaults_file, service):
     if datadir is None:
         vs.fail("mariadbd.exe: the defaults file names no datadir")
     folder = private_dir(datadir)
-    extra = ["socket=" + folder + "/server.sock", "pid-file=" + folder + "/server.pid"]
+    extra = ["socket=" + folder + "/server.sock", "pid-file=" + folder + "/server.pid",
+             "tmpdir=" + private_tmpdir(datadir)]
     at = out.index("[mysqld]") + 1 if "[mysqld]" in out else len(out)
     out[at:at] = extra
     path = vs.state_dir("mariadb") + "/" + service + ".cnf"
