@@ -20,7 +20,6 @@ For each: the last line of the log and the exit code say what happened.
 Run inside a private network namespace (port 3307).
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -263,15 +262,7 @@ CASES = [("foreign_server", foreign_server), ("foreign_listener", foreign_listen
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--cli", "--server", "--standins", "--schema"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("cases", nargs="*")
-    args = parser.parse_args()
-    for name in ("cli", "server", "standins", "schema"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    g.become_subreaper()
+    args = g.standin_run_arguments(more=lambda parser: parser.add_argument("cases", nargs="*"))
     check = Check()
     for name, case in CASES:
         if args.cases and name not in args.cases:

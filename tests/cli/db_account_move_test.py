@@ -8,10 +8,8 @@ service is registered for NT SERVICE\\ZuvevuVI, it was started anew (another
 process than before) and it runs; a second full update leaves it alone.
 """
 
-import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -46,14 +44,7 @@ def run(root, env, program):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--cli", "--server", "--standins", "--schema"):
-        parser.add_argument(name, required=True)
-    args = parser.parse_args()
-    for name in ("cli", "server", "standins", "schema"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    gr.become_subreaper()
+    args = gr.standin_run_arguments()
     root = tempfile.mkdtemp(prefix="velmor-account-")
     env = None
     failures = []

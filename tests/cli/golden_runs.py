@@ -37,6 +37,25 @@ RUNS = [
 ]
 
 
+def standin_run_arguments(extra_paths=(), more=None):
+    """The arguments every run against the stand-ins takes (--cli, --server,
+    --standins, --schema and the EXTRA_PATHS, all made absolute; MORE adds
+    further ones to the parser), with SIGTERM ending the run and the
+    detached servers reaped at its end."""
+    paths = ("cli", "server", "standins", "schema") + tuple(extra_paths)
+    parser = argparse.ArgumentParser()
+    for name in paths:
+        parser.add_argument("--" + name, required=True)
+    if more:
+        more(parser)
+    args = parser.parse_args()
+    for name in paths:
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    become_subreaper()
+    return args
+
+
 def become_subreaper():
     """The detached server becomes our child, so that the end can reap it."""
     ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
@@ -134,15 +153,8 @@ def compare(name, actual, golden_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--cli", "--server", "--standins", "--schema", "--golden"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--write", action="store_true")
-    args = parser.parse_args()
-    for name in ("cli", "server", "standins", "schema", "golden"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    become_subreaper()
+    args = standin_run_arguments(
+        ("golden",), lambda parser: parser.add_argument("--write", action="store_true"))
     root = tempfile.mkdtemp(prefix="velmor-golden-")
     ok = True
     try:

@@ -15,10 +15,8 @@ The stand-in server itself always listens on 127.0.0.1, whatever my.ini
 says, so what the real server would listen on is shown by my.ini alone.
 """
 
-import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -95,14 +93,7 @@ def one_case(args, switches, bind, db_rule):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--cli", "--server", "--standins", "--schema"):
-        parser.add_argument(name, required=True)
-    args = parser.parse_args()
-    for name in ("cli", "server", "standins", "schema"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    gr.become_subreaper()
+    args = gr.standin_run_arguments()
     ok = True
     for switches, bind, db_rule in CASES:
         ok = one_case(args, switches, bind, db_rule) and ok
