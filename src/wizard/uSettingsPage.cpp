@@ -12,10 +12,6 @@ namespace velmor {
 
 namespace {
 
-constexpr char kWarnFoundInstall[] =
-    "Mevcut kurulum algılandı - güncelleme yapılacak, verileriniz korunacaktır.";
-constexpr char kWarnFullUpdate[] = "Tam güncelleme modu - tüm uygulama dosyaları güncellenecek.";
-constexpr char kWarnFileUpdate[] = "Güncelleme modu - sadece uygulama dosyaları güncellenecek.";
 constexpr char kWarnKeptData[] =
     "Önceki kurulumdan kalan veritabanı bulundu - yeni kurulum yapılacak, veritabanı korunacak.";
 
@@ -45,7 +41,7 @@ void TfrmSetup::FillDriveList() {
   // The uninstall edition takes its folder from the entry itself
   // (PrepareUninstall), which reads and judges it once.
   std::optional<std::string> installed =
-      FIsUninstallExe ? std::nullopt : InstalledFolder();
+      IsUninstallExe() ? std::nullopt : InstalledFolder();
   if (installed && SelectFolder(*installed)) return;
   if (default_index < 0) return;
   cbDrive->SetItemIndex(default_index);
@@ -65,7 +61,7 @@ std::optional<std::string> TfrmSetup::InstalledFolder() {
     WriteLogFile("  ! UYARI: Kayıttaki kurulum klasörü kullanılamaz: " + *value);
     return std::nullopt;
   }
-  if (FIsUninstallExe) return dir;
+  if (IsUninstallExe()) return dir;
   if (!HasInstallation(FPlatform, *dir)) return std::nullopt;
   return dir;
 }
@@ -109,22 +105,22 @@ void TfrmSetup::UpdateModeOptions() {
     chkDemoData->SetEnabled(false);
     return;
   }
-  if (!FEngine->IsUpdateInstall()) {
+  if (!UpdatesInstallation()) {
     lblUpdateWarn->SetVisible(false);
     chkDemoData->SetChecked(true);
     chkDemoData->SetEnabled(true);
     return;
   }
-  if (!FIsUpdateExe) lblUpdateWarn->SetText(kWarnFoundInstall);
-  else lblUpdateWarn->SetText(FEngine->IsFullUpdate() ? kWarnFullUpdate : kWarnFileUpdate);
+  lblUpdateWarn->SetText(EditionTexts().settings_note);
   lblUpdateWarn->SetVisible(true);
   chkDemoData->SetChecked(false);
   chkDemoData->SetEnabled(false);
-  if (!FIsUpdateExe) return;
+  if (!FEngine->Edition().needs_installation) return;
   for (ui::TCheckBox* box : {chkDemoData, chkFirewall, chkRemoteAccess, chkVelmorSync}) {
     box->SetVisible(false);
   }
-  if (FEngine->IsFullUpdate()) {
+  // The shortcut box where the update's plan refreshes the shortcuts.
+  if (PlanHasGate(PlanOf(FEngine->Mode(), false), TStepGate::kDesktopShortcut)) {
     chkDesktopShortcut->SetVisible(true);
     chkDesktopShortcut->SetChecked(true);
   } else {

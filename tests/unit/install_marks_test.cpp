@@ -47,7 +47,7 @@ TEST(InstallMarks, AnInstallationCutShortIsMadeAnewAsANewInstallation) {
     EXPECT_EQ(HasInstallation(h.fake, kDir), c.installed);
     h.engine.SetInstallDir(kDir);
     h.engine.DetectExistingInstall();
-    EXPECT_EQ(h.engine.IsUpdateInstall(), c.installed);
+    EXPECT_EQ(h.engine.Mode(), c.installed ? TRunMode::kFileUpdate : TRunMode::kNewInstall);
     // The database the run cut short made is no kept database.
     EXPECT_FALSE(h.engine.FoundKeptData());
   }

@@ -64,7 +64,7 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
   h.fake.AddFile("D:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 9\r\nR VelmorPay.exe\r\n");
   h.fake.AddFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe", "previous");
   PrepareNewInstall(h);
-  ASSERT_FALSE(h.engine.IsUpdateInstall());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kNewInstall);
   h.Run();
   EXPECT_FALSE(h.success);
   EXPECT_EQ(h.error,

@@ -31,8 +31,7 @@ TEST(EngineObject, StartsIdleWithAllOptionsAndTheDefaultPassword) {
   TSetupEngine engine(fake);
   EXPECT_TRUE(engine.OptDemoData() && engine.OptDesktopShortcut() && engine.OptFirewall() &&
               engine.OptRemoteAccess() && engine.OptVelmorSync());
-  EXPECT_FALSE(engine.IsUpdateInstall());
-  EXPECT_FALSE(engine.IsFullUpdate());
+  EXPECT_EQ(engine.Mode(), TRunMode::kNewInstall);
   EXPECT_EQ(engine.DbRootPassword(), "hguqjz639");
   EXPECT_EQ(engine.InstallDir(), "");
   // Without an installation folder the derived paths start with a backslash.
@@ -46,24 +45,26 @@ TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
   // In the folder: nothing, the database's data alone (the application was
   // removed, the data kept), or the application with its data.
   enum Held { kNothing, kDataOnly, kInstalled };
+  using M = TRunMode;
   struct Case {
     const char* exe;
     Held held;
-    bool update, full, uninstall, kept_data;
+    TRunMode mode;
+    bool kept_data;
   } cases[] = {
-      {"VelmorPayDosyaUpdate-3.2.1.exe", kNothing, true, false, false, false},
-      {"VelmorPayDosyaUpdate-3.2.1.exe", kInstalled, true, false, false, false},
-      {"VelmorPayUpdate-3.2.1.exe", kNothing, true, true, false, false},
-      {"VelmorPayUpdate.exe", kInstalled, true, true, false, false},
-      {"velmorpay-update.exe", kNothing, false, false, false, false},  // lower case does not count
-      {"velmorpay-update.exe", kInstalled, true, false, false, false},
-      {"VelmorPaySetup.exe", kNothing, false, false, false, false},
-      {"VelmorPaySetup.exe", kInstalled, true, false, false, false},
-      {"VelmorPaySetup.exe", kDataOnly, false, false, false, true},
-      {"Uninstall VelmorPay.exe", kInstalled, false, false, true, false},
-      {"Uninstall VelmorPay.exe", kNothing, false, false, true, false},
-      {"UninstallVelmorPayUpdate.exe", kInstalled, false, false, true, false},
-      {"VelmorPay Uninstall.exe", kInstalled, true, false, false, false},  // only as its start
+      {"VelmorPayDosyaUpdate-3.2.1.exe", kNothing, M::kFileUpdate, false},
+      {"VelmorPayDosyaUpdate-3.2.1.exe", kInstalled, M::kFileUpdate, false},
+      {"VelmorPayUpdate-3.2.1.exe", kNothing, M::kFullUpdate, false},
+      {"VelmorPayUpdate.exe", kInstalled, M::kFullUpdate, false},
+      {"velmorpay-update.exe", kNothing, M::kNewInstall, false},  // lower case does not count
+      {"velmorpay-update.exe", kInstalled, M::kFileUpdate, false},
+      {"VelmorPaySetup.exe", kNothing, M::kNewInstall, false},
+      {"VelmorPaySetup.exe", kInstalled, M::kFileUpdate, false},
+      {"VelmorPaySetup.exe", kDataOnly, M::kNewInstall, true},
+      {"Uninstall VelmorPay.exe", kInstalled, M::kUninstall, false},
+      {"Uninstall VelmorPay.exe", kNothing, M::kUninstall, false},
+      {"UninstallVelmorPayUpdate.exe", kInstalled, M::kUninstall, false},
+      {"VelmorPay Uninstall.exe", kInstalled, M::kFileUpdate, false},  // only as its start
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -73,9 +74,7 @@ TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
     TSetupEngine engine(fake);
     engine.SetInstallDir("D:\\VelmorPay");
     engine.DetectExistingInstall();
-    EXPECT_EQ(engine.IsUpdateInstall(), c.update) << c.exe << " " << c.held;
-    EXPECT_EQ(engine.IsFullUpdate(), c.full) << c.exe << " " << c.held;
-    EXPECT_EQ(engine.IsUninstall(), c.uninstall) << c.exe << " " << c.held;
+    EXPECT_EQ(engine.Mode(), c.mode) << c.exe << " " << c.held;
     EXPECT_EQ(engine.FoundKeptData(), c.kept_data) << c.exe << " " << c.held;
   }
   // The /UNINSTALL switch turns any edition into the removal.
@@ -84,8 +83,7 @@ TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
   TSetupEngine engine(fake);
   engine.AskUninstall();
   engine.DetectExistingInstall();
-  EXPECT_TRUE(engine.IsUninstall());
-  EXPECT_FALSE(engine.IsUpdateInstall());
+  EXPECT_EQ(engine.Mode(), TRunMode::kUninstall);
 }
 
 TEST(EngineObject, DesktopPathPrefersTheAllUsersDesktop) {
@@ -108,8 +106,7 @@ TEST(EngineObject, DesktopPathPrefersTheAllUsersDesktop) {
 TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
   EngineHarness h;
   PrepareFileUpdate(h);
-  ASSERT_TRUE(h.engine.IsUpdateInstall());
-  ASSERT_FALSE(h.engine.IsFullUpdate());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kFileUpdate);
   h.Run();
   EXPECT_TRUE(h.success);
   EXPECT_EQ(h.error, "");
