@@ -63,7 +63,7 @@ TEST_F(DeployTest, NewInstallationSkipsOnlyData) {
                           "VelmorServis\\VelmorServer.exe", "db-config.json"}) {
     EXPECT_TRUE(Installed(rel)) << rel;
   }
-  EXPECT_EQ(h.Lines(), (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                               "  [klasor] mariadb", "  [klasor] Rapor", "  [klasor] VelmorServis",
                               "  OK"}));
 }
@@ -78,7 +78,7 @@ TEST_F(DeployTest, ATopLevelNodeFileOnlyWarnsButInASubfolderItEndsTheRunAfterFiv
   std::string reason = h.fake.ErrorText(32);
   EXPECT_EQ(error, "Kritik dosya kopyalanamadı: addon.node - " + reason);
   EXPECT_EQ(h.Lines(),
-            (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                    "  ! addon.node: " + reason, "  [klasor] app",
                    "  ! addon.node kilitli, tekrar deneniyor (1/5)...",
                    "  ! addon.node kilitli, tekrar deneniyor (2/5)...",
@@ -115,7 +115,7 @@ TEST_F(DeployTest, ANonCriticalFileInASubfolderIsTriedOnceAndCounted) {
     return from.find("tr.pak") != std::string::npos ? 32u : 0u;
   };
   EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
-  EXPECT_EQ(h.Lines(), (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                               "  [klasor] locales", "  ! tr.pak: " + h.fake.ErrorText(32),
                               "  ! UYARI: 1 dosya kopyalanamadı", "  OK"}));
   EXPECT_TRUE(Installed("locales\\en.pak"));
@@ -137,7 +137,7 @@ TEST_F(DeployTest, CountLinesComeEveryFiftyFilesOfOneFolder) {
   for (int i = 0; i < 30; ++i) Src("small\\f" + std::to_string(i) + ".txt");
   for (int i = 0; i < 30; ++i) Src("small\\sub\\f" + std::to_string(i) + ".txt");
   EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
-  EXPECT_EQ(h.Lines(), (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                               "  [klasor] big", "  ... 50 dosya kopyalandı",
                               "  ... 100 dosya kopyalandı", "  [klasor] small", "  OK"}));
   EXPECT_EQ(h.fake.Tree("C:\\VelmorPay").size(), 120u + 60u + 3u);
@@ -155,7 +155,7 @@ TEST_F(FileUpdateTest, ReplacesTheArchiveAndItsUnpackedFolderOnly) {
   Src("resources\\app.asar.unpacked\\node_modules\\x.node", "bin");
   EXPECT_EQ(Copy(TRunMode::kFileUpdate), "");
   EXPECT_EQ(h.Lines(),
-            (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                    "  [GUNCELLEME] app.asar kopyalaniyor...", "  Yeni app.asar kopyalandı",
                    "  app.asar doğrulandı (2 KB)", "  [klasor] app.asar.unpacked",
                    "  app.asar.unpacked OK", "  OK"}));

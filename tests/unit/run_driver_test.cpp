@@ -117,7 +117,7 @@ TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
                    "[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...",
                    "  > taskkill /F /IM VelmorPay.exe", "  > taskkill /F /IM Baskio.exe",
                    "  > taskkill /F /IM electron.exe", "  > taskkill /F /IM node.exe", "  OK",
-                   "[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+                   Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                    "  [GUNCELLEME] app.asar kopyalaniyor...", "  Yeni app.asar kopyalandı",
                    "  app.asar doğrulandı (2 KB)", "  app.asar.unpacked kaynakta yok - atlanıyor",
                    "  OK", "", kRule, "DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI", kRule}));
@@ -182,13 +182,14 @@ TEST(RunDriver, FullUpdateLogAndPauses) {
   h.Run();
   Lines lines = h.Lines();
   EXPECT_EQ(lines[3], "Mod: TAM GÜNCELLEME");
-  EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "[2/14]"),
+  EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...",
+                      Header(TStepId::kCopyFiles)),
             (Lines{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "  > net stop VelmorService",
                    "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
                    "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
                    "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe", "  OK"}));
-  EXPECT_EQ(h.Section("[2/14] Dosyalar kopyalanıyor...", "[TAM"),
-            (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src\\",
+  EXPECT_EQ(h.Section(Header(TStepId::kCopyFiles), "[TAM"),
+            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src\\",
                    "  [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...",
                    "  Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json", "  OK"}));
   EXPECT_EQ(h.Section("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor..."),
