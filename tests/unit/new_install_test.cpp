@@ -104,10 +104,13 @@ TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40, 50, 66, 96, 100}));
-  EXPECT_EQ(Headers(h.Lines()),
-            HeadersOf({S::kStopProcesses, S::kCopyFiles, S::kCreateFolders, S::kWriteMyIni,
-                       S::kWriteDbConfig, S::kInitDatabase, S::kInstallDbService,
-                       S::kCreateDatabase, S::kUninstallEntry}));
+  // Every numbered step but the five the options gate.
+  Lines expected = AllNumberedHeaders();
+  for (const std::string& gated : HeadersOf({S::kFirewall, S::kDemoData, S::kRemoteAccess,
+                                             S::kSyncService, S::kShortcuts})) {
+    expected.erase(std::find(expected.begin(), expected.end(), gated));
+  }
+  EXPECT_EQ(Headers(h.Lines()), expected);
   for (const auto& cmd : h.fake.Commands()) {
     EXPECT_EQ(cmd.find("netsh"), std::string::npos) << cmd;
   }
@@ -196,7 +199,7 @@ TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
   });
   h.Run();
   EXPECT_TRUE(h.success) << h.error;
-  EXPECT_EQ(Headers(h.Lines()).size(), 14u);
+  EXPECT_EQ(Headers(h.Lines()).size(), AllNumberedHeaders().size());
 }
 
 TEST(NewInstall, AFailureAtTheDatabaseStepEndsTheRunThereAndKeepsProgressAt66) {
