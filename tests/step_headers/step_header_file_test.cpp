@@ -99,7 +99,7 @@ TEST(StepHeaderFile, EveryHeadedStepHasANameOfItsOwnThatShellAndPythonTake) {
 
 TEST(StepHeaderFile, QuotingKeepsEveryByteThroughShAndPython) {
   const std::string texts[] = {
-      "[2/14] Dosyalar kopyalanıyor...",
+      "[3/9] Türkçe: ğüşıöç İĞÜŞÖÇ...",
       "it's a quote",
       "'' at both ends '",
       "$HOME `id` \\ \" ; # * ?",

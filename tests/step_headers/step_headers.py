@@ -1,7 +1,6 @@
 """The step headers of the installer's runs as the build wrote them into
-step_headers.env from the engine's plans, e.g. {"H_COPY_FILES":
-"[2/14] Dosyalar kopyalanıyor...", ...}: a test expects a step's header by
-its name, never by its text and number."""
+step_headers.env from the engine's plans, by name ("H_COPY_FILES" etc.): a
+test expects a step's header by its name, never by its text and number."""
 import os
 import shlex
 
