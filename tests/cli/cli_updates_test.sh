@@ -5,7 +5,7 @@
 set -euo pipefail
 CLI=${1:?usage: cli_updates_test.sh PATH_TO_velmor-setup-cli}
 # The step headers of the engine's runs (H_COPY_FILES etc.), from the build.
-source "${VELMOR_STEP_HEADERS:?VELMOR_STEP_HEADERS names the build's step_headers.env}"
+source "${VELMOR_STEP_HEADERS:?VELMOR_STEP_HEADERS names step_headers.env of the build}"
 WORK=$(mktemp -d /tmp/velmor-cli-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 C="$WORK/c"
