@@ -75,7 +75,7 @@ run_demo() {
   cmake --preset win64 >/dev/null
   cmake --build --preset win64 -j "$JOBS" --target e2e_windows_programs
   cmake --preset native >/dev/null
-  cmake --build --preset native -j "$JOBS" --target velmor-pack
+  cmake --build --preset native -j "$JOBS" --target velmor-pack step_headers
   exec bash tools/demo/run_wizard_demo.sh "$ROOT/build/win64" "$ROOT/build/native"
 }
 

@@ -15,8 +15,8 @@
 # The engine runs through velmor-setup-cli (a new installation with every
 # option) on real folders, with a cmd.exe stand-in that only records its
 # command lines. The payload has no mariadb folder (like the real build), so
-# the run stops at step [6/14] (no initialisation tool) after copying the
-# tree and writing the folders, my.ini and db-config.json.
+# the run stops at the database's initialisation (no initialisation tool)
+# after copying the tree and writing the folders, my.ini and db-config.json.
 # Then the packers on the same tree: Info-ZIP's zip -6 -r, velmor-pack build
 # of the old commit (libzip, one core) and of this tree (every core).
 #
@@ -33,9 +33,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scale=${1:-1.0}
 here=$root/bench
 
-build() {  # build SOURCE BUILD_DIR: velmor-pack and velmor-setup-cli, optimised
-  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_TESTS=OFF >/dev/null
-  cmake --build "$2" -j2 --target velmor-pack velmor-setup-cli >/dev/null
+# build SOURCE BUILD_DIR [TARGET...]: velmor-pack, velmor-setup-cli and the
+# TARGETs, optimised; the tests are configured only for further targets.
+build() {
+  src=$1 dir=$2
+  shift 2
+  tests=OFF
+  [ $# -eq 0 ] || tests=ON
+  cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_TESTS=$tests >/dev/null
+  cmake --build "$dir" -j2 --target velmor-pack velmor-setup-cli "$@" >/dev/null
 }
 
 old_rev=${OLD_REV:-$(git -C "$root" log -1 --format=%H -S'UnpackZipFile(platform_' -- src/payload/uPayload.cpp)^}
@@ -48,8 +54,10 @@ if [ ! -x "$old/build/tools/velmor-setup-cli/velmor-setup-cli" ]; then
   build "$old/src" "$old/build"
 fi
 echo "building this tree in build/bench..."
-build "$root" "$root/build/bench"
+build "$root" "$root/build/bench" step_headers
 new=$root/build/bench
+# The step headers of this tree's engine (H_COPY_FILES etc.).
+. "$new/step_headers.env"
 
 work=$(mktemp -d /tmp/velmor-install-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -102,7 +110,7 @@ road() {
   source=$(tail -n 1 "$work/source")
   measure "$1 copy" sh -c "'$2/tools/velmor-setup-cli/velmor-setup-cli' --install-dir 'D:\\VelmorPay' \
     --source '$source' >'$work/$1.log' 2>&1"
-  grep -q '^\[2/14\]' "$work/$1.log" || { cat "$work/$1.log"; exit 1; }
+  grep -qxF "$H_COPY_FILES" "$work/$1.log" || { cat "$work/$1.log"; exit 1; }
 }
 
 echo "roads..."

@@ -63,7 +63,8 @@ if [ ! -x "$old/native/tools/velmor-setup-cli/velmor-setup-cli" ] ||
 fi
 echo "building this tree in build/bench-time and build/win64..."
 cmake -S "$root" -B "$root/build/bench-time" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_TESTS=ON >/dev/null
-cmake --build "$root/build/bench-time" -j2 --target velmor-setup-cli velmor-pack VelmorServer >/dev/null
+cmake --build "$root/build/bench-time" -j2 --target velmor-setup-cli velmor-pack VelmorServer \
+  step_headers >/dev/null
 new=$root/build/bench-time
 if [ -z "${SKIP_WINE:-}" ]; then
   (cd "$root" && cmake --preset win64 >/dev/null)
@@ -159,6 +160,7 @@ native_road new "$new/tools/velmor-setup-cli/velmor-setup-cli"
 
 if [ -z "${SKIP_WINE:-}" ]; then
   E2E_WIN_BUILD=$root/build/win64 E2E_PACK=$new/tools/velmor-pack/velmor-pack \
+    VELMOR_STEP_HEADERS=$new/step_headers.env \
     OLD_SETUP=$old/win64/src/wizard/VelmorPaySetup.exe RESULTS=$results \
     bash "$here/install_time_wine.sh"
 fi
@@ -167,4 +169,4 @@ fi
 
 echo
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); old = $old_rev, new = this tree"
-python3 "$here/install_time_table.py" "$results"
+python3 "$here/install_time_table.py" "$results" "$new/step_headers.env"

@@ -1,11 +1,19 @@
 #!/usr/bin/env python3
 """The table of install_time.sh: old and new side by side for each run, and
 the goals. Reads RESULTS/<run>-<old|new>.json (timed_run.py) and .sleep
-(milliseconds spent in Sleep)."""
+(milliseconds spent in Sleep); the copy step is found by its header in
+STEP_HEADERS (the build's step_headers.env).
+
+    install_time_table.py RESULTS STEP_HEADERS
+"""
 import json
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tests",
+                                "step_headers"))
+import step_headers  # noqa: E402
 
 RUNS = [("native-new", "new installation, native"),
         ("native-full", "full update, native"),
@@ -14,7 +22,7 @@ RUNS = [("native-new", "new installation, native"),
 STOP = re.compile(r"^  > (net stop|taskkill) ")
 
 
-def figures(results, run, road):
+def figures(results, run, road, copy_header):
     base = os.path.join(results, "%s-%s" % (run, road))
     if not os.path.exists(base + ".json"):
         return None
@@ -24,7 +32,7 @@ def figures(results, run, road):
     wall = data["wall"]
     end = next((t for t, text in lines if "BAŞARIYLA TAMAMLANDI" in text), wall)
     stop = next((t for t, text in lines if STOP.match(text)), None)
-    copy_at = next((i for i, (t, text) in enumerate(lines) if text.startswith("[2/14]")), None)
+    copy_at = next((i for i, (t, text) in enumerate(lines) if text.startswith(copy_header)), None)
     copy = None
     if copy_at is not None:
         after = next((t for t, text in lines[copy_at + 1:] if text.startswith("[") or text == ""), end)
@@ -44,10 +52,12 @@ def cell(value):
 
 def main():
     results = sys.argv[1]
+    copy_header = step_headers.read(sys.argv[2])["H_COPY_FILES"]
     table = {}
     print("\n%-26s %-20s %9s %9s %9s" % ("run", "figure", "old", "new", "new/old"))
     for run, title in RUNS:
-        old, new = figures(results, run, "old"), figures(results, run, "new")
+        old, new = (figures(results, run, "old", copy_header),
+                    figures(results, run, "new", copy_header))
         if old is None or new is None:
             continue
         table[run] = (old, new)

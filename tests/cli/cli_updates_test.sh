@@ -4,6 +4,8 @@
 # compares the whole log with the expected lines.
 set -euo pipefail
 CLI=${1:?usage: cli_updates_test.sh PATH_TO_velmor-setup-cli}
+# The step headers of the engine's runs (H_COPY_FILES etc.), from the build.
+source "${VELMOR_STEP_HEADERS:?VELMOR_STEP_HEADERS names step_headers.env of the build}"
 WORK=$(mktemp -d /tmp/velmor-cli-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 C="$WORK/c"
@@ -74,7 +76,7 @@ $RULE
   > taskkill /F /IM electron.exe
   > taskkill /F /IM node.exe
   OK
-[2/14] Dosyalar kopyalanıyor...
+$H_COPY_FILES
   Kaynak: C:\\src
   [GUNCELLEME] app.asar kopyalaniyor...
   Yeni app.asar kopyalandı
@@ -110,7 +112,7 @@ $RULE
   > taskkill /F /IM node.exe
   > taskkill /F /IM VelmorServer.exe
   OK
-[2/14] Dosyalar kopyalanıyor...
+$H_COPY_FILES
   Kaynak: C:\\src
   [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...
   Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json

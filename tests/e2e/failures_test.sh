@@ -2,9 +2,9 @@
 # Runs that do not end well, one after another in one prefix: an installer
 # without a payload, one with a damaged payload, a run cancelled by closing
 # the window (first No, then Yes), a window closed during the extraction,
-# a run that fails at step 7, and an update whose payload lacks the
-# application archive. Each ends on its failure screen or closes,
-# and installs nothing beyond the point where it stopped.
+# a run that fails at the database service's step, and an update whose
+# payload lacks the application archive. Each ends on its failure screen or
+# closes, and installs nothing beyond the point where it stopped.
 source "$(dirname "$0")/lib.sh"
 e2e_begin failures
 
@@ -82,11 +82,11 @@ expect_no_path "$C/VelmorPay"
 # running (it starts each again the moment it ends), and where one more
 # copy of each runs that the installer cannot end (a protected process,
 # staged under Wine as a suspended one that Wine's taskkill does not find).
-# Step 1 then waits its whole bounds for them to go: 1 s after stopping the
-# sync service, 3 s after the taskkill runs, 2 s after the last one; long
-# enough to answer the question below twice before the check that follows
-# step 1. The supervisor and its programs are ended after the runs
-# cancelled that way.
+# The step that stops the processes then waits its whole bounds for them to
+# go: 1 s after stopping the sync service, 3 s after the taskkill runs, 2 s
+# after the last one; long enough to answer the question below twice before
+# the check that follows that step. The supervisor and its programs are
+# ended after the runs cancelled that way.
 mkdir -p "$C/planted"
 for name in node.exe VelmorServer.exe; do
   cp "$E2E_WIN_BUILD/tests/e2e/e2e-app-standin.exe" "$C/planted/$name"
@@ -136,8 +136,8 @@ expect_no_path "$C/VelmorPay"
 log "closing the window during the run"
 pack_installer "$WORK/tree" VelmorPaySetup.exe
 start_run VelmorPaySetup.exe
-seen=$(drive <<'EOF'
-wait-contains memoLog "[1/14] İşlemler durduruluyor..." 120000
+seen=$(drive <<EOF
+wait-contains memoLog $(driver_word "$H_STOP_PROCESSES") 120000
 text memoLog
 close
 answer-box no "Kurulum devam ediyor! İptal edilsin mi?" 10000
@@ -151,14 +151,15 @@ wait-closed 120000
 EOF
 )
 wait_installer_exit 60
-# The check after step 1 ended the run: step 2 never copied a file.
+# The check after the stopping step ended the run: the copying step never
+# copied a file.
 expect_no_path "$C/VelmorPay"
 temp_dir=$(tr -d '\r' <<<"$seen" | sed -n 's/^Payload OK: C:\\//p' | tr '\\' /)
 [ -n "$temp_dir" ] || fail "no extracted folder in the log: $seen"
 expect_no_path "$C/$temp_dir"
 
-# Step 1 ended both programs at every run and the supervisor started
-# them again.
+# The stopping step ended both programs at every run and the supervisor
+# started them again.
 [ "$(journal_starts VelmorServer.exe)" -gt 2 ] ||
   fail "the supervisor did not start VelmorServer.exe again: $(journal_starts VelmorServer.exe) starts"
 win taskkill /F /IM supervisor.exe >/dev/null 2>&1 || true
@@ -190,17 +191,17 @@ Payload çıkartılıyor...
   Soru: Kurulum devam ediyor! İptal edilsin mi? -> Evet
 Çıkış kodu: 1602
 EOF
-expect_no_line_matching "$run_log" '^(Payload OK|\[1/14\])'
+expect_no_line_matching "$run_log" "^(Payload OK|$(ere_literal "$H_STOP_PROCESSES"))"
 
-log "a run that fails at step 7"
+log "a run that fails at the database service's step"
 rm "$WORK/tree/mariadb/bin/mariadbd.exe"
 pack_installer "$WORK/tree" VelmorPaySetup.exe
 start_run VelmorPaySetup.exe
 expect_failure_screen 'HATA: mariadbd.exe bulunamadı: C:\VelmorPay\mariadb\bin\mariadbd.exe' "Kurulum Basarısız!"
 memo_text > "$WORK/memo.txt"
-tail -n 3 "$WORK/memo.txt" | cmp -s - <(printf '%s\n' "[7/14] ZuvevuVI servisi..." "" \
+tail -n 3 "$WORK/memo.txt" | cmp -s - <(printf '%s\n' "$H_INSTALL_DB_SERVICE" "" \
   '!!! HATA: mariadbd.exe bulunamadı: C:\VelmorPay\mariadb\bin\mariadbd.exe') \
-  || { tail -n 5 "$WORK/memo.txt" >&2; fail "the log does not end with the step 7 failure"; }
+  || { tail -n 5 "$WORK/memo.txt" >&2; fail "the log does not end with the database service's failure"; }
 expect_file "$C/VelmorPay/mariadb/my.ini"
 if win reg query 'HKLM\System\CurrentControlSet\Services\ZuvevuVI' >/dev/null 2>&1; then
   fail "the database service was registered"

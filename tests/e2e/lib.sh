@@ -15,6 +15,8 @@
 #   E2E_PACK       the native velmor-pack
 #   E2E_SOURCE     the source tree
 #   E2E_ARTIFACTS  where failures leave their evidence
+#   VELMOR_STEP_HEADERS  the step headers of the engine's runs, which the
+#                  native build writes (step_headers.env): H_COPY_FILES etc.
 set -euo pipefail
 
 # Each test runs in a network namespace of its own where root may make one:
@@ -31,6 +33,13 @@ E2E_WIN_BUILD=${E2E_WIN_BUILD:-$E2E_SOURCE/build/win64}
 E2E_PACK=${E2E_PACK:-$E2E_SOURCE/build/native/tools/velmor-pack/velmor-pack}
 E2E_ARTIFACTS=${E2E_ARTIFACTS:-${TMPDIR:-/tmp}/velmor-e2e-artifacts}
 export E2E_SOURCE E2E_WIN_BUILD E2E_PACK
+
+# A test expects a step's header by its name ("$H_INSTALL_DB_SERVICE"),
+# never by its text and number.
+VELMOR_STEP_HEADERS=${VELMOR_STEP_HEADERS:-$E2E_SOURCE/build/native/step_headers.env}
+[ -f "$VELMOR_STEP_HEADERS" ] ||
+  { echo "missing: $VELMOR_STEP_HEADERS (build the native target step_headers)" >&2; exit 1; }
+source "$VELMOR_STEP_HEADERS"
 
 # Programs are started through the loader of their own width, never
 # through Debian's "wine" launcher, which prefers the 32-bit loader when
@@ -295,12 +304,30 @@ expect_file() { [ -f "$1" ] || fail "missing file: $1"; }
 expect_no_path() { [ ! -e "$1" ] || fail "should not exist: $1"; }
 expect_same() { cmp -s "$1" "$2" || fail "$2 differs from $1"; }
 
+# Standard input with each line "{H_NAME}" replaced by the step header
+# H_NAME; an unknown name fails.
+with_step_headers() {
+  local line name
+  while IFS= read -r line || [ -n "$line" ]; do
+    if [[ $line =~ ^\{(H_[A-Z_]+)\}$ ]]; then
+      name=${BASH_REMATCH[1]}
+      [ -n "${!name+set}" ] || { echo "no step header $name in $VELMOR_STEP_HEADERS" >&2; return 1; }
+      line=${!name}
+    fi
+    printf '%s\n' "$line"
+  done
+}
+
+# TEXT as an extended regular expression that matches just that text.
+ere_literal() { sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$1"; }
+
 # Every line of standard input is found in FILE as a whole line, in this
-# order (other lines may come between). A line "~ ERE" matches a pattern.
-# A CR at the end of a line of FILE is not compared.
+# order (other lines may come between). A line "~ ERE" matches a pattern, a
+# line "{H_NAME}" is that step header. A CR at the end of a line of FILE is
+# not compared.
 expect_lines_in_order() {
   local file=$1
-  awk -v expected_file=/dev/stdin '
+  with_step_headers | awk -v expected_file=/dev/stdin '
     BEGIN { n = 0; while ((getline line < expected_file) > 0) want[++n] = line; i = 1 }
     { sub(/\r$/, "") }
     i <= n {

@@ -7,7 +7,7 @@ with_drive() { sed "s/{L}/$1/g; s/{l}/${1,,}/g"; }
 # The host folder behind a drive letter of the prefix.
 drive_root() { readlink -f "$WINEPREFIX/dosdevices/${1,,}:"; }
 
-# The log on screen: all fourteen steps with their chief lines, in order;
+# The log on screen: all the numbered steps with their chief lines, in order;
 # nothing failed; the password shown only as asterisks.
 check_new_install_log() {
   local memo=$1 L=$2
@@ -20,7 +20,7 @@ Hedef: {L}:\VelmorPay
 Mod: YENİ KURULUM
 ========================================
 
-[1/14] İşlemler durduruluyor...
+{H_STOP_PROCESSES}
   > net stop VelmorService
   > taskkill /F /IM VelmorServer.exe
   > taskkill /F /IM VelmorPay.exe
@@ -29,20 +29,20 @@ Mod: YENİ KURULUM
   > taskkill /F /IM node.exe
   > taskkill /F /IM VelmorServer.exe
   OK
-[2/14] Dosyalar kopyalanıyor...
+{H_COPY_FILES}
 ~ ^  Kaynak: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}$
   OK
-[3/14] Klasörler...
+{H_CREATE_FOLDERS}
   OK
-[4/14] my.ini...
+{H_WRITE_MY_INI}
   OK
-[5/14] db-config.json...
+{H_WRITE_DB_CONFIG}
   OK
-[6/14] MariaDB init...
+{H_INIT_DATABASE}
   mariadb-install-db.exe kullaniliyor...
   > mariadb-install-db.exe --datadir="{L}:\VelmorPay\Data" --password=***
   OK
-[7/14] ZuvevuVI servisi...
+{H_INSTALL_DB_SERVICE}
   > net stop ZuvevuVI
   > sc delete ZuvevuVI
   mariadbd --install...
@@ -55,23 +55,23 @@ Mod: YENİ KURULUM
   > sc query ZuvevuVI
   > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e "SET SESSION sql_mode = IF(LOWER(TRIM(TRAILING '/' FROM REPLACE(@@datadir, CHAR(92), '/'))) = '{l}:/velmorpay/data', @@sql_mode, 'VELMOR_BASKA_SUNUCU')"
   OK - ZuvevuVI çalışıyor
-[8/14] Firewall...
+{H_FIREWALL}
   > netsh advfirewall firewall delete rule name="ZuvevuVI"
   > netsh advfirewall firewall add rule name="ZuvevuVI" dir=in action=allow protocol=tcp localport=3307 remoteip=localsubnet profile=private,domain program="{L}:\VelmorPay\mariadb\bin\mariadbd.exe"
   OK - Port 3307
-[9/14] Veritabanı...
+{H_CREATE_DATABASE}
   > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e "CREATE DATABASE IF NOT EXISTS zuvevuvi CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;"
   SQL bulundu: {L}:\VelmorPay\scripts\init-database.sql
   Tablolar oluşturuluyor...
   > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** --database=zuvevuvi -e "SOURCE {L}:/VelmorPay/scripts/init-database.sql"
   OK
-[10/14] Demo urunler...
+{H_DEMO_DATA}
   > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** --database=zuvevuvi -e "SOURCE {L}:/VelmorPay/scripts/transfer-demo.sql"
   OK
-[11/14] Uzak erişim...
+{H_REMOTE_ACCESS}
   > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e "SOURCE {L}:/VelmorPay/mariadb/setup-remote.sql"
   OK
-[12/14] VelmorSync...
+{H_SYNC_SERVICE}
   Eski servis durduruluyor...
   > net stop VelmorService
   VelmorServer.exe zorla kapatılıyor...
@@ -86,12 +86,12 @@ Mod: YENİ KURULUM
   > netsh advfirewall firewall add rule name="VelmorSync" dir=in action=allow protocol=tcp localport=3001 remoteip=localsubnet profile=private,domain program="{L}:\VelmorPay\VelmorServis\VelmorServer.exe"
   > sc query VelmorService
   OK - VelmorSync çalışıyor, Port 3001
-[13/14] Kısayollar...
+{H_SHORTCUTS}
   Desktop yolu: C:\users\Public\Desktop
   VelmorPay.lnk OK
   Baskio.lnk OK
   OK
-[14/14] Program Ekle/Kaldır kaydı...
+{H_UNINSTALL_ENTRY}
   Uninstaller EXE OK: {L}:\VelmorPay\Uninstall VelmorPay.exe
   Registry OK
   OK
@@ -100,7 +100,8 @@ Mod: YENİ KURULUM
 KURULUM BAŞARIYLA TAMAMLANDI
 ========================================
 EOF
-  [ "$(grep -c '^\[[0-9]*/14\] ' "$memo")" = 14 ] || fail "the log does not hold exactly fourteen step headers"
+  [ "$(grep -cE '^\[[0-9]+/[0-9]+\] ' "$memo")" = "$NEW_INSTALL_HEADER_COUNT" ] ||
+    fail "the log does not hold exactly $NEW_INSTALL_HEADER_COUNT numbered step headers"
   [ "$(tail -n 1 "$memo")" = "========================================" ] || fail "the log goes on after its closing banner"
   expect_no_line_matching "$memo" '^!!! HATA'
   expect_no_line_matching "$memo" "$PASSWORD"

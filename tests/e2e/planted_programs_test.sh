@@ -46,11 +46,11 @@ expect-text btnNext "Bitir"
 EOF2
 memo_text > "$WORK/memo.txt"
 expect_lines_in_order "$WORK/memo.txt" <<'EOF2'
-[7/14] ZuvevuVI servisi...
+{H_INSTALL_DB_SERVICE}
   > net start ZuvevuVI
   > sc query ZuvevuVI
   OK - ZuvevuVI çalışıyor
-[12/14] VelmorSync...
+{H_SYNC_SERVICE}
   > net start VelmorService
   > sc query VelmorService
   OK - VelmorSync çalışıyor, Port 3001

@@ -100,7 +100,7 @@ Mod: DOSYA GÜNCELLEME (sadece app.asar)
   > taskkill /F /IM electron.exe
   > taskkill /F /IM node.exe
   OK
-[2/14] Dosyalar kopyalanıyor...
+{H_COPY_FILES}
   [GUNCELLEME] app.asar kopyalaniyor...
   Yeni app.asar kopyalandı
   app.asar doğrulandı (3072 KB)
@@ -112,7 +112,11 @@ Mod: DOSYA GÜNCELLEME (sadece app.asar)
 DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI
 ========================================
 EOF
-expect_no_line_matching "$WORK/memo.txt" '^\[(1|[3-9]|1[0-4])/14\]|^  > (net|sc) '
+# Of the numbered steps the file update runs only the copying one.
+if grep -E '^\[[0-9]+/[0-9]+\] ' "$WORK/memo.txt" | grep -vxF "$H_COPY_FILES" >&2; then
+  fail "the file update ran another numbered step"
+fi
+expect_no_line_matching "$WORK/memo.txt" '^  > (net|sc) '
 
 expect_same "$WORK/new/resources/app.asar" "$installed/resources/app.asar"
 expect_same "$WORK/new/resources/app.asar.unpacked/build/Release/printer.node" \

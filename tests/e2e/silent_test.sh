@@ -83,20 +83,20 @@ Payload çıkartılıyor...
 ~ ^Payload OK: C:\\users\\[^\\]+\\Temp\\VelmorPaySetup_[0-9]{14}_[0-9a-f]{16}$
 Hedef: C:\Kasa\VelmorPay
 Mod: YENİ KURULUM
-[1/14] İşlemler durduruluyor...
-[2/14] Dosyalar kopyalanıyor...
-[6/14] MariaDB init...
+{H_STOP_PROCESSES}
+{H_COPY_FILES}
+{H_INIT_DATABASE}
   > mariadb-install-db.exe --datadir="C:\Kasa\VelmorPay\Data" --password=***
-[7/14] ZuvevuVI servisi...
-[9/14] Veritabanı...
-[11/14] Uzak erişim...
-[13/14] Kısayollar...
-[14/14] Program Ekle/Kaldır kaydı...
+{H_INSTALL_DB_SERVICE}
+{H_CREATE_DATABASE}
+{H_REMOTE_ACCESS}
+{H_SHORTCUTS}
+{H_UNINSTALL_ENTRY}
 KURULUM BAŞARIYLA TAMAMLANDI
 ========================================
 Çıkış kodu: 0
 EOF
-expect_no_line_matching "$logs/install.log" "^\\[10/14\\]|^\\[12/14\\]|^!!! |$PASSWORD"
+expect_no_line_matching "$logs/install.log" "^($(ere_literal "$H_DEMO_DATA")|$(ere_literal "$H_SYNC_SERVICE"))|^!!! |$PASSWORD"
 expect_file "$C/Kasa/VelmorPay/VelmorPay.exe"
 expect_file "$C/Kasa/VelmorPay/mariadb/my.ini"
 expect_no_path "$C/VelmorPay"

@@ -65,7 +65,7 @@ EOF
 expect_lines_in_order "$C/logs/install.log" <<'EOF'
 Hedef: C:\VelmorPay
 Mod: YENİ KURULUM
-[14/14] Program Ekle/Kaldır kaydı...
+{H_UNINSTALL_ENTRY}
   Uninstaller EXE OK: C:\VelmorPay\Uninstall VelmorPay.exe
 KURULUM BAŞARIYLA TAMAMLANDI
 Çıkış kodu: 0
@@ -151,11 +151,11 @@ Mod: YENİ KURULUM
 ========================================
 
 Önceki kurulumun veritabanı korunuyor: C:\VelmorPay\Data
-[1/14] İşlemler durduruluyor...
-[6/14] MariaDB init...
+{H_STOP_PROCESSES}
+{H_INIT_DATABASE}
   Data\mysql mevcut - atlaniyor
-[7/14] ZuvevuVI servisi...
-[14/14] Program Ekle/Kaldır kaydı...
+{H_INSTALL_DB_SERVICE}
+{H_UNINSTALL_ENTRY}
   Uninstaller EXE OK: C:\VelmorPay\Uninstall VelmorPay.exe
 KURULUM BAŞARIYLA TAMAMLANDI
 Çıkış kodu: 0

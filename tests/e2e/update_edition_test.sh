@@ -68,7 +68,7 @@ Mod: TAM GÜNCELLEME
   > taskkill /F /IM node.exe
   > taskkill /F /IM VelmorServer.exe
   OK
-[2/14] Dosyalar kopyalanıyor...
+{H_COPY_FILES}
   [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...
   Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json
   OK
@@ -77,7 +77,7 @@ Mod: TAM GÜNCELLEME
   > VelmorServer.exe /install
   > net start VelmorService
   OK
-[13/14] Kısayollar...
+{H_SHORTCUTS}
   Desktop yolu: C:\users\Public\Desktop
   VelmorPay.lnk OK
   Baskio.lnk OK
@@ -148,7 +148,7 @@ memo_text > "$WORK/memo-file.txt"
 expect_lines_in_order "$WORK/memo-file.txt" <<'EOF'
 Mod: DOSYA GÜNCELLEME (sadece app.asar)
 [DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...
-[2/14] Dosyalar kopyalanıyor...
+{H_COPY_FILES}
   [GUNCELLEME] app.asar kopyalaniyor...
   Yeni app.asar kopyalandı
   app.asar doğrulandı (3072 KB)
@@ -157,7 +157,8 @@ Mod: DOSYA GÜNCELLEME (sadece app.asar)
   OK
 DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI
 EOF
-expect_no_line_matching "$WORK/memo-file.txt" '^  > (net|sc) |VelmorServer.exe /install|^\[13/14\]'
+expect_no_line_matching "$WORK/memo-file.txt" \
+  "^  > (net|sc) |VelmorServer.exe /install|^$(ere_literal "$H_SHORTCUTS")"
 expect_same "$WORK/v322/resources/app.asar" "$installed/resources/app.asar"
 expect_same "$WORK/v321/resources/app.asar" "$installed/resources/old_app.asar"
 expect_same "$WORK/v321/resources/app.asar.unpacked/build/Release/printer.node" \

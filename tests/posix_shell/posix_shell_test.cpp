@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/uStepPlan.h"
 #include "engine_harness.h"
 #include "platform/posix_platform.h"
 #include "platform/shell_impl.h"
@@ -133,9 +134,10 @@ TEST_F(PosixShell, TheEngineStepsWriteLinksAndTheUninstallEntry) {
   EngineTestPeer(engine).StepShortcuts();
   EngineTestPeer(engine).StepUninstallEntry();
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "[13/14] Kısayollar...", "  Desktop yolu: C:\\Users\\Public\\Desktop",
-                       "  VelmorPay.lnk OK", "  Baskio.lnk OK", "  OK",
-                       "[14/14] Program Ekle/Kaldır kaydı...",
+                       StepHeaderLine(TStepId::kShortcuts),
+                       "  Desktop yolu: C:\\Users\\Public\\Desktop", "  VelmorPay.lnk OK",
+                       "  Baskio.lnk OK", "  OK",
+                       StepHeaderLine(TStepId::kUninstallEntry),
                        "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                        "  Registry OK", "  OK"}));
   EXPECT_EQ(Read(root_ + "/c/Users/Public/Desktop/Baskio.lnk"),
@@ -161,7 +163,7 @@ TEST_F(PosixShell, WithoutARegistryFolderTheStepWarnsAndEndsOk) {
   engine.SetInstallDir("C:\\VelmorPay");
   EngineTestPeer(engine).StepUninstallEntry();
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "[14/14] Program Ekle/Kaldır kaydı...",
+                       StepHeaderLine(TStepId::kUninstallEntry),
                        "  ! Uninstaller EXE bulunamadı: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                        "  ! Registry anahtarı açılamadı", "  OK"}));
 }

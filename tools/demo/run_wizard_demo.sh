@@ -14,6 +14,7 @@ SHOTS=$NATIVE_BUILD/demo-screenshots
 
 export E2E_WIN_BUILD=$WIN_BUILD E2E_SOURCE=$ROOT E2E_PACK=$NATIVE_BUILD/tools/velmor-pack/velmor-pack
 export E2E_ARTIFACTS=$NATIVE_BUILD/demo-artifacts
+export VELMOR_STEP_HEADERS=$NATIVE_BUILD/step_headers.env
 
 # On a desktop: the wizard, for a person to click through.
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "${VELMOR_DEMO_HEADLESS:-}" ]; then
@@ -50,9 +51,9 @@ wait cbDrive visible 10000
 wait btnNext enabled 10000
 EOF
 shot 2-settings
-drive <<'EOF'
+drive <<EOF
 click btnNext
-wait-contains memoLog "[7/14]" 600000
+wait-contains memoLog $(driver_word "$H_INSTALL_DB_SERVICE") 600000
 EOF
 shot 3-install
 drive <<'EOF'

@@ -23,9 +23,15 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..",
+                                "step_headers"))
+import step_headers  # noqa: E402
+
 PASSWORD = "Kasa-Test_77"
 PORT = 3307
 REMOTE_HOSTS = ["%", "192.168.%", "10.%", "172.%"]
+# The step headers of the engine's runs, from the build (VELMOR_STEP_HEADERS).
+H = step_headers.read()
 
 MY_INI = (b"[mysqld]\r\ndatadir=D:/VelmorPay/Data\r\nport=3307\r\nbind-address=0.0.0.0\r\n"
           b"character-set-server=utf8mb4\r\ncollation-server=utf8mb4_turkish_ci\r\n"
@@ -207,11 +213,11 @@ class NewInstallation(unittest.TestCase):
         at = log.index("  8sn bekleniyor...")
         self.assertEqual(log[at + 1], "  > sc query ZuvevuVI")
         self.assertLess(self.first_times[at + 1] - self.first_times[at], 8.0)
-        self.assertIn("[9/14] Veritabanı...", log)
+        self.assertIn(H["H_CREATE_DATABASE"], log)
         self.assertNotIn("oluşturulamadı", "\n".join(log))
         # No pause after the clients: from the schema's client to the next
         # step no second is lost.
-        demo = log.index("[10/14] Demo urunler...")
+        demo = log.index(H["H_DEMO_DATA"])
         schema = log.index("  Tablolar oluşturuluyor...")
         self.assertLess(self.first_times[demo] - self.first_times[schema], 5.0)
 
@@ -305,12 +311,12 @@ class NewInstallation(unittest.TestCase):
         code, log, err = self.inst.run([ARGS.new_install, "D:\\VelmorPay", "C:\\src", PASSWORD])
         self.assertTrue(finished_well(code, err), "\n".join(log) + err)
         self.assertIn("Mod: YENİ KURULUM", log)
-        init = log.index("[6/14] MariaDB init...")
+        init = log.index(H["H_INIT_DATABASE"])
         self.assertEqual(log[init + 1:init + 3],
-                         ["  Data\\mysql mevcut - atlaniyor", "[7/14] ZuvevuVI servisi..."])
-        tables = log.index("[9/14] Veritabanı...")
+                         ["  Data\\mysql mevcut - atlaniyor", H["H_INSTALL_DB_SERVICE"]])
+        tables = log.index(H["H_CREATE_DATABASE"])
         self.assertEqual(log[tables + 1:tables + 3],
-                         ["  Tablolar zaten mevcut - atlanıyor", "[10/14] Demo urunler..."])
+                         ["  Tablolar zaten mevcut - atlanıyor", H["H_DEMO_DATA"]])
         self.assertIn("  OK - ZuvevuVI çalışıyor", log)
         self.assertEqual(sql("SELECT COUNT(*) FROM urunler", "zuvevuvi"), [["3"]])
         self.assertEqual(sql("SELECT urun_adi FROM urunler WHERE barkod = '8690000000024'",

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/uStepPlan.h"
 #include "engine_harness.h"
 #include "platform/posix_platform.h"
 
@@ -124,8 +125,8 @@ class SyncStep : public ::testing::Test {
 };
 
 const Lines kStopPart = {
-    "[12/14] VelmorSync...",          "  Eski servis durduruluyor...",
-    "  > net stop VelmorService",     "  VelmorServer.exe zorla kapatılıyor...",
+    StepHeaderLine(TStepId::kSyncService), "  Eski servis durduruluyor...",
+    "  > net stop VelmorService",          "  VelmorServer.exe zorla kapatılıyor...",
     "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorServer.exe",
     "  > sc delete VelmorService",
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+#include "engine/uStepPlan.h"
 #include "engine_harness.h"
 #include "win32_read_back.h"
 
@@ -41,8 +42,9 @@ TEST(EngineOnWindows, ShortcutsOnTheDesktopPointAtThePrograms) {
   // An older file of that name is replaced.
   WriteTestFile(desktop + "\\VelmorPay.lnk", "old");
   EngineTestPeer(s.engine).StepShortcuts();
-  EXPECT_EQ(s.lines, (std::vector<std::string>{"[13/14] Kısayollar...", "  Desktop yolu: " + desktop,
-                                               "  VelmorPay.lnk OK", "  Baskio.lnk OK", "  OK"}));
+  EXPECT_EQ(s.lines, (std::vector<std::string>{StepHeaderLine(TStepId::kShortcuts),
+                                               "  Desktop yolu: " + desktop, "  VelmorPay.lnk OK",
+                                               "  Baskio.lnk OK", "  OK"}));
 
   CoInitialize(nullptr);
   for (const char* name : {"VelmorPay", "Baskio"}) {
@@ -71,7 +73,7 @@ TEST(EngineOnWindows, TheUninstallEntryHasItsValuesInThe32BitView) {
   SystemEngine s;
   EngineTestPeer(s.engine).StepUninstallEntry();
   EXPECT_EQ(s.lines,
-            (std::vector<std::string>{"[14/14] Program Ekle/Kaldır kaydı...",
+            (std::vector<std::string>{StepHeaderLine(TStepId::kUninstallEntry),
                                       "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                                       "  Registry OK", "  OK"}));
 
