@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/setup_options.h"
 #include "engine/uInstallerName.h"
 #include "engine/uStepPlan.h"
 #include "engine/uWaits.h"
@@ -82,16 +83,10 @@ class TSetupEngine {
   // update may work on, and what the start of its run puts back.
   bool HasInstallation() const;
 
-  bool OptDemoData() const { return FOptDemoData; }
-  void SetOptDemoData(bool v) { FOptDemoData = v; }
-  bool OptDesktopShortcut() const { return FOptDesktopShortcut; }
-  void SetOptDesktopShortcut(bool v) { FOptDesktopShortcut = v; }
-  bool OptFirewall() const { return FOptFirewall; }
-  void SetOptFirewall(bool v) { FOptFirewall = v; }
-  bool OptRemoteAccess() const { return FOptRemoteAccess; }
-  void SetOptRemoteAccess(bool v) { FOptRemoteAccess = v; }
-  bool OptVelmorSync() const { return FOptVelmorSync; }
-  void SetOptVelmorSync(bool v) { FOptVelmorSync = v; }
+  // The options of the run (setup_options), each at its default until set.
+  const TSetupOptions& Options() const { return FOptions; }
+  void SetOptions(const TSetupOptions& options) { FOptions = options; }
+  void SetOption(TOptionId id, bool on) { FOptions.Set(id, on); }
 
   void SetOnLog(TLogEvent handler) { FOnLog = std::move(handler); }
   void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
@@ -325,11 +320,7 @@ class TSetupEngine {
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};
   std::thread FThread;
-  bool FOptDemoData = true;
-  bool FOptDesktopShortcut = true;
-  bool FOptFirewall = true;
-  bool FOptRemoteAccess = true;
-  bool FOptVelmorSync = true;
+  TSetupOptions FOptions;
   TLogEvent FOnLog;
   TProgressEvent FOnProgress;
   TFinishedEvent FOnFinished;

@@ -105,30 +105,31 @@ void TfrmSetup::UpdateModeOptions() {
     // Demo products would go into the shop's real data.
     lblUpdateWarn->SetText(kWarnKeptData);
     lblUpdateWarn->SetVisible(true);
-    chkDemoData->SetChecked(false);
-    chkDemoData->SetEnabled(false);
+    OptionBox(TOptionId::kDemoData)->SetChecked(false);
+    OptionBox(TOptionId::kDemoData)->SetEnabled(false);
     return;
   }
   if (!FEngine->IsUpdateInstall()) {
     lblUpdateWarn->SetVisible(false);
-    chkDemoData->SetChecked(true);
-    chkDemoData->SetEnabled(true);
+    OptionBox(TOptionId::kDemoData)->SetChecked(true);
+    OptionBox(TOptionId::kDemoData)->SetEnabled(true);
     return;
   }
   if (!FIsUpdateExe) lblUpdateWarn->SetText(kWarnFoundInstall);
   else lblUpdateWarn->SetText(FEngine->IsFullUpdate() ? kWarnFullUpdate : kWarnFileUpdate);
   lblUpdateWarn->SetVisible(true);
-  chkDemoData->SetChecked(false);
-  chkDemoData->SetEnabled(false);
+  OptionBox(TOptionId::kDemoData)->SetChecked(false);
+  OptionBox(TOptionId::kDemoData)->SetEnabled(false);
   if (!FIsUpdateExe) return;
-  for (ui::TCheckBox* box : {chkDemoData, chkFirewall, chkRemoteAccess, chkVelmorSync}) {
-    box->SetVisible(false);
+  for (TOptionId id : {TOptionId::kDemoData, TOptionId::kFirewall, TOptionId::kRemoteAccess,
+                       TOptionId::kVelmorSync}) {
+    OptionBox(id)->SetVisible(false);
   }
   if (FEngine->IsFullUpdate()) {
-    chkDesktopShortcut->SetVisible(true);
-    chkDesktopShortcut->SetChecked(true);
+    OptionBox(TOptionId::kDesktopShortcut)->SetVisible(true);
+    OptionBox(TOptionId::kDesktopShortcut)->SetChecked(true);
   } else {
-    chkDesktopShortcut->SetVisible(false);
+    OptionBox(TOptionId::kDesktopShortcut)->SetVisible(false);
   }
   lblOptionsCaption->SetText("Güncelleme Seçenekleri");
   lblSettingsTitle->SetText("Güncelleme Ayarları");

@@ -78,11 +78,11 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
 TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   EngineHarness h;
   PrepareNewInstall(h);
-  h.engine.SetOptDemoData(false);
-  h.engine.SetOptDesktopShortcut(false);
-  h.engine.SetOptFirewall(false);
-  h.engine.SetOptRemoteAccess(false);
-  h.engine.SetOptVelmorSync(false);
+  h.engine.SetOption(TOptionId::kDemoData, false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
+  h.engine.SetOption(TOptionId::kFirewall, false);
+  h.engine.SetOption(TOptionId::kRemoteAccess, false);
+  h.engine.SetOption(TOptionId::kVelmorSync, false);
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40, 50, 66, 96, 100}));
@@ -122,8 +122,8 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
                  (c.remote ? ", remote" : ", no remote"));
     EngineHarness h;
     PrepareNewInstall(h);
-    h.engine.SetOptFirewall(c.firewall);
-    h.engine.SetOptRemoteAccess(c.remote);
+    h.engine.SetOption(TOptionId::kFirewall, c.firewall);
+    h.engine.SetOption(TOptionId::kRemoteAccess, c.remote);
     h.Run();
     ASSERT_TRUE(h.success) << h.error;
     Lines added;

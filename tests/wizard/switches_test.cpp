@@ -20,11 +20,11 @@ std::string Summary(const TSetupSwitches& s) {
   flag(s.suppress_boxes, "suppress");
   flag(s.help, "help");
   flag(s.no_restart, "norestart");
-  flag(s.no_demo, "nodemo");
-  flag(s.no_shortcut, "noshortcut");
-  flag(s.no_firewall, "nofirewall");
-  flag(s.no_remote, "noremote");
-  flag(s.no_sync, "nosync");
+  flag(s.options.Clears(TOptionId::kDemoData), "nodemo");
+  flag(s.options.Clears(TOptionId::kDesktopShortcut), "noshortcut");
+  flag(s.options.Clears(TOptionId::kFirewall), "nofirewall");
+  flag(s.options.Clears(TOptionId::kRemoteAccess), "noremote");
+  flag(s.options.Clears(TOptionId::kVelmorSync), "nosync");
   flag(s.uninstall, "uninstall");
   flag(s.remove_data, "removedata");
   flag(s.allow_downgrade, "allowdowngrade");

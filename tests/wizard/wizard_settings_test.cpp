@@ -98,11 +98,12 @@ void ExpectPage(TfrmSetup& f, const PageState& s) {
   if (s.warn_visible) {
     EXPECT_EQ(f.lblUpdateWarn->Text(), s.warn);
   }
-  EXPECT_EQ(f.chkDemoData->Checked(), s.demo_checked);
-  EXPECT_EQ(f.chkDemoData->Enabled(), s.demo_enabled);
-  EXPECT_EQ(f.chkDemoData->Visible(), s.demo_visible);
-  EXPECT_EQ(f.chkDesktopShortcut->Visible(), s.shortcut_visible);
-  for (ui::TCheckBox* box : {f.chkFirewall, f.chkRemoteAccess, f.chkVelmorSync}) {
+  EXPECT_EQ(f.OptionBox(TOptionId::kDemoData)->Checked(), s.demo_checked);
+  EXPECT_EQ(f.OptionBox(TOptionId::kDemoData)->Enabled(), s.demo_enabled);
+  EXPECT_EQ(f.OptionBox(TOptionId::kDemoData)->Visible(), s.demo_visible);
+  EXPECT_EQ(f.OptionBox(TOptionId::kDesktopShortcut)->Visible(), s.shortcut_visible);
+  for (TOptionId id : {TOptionId::kFirewall, TOptionId::kRemoteAccess, TOptionId::kVelmorSync}) {
+    ui::TCheckBox* box = f.OptionBox(id);
     EXPECT_EQ(box->Visible(), s.others_visible);
     EXPECT_TRUE(box->Checked());
   }
@@ -137,7 +138,7 @@ TEST(WizardModeOptions, PageFollowsTheModeInItsFourCases) {
     if (c.installed) h.fake.AddFile("D:\\VelmorPay\\VelmorPay.exe");
     TfrmSetup& f = h.Create(c.exe);
     ExpectPage(f, c.page);
-    EXPECT_TRUE(f.chkDesktopShortcut->Checked());
+    EXPECT_TRUE(f.OptionBox(TOptionId::kDesktopShortcut)->Checked());
   }
 }
 
@@ -149,27 +150,28 @@ TEST(WizardModeOptions, ChangingTheDriveAdaptsThePageAgain) {
   TfrmSetup& f = h.Create();
   h.ToSettings();
   EXPECT_TRUE(f.Engine()->IsUpdateInstall());
-  EXPECT_FALSE(f.chkDemoData->Enabled());
+  EXPECT_FALSE(f.OptionBox(TOptionId::kDemoData)->Enabled());
   f.cbDrive->UserSelect(0);  // C: holds no installation
   EXPECT_FALSE(f.Engine()->IsUpdateInstall());
   EXPECT_FALSE(f.lblUpdateWarn->Visible());
-  EXPECT_TRUE(f.chkDemoData->Checked());
-  EXPECT_TRUE(f.chkDemoData->Enabled());
-  f.chkDemoData->Click();  // the user unchecks it
-  EXPECT_FALSE(f.chkDemoData->Checked());
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Checked());
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Enabled());
+  f.OptionBox(TOptionId::kDemoData)->Click();  // the user unchecks it
+  EXPECT_FALSE(f.OptionBox(TOptionId::kDemoData)->Checked());
   f.cbDrive->UserSelect(1);
   f.cbDrive->UserSelect(0);
-  EXPECT_TRUE(f.chkDemoData->Checked());  // checked again on every new-install drive
+  // Checked again on every new-install drive.
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Checked());
 
   // In a full update, every change of drive checks the shortcut option again.
   WizardHarness u;
   u.fake.drives = {{'C', {DriveType::kFixed, kMiB}}, {'D', {DriveType::kFixed, kMiB}}};
   TfrmSetup& g = u.Create("VelmorPayUpdate.exe");
   u.ToSettings();
-  g.chkDesktopShortcut->Click();
-  EXPECT_FALSE(g.chkDesktopShortcut->Checked());
+  g.OptionBox(TOptionId::kDesktopShortcut)->Click();
+  EXPECT_FALSE(g.OptionBox(TOptionId::kDesktopShortcut)->Checked());
   g.cbDrive->UserSelect(0);
-  EXPECT_TRUE(g.chkDesktopShortcut->Checked());
+  EXPECT_TRUE(g.OptionBox(TOptionId::kDesktopShortcut)->Checked());
   EXPECT_EQ(g.btnNext->Text(), "Güncelle!");
 }
 

@@ -97,11 +97,11 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   TSetupEngine& e = *f.Engine();
   EXPECT_EQ(e.InstallDir(), "C:\\Kasa\\VelmorPay");
   EXPECT_FALSE(e.IsUpdateInstall());
-  EXPECT_FALSE(e.OptDemoData());
-  EXPECT_TRUE(e.OptDesktopShortcut());
-  EXPECT_FALSE(e.OptFirewall());
-  EXPECT_TRUE(e.OptRemoteAccess());
-  EXPECT_FALSE(e.OptVelmorSync());
+  EXPECT_FALSE(e.Options().Get(TOptionId::kDemoData));
+  EXPECT_TRUE(e.Options().Get(TOptionId::kDesktopShortcut));
+  EXPECT_FALSE(e.Options().Get(TOptionId::kFirewall));
+  EXPECT_TRUE(e.Options().Get(TOptionId::kRemoteAccess));
+  EXPECT_FALSE(e.Options().Get(TOptionId::kVelmorSync));
   h.payload->Release();
   h.form.reset();
 
@@ -116,7 +116,7 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   TfrmSetup& g = u.Create();
   ASSERT_TRUE(g.IsInstalling());
   EXPECT_TRUE(g.Engine()->IsUpdateInstall());
-  EXPECT_FALSE(g.Engine()->OptDemoData());
+  EXPECT_FALSE(g.Engine()->Options().Get(TOptionId::kDemoData));
   EXPECT_TRUE(u.ui.boxes.empty());
   u.payload->Release();
 }
@@ -132,11 +132,11 @@ TEST(WizardUnattended, FolderAndOptionSwitchesPresetTheWizardToo) {
   EXPECT_EQ(f.Engine()->InstallDir(), "C:\\Kasa\\VelmorPay");
   EXPECT_EQ(f.lblDriveInfo->Text(), "C:\\Kasa\\VelmorPay");
   EXPECT_EQ(f.cbDrive->ItemIndex(), 0);
-  EXPECT_FALSE(f.chkVelmorSync->Checked());
-  EXPECT_TRUE(f.chkDemoData->Checked());
+  EXPECT_FALSE(f.OptionBox(TOptionId::kVelmorSync)->Checked());
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Checked());
   EXPECT_TRUE(f.chkRunApp->Checked());
   h.StartRun();
-  EXPECT_FALSE(f.Engine()->OptVelmorSync());
+  EXPECT_FALSE(f.Engine()->Options().Get(TOptionId::kVelmorSync));
 }
 
 TEST(WizardUnattended, RefusalsAtStartEndWithTheirExitCodes) {
