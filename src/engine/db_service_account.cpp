@@ -100,6 +100,15 @@ void TSetupEngine::RunDbServiceUnderOwnAccount() {
                    " yapılamadı, servis kaydı silindi: " + FPlatform.ErrorText(error));
 }
 
+// The step's gate: the registered database server is this installation's
+// and runs under another account than its own.
+bool TSetupEngine::DbServiceOnOtherAccount() const {
+  std::string previous, command_line;
+  if (!FPlatform.ReadServiceConfig(kDbServiceName, &previous, &command_line)) return false;
+  if (!IsInInstallDir(ServiceProgram(command_line))) return false;
+  return !SameTextAscii(previous, VirtualServiceAccount(kDbServiceName));
+}
+
 // The full update: an installation made by an earlier installer runs its
 // database server as LocalSystem. When the registered server is this
 // installation's, it goes under its own account (the folders got their
@@ -110,10 +119,7 @@ void TSetupEngine::RunDbServiceUnderOwnAccount() {
 void TSetupEngine::StepMoveDbServiceAccount() {
   std::string previous, command_line;
   if (!FPlatform.ReadServiceConfig(kDbServiceName, &previous, &command_line)) return;
-  if (!IsInInstallDir(ServiceProgram(command_line))) return;
   const std::string account = VirtualServiceAccount(kDbServiceName);
-  if (SameTextAscii(previous, account)) return;
-  StepHeader(TStepId::kMoveDbServiceAccount);
   uint32_t error = 0;
   if (!FPlatform.SetServiceAccount(kDbServiceName, account, &error)) {
     Log("  ! UYARI: " + std::string(kDbServiceName) + " servisinin hesabı değiştirilemedi: " +

@@ -55,7 +55,6 @@ void TSetupEngine::DeleteScript(const std::string& path) {
 // is on disk already. A client that fails at either ends the run: the
 // application cannot work without its database.
 void TSetupEngine::StepCreateDatabase() {
-  StepHeader(TStepId::kCreateDatabase);
   if (!FPlatform.FileExists(MariaBin(kDbClientImage))) throw SetupError("mariadb.exe bulunamadı!");
   std::string tables = DataDir() + "\\" + kDatabaseName + "\\users";
   if (FPlatform.FileExists(tables + ".frm") || FPlatform.FileExists(tables + ".ibd")) {
@@ -122,7 +121,6 @@ void TSetupEngine::ListDirForLog(const std::string& folder) {
 // product whose unique keys exist already is left alone. A failure is a
 // warning: the shop can enter its products itself.
 void TSetupEngine::StepDemoData() {
-  StepHeader(TStepId::kDemoData);
   std::string script = FInstallDir + "\\scripts\\transfer-demo.sql";
   FPlatform.CreateDirs(FInstallDir + "\\scripts");
   SaveTextLines(FPlatform, script,
@@ -159,7 +157,6 @@ void TSetupEngine::StepDemoData() {
 // Opens the root account to any host and to the private address ranges.
 // The script holds the password, so it is deleted as soon as it has run.
 void TSetupEngine::StepRemoteAccess() {
-  StepHeader(TStepId::kRemoteAccess);
   std::string script = MariaDir() + "\\setup-remote.sql";
   std::vector<std::string> lines;
   for (const char* host : {"%", "192.168.%", "10.%", "172.%"}) {

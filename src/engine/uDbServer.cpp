@@ -17,7 +17,6 @@
 namespace velmor {
 
 void TSetupEngine::StepCreateFolders() {
-  StepHeader(TStepId::kCreateFolders);
   // A folder that exists already is fine; a failure shows in a later step.
   // Each gets its access list (uFolderSecurity).
   ProtectInstallSubfolders(true);
@@ -29,7 +28,6 @@ void TSetupEngine::StepCreateFolders() {
 // interface only when the shop asked for remote access; otherwise on the
 // loopback address alone, so that nothing of the network reaches it.
 void TSetupEngine::StepWriteMyIni() {
-  StepHeader(TStepId::kWriteMyIni);
   SaveTextLines(FPlatform, MariaDir() + "\\my.ini",
                 {
                     "[mysqld]",
@@ -57,7 +55,6 @@ void TSetupEngine::StepWriteMyIni() {
 // The application's connection settings. The file holds the password, so
 // its content is never logged.
 void TSetupEngine::StepWriteDbConfig() {
-  StepHeader(TStepId::kWriteDbConfig);
   SaveTextLines(FPlatform, FInstallDir + "\\db-config.json",
                 {
                     "{",
@@ -81,7 +78,6 @@ void TSetupEngine::StepWriteDbConfig() {
 // shop's in Data): that one is cleared and made anew. Data\mysql of an
 // installation made before the mark existed counts as done.
 void TSetupEngine::StepInitMariaDB() {
-  StepHeader(TStepId::kInitDatabase);
   if (FPlatform.DirExists(DataDir() + "\\mysql")) {
     if (IsInitialisedMarked(FPlatform, FInstallDir) || !IsHalfMadeInit(FPlatform, FInstallDir)) {
       Log("  Data\\mysql mevcut - atlaniyor");
@@ -173,7 +169,6 @@ void TSetupEngine::ReportMissingInitTool() {
 // checks that it runs. A missing server program or a server that does not
 // run ends the run.
 void TSetupEngine::StepInstallDbService() {
-  StepHeader(TStepId::kInstallDbService);
   // From here the step registers and starts the server itself.
   FDbServerStopped = false;
   std::string server = MariaBin(kDbServerImage);
@@ -234,7 +229,6 @@ bool TSetupEngine::AnswersFromOurDataDir() {
 // listens on the network): without it an earlier installation's rule goes
 // and none is added.
 void TSetupEngine::StepFirewall() {
-  StepHeader(TStepId::kFirewall);
   RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
   if (!FOptions.Get(TOptionId::kRemoteAccess)) {
     Log("  OK - Port 3307 ağa kapalı (uzak erişim seçilmedi)");

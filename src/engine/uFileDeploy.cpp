@@ -69,20 +69,20 @@ uint64_t ListedSize(Platform& platform, const std::string& path) {
 }  // namespace
 
 void TSetupEngine::StepCopyFiles() {
-  StepHeader(TStepId::kCopyFiles);
   Log("  Kaynak: " + FSourceDir);
   FPlatform.CreateDirs(FInstallDir);
   std::string source_prefix = FSourceDir;
   if (source_prefix.empty() || source_prefix.back() != '\\') source_prefix += '\\';
 
-  if (FIsUpdate && FIsFullUpdate) {
-    Log("  [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...");
-    Log("  Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json");
-    CopyTopLevel(source_prefix, true);
-  } else if (FIsUpdate) {
-    CopyAppAsar(source_prefix);
-  } else {
-    CopyTopLevel(source_prefix, false);
+  switch (ModeRow(FMode).copy) {
+    case TCopyPolicy::kAllButProtected:
+      Log("  " + std::string(ModeRow(FMode).log_tag) + "Tüm dosyalar kopyalanıyor...");
+      Log("  Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json");
+      CopyTopLevel(source_prefix, true);
+      break;
+    case TCopyPolicy::kArchiveOnly: CopyAppAsar(source_prefix); break;
+    case TCopyPolicy::kAllButData: CopyTopLevel(source_prefix, false); break;
+    case TCopyPolicy::kNothing: break;
   }
   Log("  OK");
 }

@@ -140,7 +140,7 @@ void TSetupEngine::ProtectFolder(const std::string& dir, const char* sddl, bool 
 }
 
 // my.ini: the database service reads it, nobody but administrators changes
-// it. Written anew by step 4, after the folders got their lists.
+// it. Written anew by the my.ini step, after the folders got their lists.
 void TSetupEngine::ProtectServerConfig() {
   ProtectFolder(MariaDir() + "\\my.ini", ServerReadFileSddl().c_str(), false);
 }

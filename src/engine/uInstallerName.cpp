@@ -1,14 +1,13 @@
 #include "engine/uInstallerName.h"
 
+#include "engine/edition_table.h"
 #include "platform/winpath.h"
 
 namespace velmor {
 
 TInstallerName ReadInstallerName(const std::string& file_name) {
   TInstallerName name;
-  if (file_name.rfind("Uninstall", 0) == 0) name.edition = TEdition::kUninstall;
-  else if (file_name.find("DosyaUpdate") != std::string::npos) name.edition = TEdition::kFileUpdate;
-  else if (file_name.find("Update") != std::string::npos) name.edition = TEdition::kFullUpdate;
+  name.edition = EditionOfFileName(file_name);
 
   std::string stem = file_name;
   size_t dot = stem.rfind('.');

@@ -24,17 +24,10 @@ struct TInstallerName {
   // with a digit, as the sidebar has always shown it; empty otherwise. Not
   // checked further: see IsVersionNumber (platform/winpath.h).
   std::string version;
-
-  // Either of the two update editions.
-  bool IsUpdateEdition() const {
-    return edition == TEdition::kFullUpdate || edition == TEdition::kFileUpdate;
-  }
 };
 
-// Reads a file name (with its extension, without its folder). A name that
-// begins with "Uninstall" is the uninstall edition; one that contains
-// "DosyaUpdate" the file update, else one that contains "Update" the full
-// update. The searches are case-sensitive.
+// Reads a file name (with its extension, without its folder); the edition
+// table (edition_table) holds the part of the name that names each edition.
 TInstallerName ReadInstallerName(const std::string& file_name);
 
 // The version to record, and warnings for the log: a file name's version

@@ -43,7 +43,7 @@ void TSetupEngine::RunInstall() {
                                               : kBadPasswordInFile + FDbPasswordFile);
     }
 
-    const TModePlan& plan = CurrentPlan();
+    const TModePlan& plan = PlanOf(FMode, FRemoveData);
 
     Log(kRule);
     Log("VelmorPay Kurulum");
@@ -52,22 +52,12 @@ void TSetupEngine::RunInstall() {
     Log(kRule);
     Log("");
     if (!FDbPasswordFile.empty()) Log("Veritabanı şifresi dosyadan alındı: " + FDbPasswordFile);
-    if (FIsUpdate) RefuseWithoutInstallation();
-    if (FIsUpdate) RefuseDowngrade();
-    if (FIsUninstall) CheckRemovableFolder();
-    // A new installation registers both services anew: never those of an
-    // installation in another folder. Checked before anything is touched.
-    if (!FIsUpdate && !FIsUninstall) {
-      std::string refusal = OtherInstallationRefusal(FPlatform, FInstallDir);
-      if (!refusal.empty()) throw SetupError(refusal);
-    }
+    CheckBeforeRun();
     SecureInstallFolder(false);
-    if (!FIsUninstall) FinishInterruptedUpdate();
-    if (FIsUpdate && !HasInstalledApplication()) throw SetupError(NoInstallationMessage(FInstallDir));
+    FinishEarlierRun();
     if (FFoundKeptData) Log("Önceki kurulumun veritabanı korunuyor: " + DataDir());
 
     RunMode(plan);
-    if (FIsUpdate) RecordUpdatedVersion();
 
     Progress(100, plan.last_progress_text);
     Log("");
@@ -91,6 +81,38 @@ void TSetupEngine::RunInstall() {
   }
 }
 
+// What each run checks before anything is touched.
+void TSetupEngine::CheckBeforeRun() {
+  switch (FMode) {
+    case TRunMode::kNewInstall: {
+      // A new installation registers both services anew: never those of an
+      // installation in another folder.
+      std::string refusal = OtherInstallationRefusal(FPlatform, FInstallDir);
+      if (!refusal.empty()) throw SetupError(refusal);
+      return;
+    }
+    case TRunMode::kFullUpdate:
+    case TRunMode::kFileUpdate:
+      RefuseWithoutInstallation();
+      return RefuseDowngrade();
+    case TRunMode::kUninstall: return CheckRemovableFolder();
+  }
+}
+
+// Finishes what an update cut short left in the folder (the removal takes
+// the folder as it is); an update then needs the application back in place.
+void TSetupEngine::FinishEarlierRun() {
+  switch (FMode) {
+    case TRunMode::kNewInstall: return FinishInterruptedUpdate();
+    case TRunMode::kFullUpdate:
+    case TRunMode::kFileUpdate:
+      FinishInterruptedUpdate();
+      if (!HasInstalledApplication()) throw SetupError(NoInstallationMessage(FInstallDir));
+      return;
+    case TRunMode::kUninstall: return;
+  }
+}
+
 // An update only updates: where the application is not installed (and no
 // unfinished update may have moved it aside) nothing is done at all.
 void TSetupEngine::RefuseWithoutInstallation() {
@@ -110,29 +132,42 @@ std::string TSetupEngine::NoInstallationMessage(const std::string& dir) {
   return "Bu klasörde kurulu VelmorPay bulunamadı, güncelleme yapılmadı: " + dir;
 }
 
-// The plan of the mode DetectExistingInstall chose.
-const TModePlan& TSetupEngine::CurrentPlan() const {
-  if (FIsUninstall) return UninstallPlan(FRemoveData);
-  if (FIsUpdate && FIsFullUpdate) return FullUpdatePlan();
-  if (FIsUpdate) return FileUpdatePlan();
-  return NewInstallPlan();
-}
-
-// Runs the plan's steps. The updates are transactions, begun before the
-// first step and committed after the last; a new installation refuses to
-// start over an unfinished update, a removal starts only if not cancelled.
+// Runs the plan's steps, each opened by its header, between the run's
+// beginning and its end.
 void TSetupEngine::RunMode(const TModePlan& plan) {
-  if (FIsUninstall) CheckCancelled();
-  else if (!FIsUpdate) RefuseOverUnfinishedUpdate("kurulum başlatılmadı");
-  else BeginUpdate(FIsFullUpdate);
+  BeginRun();
   for (const TStepEntry& step : plan.steps) {
     if (!GateOpen(step.gate)) continue;
     if (step.progress >= 0) Progress(step.progress, step.progress_text);
-    RunStep(step.id);
+    RunStepWithHeader(step.id);
     if (step.then_check_cancel) CheckCancelled();
   }
-  if (FIsUpdate) CommitUpdate();
-  else if (!FIsUninstall) ClearInstallUnfinished();
+  EndRun();
+}
+
+// The updates are transactions, begun before the first step; a new
+// installation refuses to start over an unfinished update, a removal starts
+// only if not cancelled.
+void TSetupEngine::BeginRun() {
+  switch (FMode) {
+    case TRunMode::kNewInstall: return RefuseOverUnfinishedUpdate("kurulum başlatılmadı");
+    case TRunMode::kFullUpdate:
+    case TRunMode::kFileUpdate: return BeginUpdate(ModeRow(FMode).stops_sync_service);
+    case TRunMode::kUninstall: return CheckCancelled();
+  }
+}
+
+// An update is committed after its last step and records its version; a
+// new installation clears its unfinished mark.
+void TSetupEngine::EndRun() {
+  switch (FMode) {
+    case TRunMode::kNewInstall: return ClearInstallUnfinished();
+    case TRunMode::kFullUpdate:
+    case TRunMode::kFileUpdate:
+      CommitUpdate();
+      return RecordUpdatedVersion();
+    case TRunMode::kUninstall: return;
+  }
 }
 
 // Until its last step has ended, a new installation leaves a mark in its
@@ -160,8 +195,15 @@ bool TSetupEngine::GateOpen(TStepGate gate) const {
     case TStepGate::kVelmorSync:
     case TStepGate::kDesktopShortcut: return FOptions.Get(*OptionOfGate(gate));
     case TStepGate::kSyncProgramInstalled: return FPlatform.FileExists(SyncProgram());
+    case TStepGate::kDbServiceOnOtherAccount: return DbServiceOnOtherAccount();
   }
   return false;
+}
+
+void TSetupEngine::RunStepWithHeader(TStepId id) {
+  std::string header = StepHeaderLine(id);
+  if (!header.empty()) Log(header);
+  RunStep(id);
 }
 
 // The action of each step of the plans.
@@ -199,18 +241,13 @@ void TSetupEngine::RunStep(TStepId id) {
   }
 }
 
-// Writes the line that opens a step.
-void TSetupEngine::StepHeader(TStepId id) { Log(StepHeaderLine(id)); }
-
 void TSetupEngine::StepStopForFullUpdate() {
-  StepHeader(TStepId::kStopForFullUpdate);
   StopAllProcesses();
 }
 
 // The full update's copy replaced the sync service's program: the service
 // is registered anew and started.
 void TSetupEngine::StepRestartSyncService() {
-  StepHeader(TStepId::kRestartSyncService);
   DeleteSyncService(2000);
   RegisterSyncService(3000);
   StartSyncService(2000);
@@ -220,14 +257,12 @@ void TSetupEngine::StepRestartSyncService() {
 // The file update ends the application's programs only; the services run
 // on.
 void TSetupEngine::StepStopApplication() {
-  StepHeader(TStepId::kStopApplication);
   EndAppProcesses();
   WaitUntil(waits::AppGone(), 2000);
   Log("  OK");
 }
 
 void TSetupEngine::StepStopProcesses() {
-  StepHeader(TStepId::kStopProcesses);
   StopDbServerInTarget();
   StopAllProcesses();
 }
@@ -247,8 +282,8 @@ void TSetupEngine::StopDbServerInTarget() {
   WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
 }
 
-// A run that stopped the database server and failed before step 7 (which
-// registers and starts it anew) starts it again, so that the shop keeps the
+// A run that stopped the database server and failed before the database
+// service step (which registers and starts it anew) starts it again, so that the shop keeps the
 // server it had.
 void TSetupEngine::RestartStoppedDbServer() {
   if (!FDbServerStopped) return;

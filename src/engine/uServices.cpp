@@ -27,13 +27,12 @@ std::string BeforeLastBackslash(const std::string& path) {
 
 }  // namespace
 
-// Step 12: replaces the sync service by a freshly registered one, opens its
-// port in the firewall and checks that it runs. The old service is stopped,
+// The sync service step: replaces the sync service by a freshly registered
+// one, opens its port in the firewall and checks that it runs. The old service is stopped,
 // killed and deleted even when the program is missing. After each command
 // the step waits for what the command brings about, at most as long as it
 // once paused there.
 void TSetupEngine::StepSyncService() {
-  StepHeader(TStepId::kSyncService);
   Log("  Eski servis durduruluyor...");
   StopSyncService(2000);
 
@@ -116,10 +115,9 @@ void TSetupEngine::CreateShortcut(const std::string& target_path, const std::str
   link->Save(link_path);
 }
 
-// Step 13: the desktop shortcuts of the application and the printer agent.
+// The shortcuts step: the desktop shortcuts of the application and the printer agent.
 // COM is initialised on this thread for the step and released in any case.
 void TSetupEngine::StepShortcuts() {
-  StepHeader(TStepId::kShortcuts);
   const std::string desktop = GetDesktopPath();
   Log("  Desktop yolu: " + desktop);
   {
@@ -145,10 +143,9 @@ void TSetupEngine::PlaceShortcut(const std::string& name, const std::string& des
   }
 }
 
-// Step 14: the entry under which Windows lists the program among the
+// The uninstall entry step: the entry under which Windows lists the program among the
 // installed programs, in the 32-bit view of HKEY_LOCAL_MACHINE.
 void TSetupEngine::StepUninstallEntry() {
-  StepHeader(TStepId::kUninstallEntry);
   const std::string uninstaller = UninstallerPath();
   if (FPlatform.FileExists(uninstaller)) {
     Log("  Uninstaller EXE OK: " + uninstaller);

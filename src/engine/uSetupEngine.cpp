@@ -21,20 +21,17 @@ TSetupEngine::~TSetupEngine() {
 }
 
 void TSetupEngine::DetectExistingInstall() {
-  TEdition edition = ReadInstallerName(FileNamePart(FPlatform.ExePath())).edition;
-  FKeepPreviousArchive =
-      edition == TEdition::kFullUpdate || edition == TEdition::kFileUpdate;
-  FIsUninstall = FUninstallAsked || edition == TEdition::kUninstall;
-  FIsUpdate = !FIsUninstall && edition != TEdition::kSetup;
-  FIsFullUpdate = edition == TEdition::kFullUpdate && !FIsUninstall;
+  FEdition = FAskedEdition ? FAskedEdition
+                           : &EditionRow(ReadInstallerName(FileNamePart(FPlatform.ExePath())).edition);
+  FMode = FEdition->mode;
   FFoundKeptData = false;
-  if (FIsUninstall || FIsUpdate) return;
+  if (FEdition->mode_over_installation == FEdition->mode) return;
   // Only an earlier installation leaves the database's data folder behind;
   // without the application beside it (it was removed, the data kept) it is
   // a new installation that finds its old tables.
   bool has_data = FPlatform.DirExists(DataDir() + "\\" + kDatabaseName);
   bool has_app = HasInstallation();
-  FIsUpdate = has_data && has_app;
+  if (has_data && has_app) FMode = FEdition->mode_over_installation;
   // A new installation cut short made the database itself: it is made
   // anew, not kept from an earlier installation.
   FFoundKeptData = has_data && !has_app && !IsUnfinishedNewInstall(FPlatform, FInstallDir);

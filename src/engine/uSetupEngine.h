@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/edition_table.h"
 #include "engine/setup_options.h"
 #include "engine/uInstallerName.h"
 #include "engine/uStepPlan.h"
@@ -62,13 +63,13 @@ class TSetupEngine {
   void SetInstallDir(const std::string& dir) { FInstallDir = dir; }
   const std::string& SourceDir() const { return FSourceDir; }
   void SetSourceDir(const std::string& dir) { FSourceDir = dir; }
-  bool IsUpdateInstall() const { return FIsUpdate; }
-  bool IsFullUpdate() const { return FIsFullUpdate; }
-  // The run removes the installation (the uninstall edition, or any
-  // edition asked to with AskUninstall).
-  bool IsUninstall() const { return FIsUninstall; }
+  // The run DetectExistingInstall chose.
+  TRunMode Mode() const { return FMode; }
+  // The edition the run is made as: the file name's, or the uninstall
+  // edition when asked to with AskUninstall.
+  const TEditionRow& Edition() const { return *FEdition; }
   // Makes every later DetectExistingInstall choose the removal.
-  void AskUninstall() { FUninstallAsked = true; }
+  void AskUninstall() { FAskedEdition = &EditionRow(TEdition::kUninstall); }
   // A removal also deletes the Data folder: the database and all sales.
   bool RemoveData() const { return FRemoveData; }
   void SetRemoveData(bool v) { FRemoveData = v; }
@@ -111,20 +112,16 @@ class TSetupEngine {
   bool AllowDowngrade() const { return FAllowDowngrade; }
   void SetAllowDowngrade(bool v) { FAllowDowngrade = v; }
 
-  // Sets the mode from the running executable's file name first
-  // ("Uninstall...": removal, "DosyaUpdate": file update, "Update": full
-  // update) and from the target folder second (the application with its
-  // Data\zuvevuvi: file update; the data alone: a new installation that
-  // keeps it).
+  // Sets the mode from the edition first (the running executable's file
+  // name, see edition_table, or the removal AskUninstall asked for) and
+  // from the target folder second, for the setup edition: the application
+  // with its Data\zuvevuvi: file update; the data alone: a new installation
+  // that keeps it.
   void DetectExistingInstall();
   // Starts the worker thread and returns at once. Called once per engine.
   void Execute();
   // Asks the run to stop at its next cancellation check.
   void Cancel() { FCancelled.store(true); }
-  // The update edition (a file name with "Update") keeps the previous
-  // resources\app.asar and its unpacked folder as old_app.asar and
-  // old_app.asar.unpacked after an update. Set by DetectExistingInstall.
-  bool KeepsPreviousArchive() const { return FKeepPreviousArchive; }
   // Finishes what an update cut short left in InstallDir, before anything
   // else is done there: rolls back an update whose journal is still there
   // (the installer was killed or the machine lost power), and puts back an
@@ -184,11 +181,15 @@ class TSetupEngine {
 
   // Run driver: the mode's plan (uStepPlan), each step's action and header.
   void RunInstall();
-  const TModePlan& CurrentPlan() const;
+  void CheckBeforeRun();
+  void FinishEarlierRun();
   void RunMode(const TModePlan& plan);
+  void BeginRun();
+  void EndRun();
   bool GateOpen(TStepGate gate) const;
+  // Writes the step's header, then runs its action.
+  void RunStepWithHeader(TStepId id);
   void RunStep(TStepId id);
-  void StepHeader(TStepId id);
   void StepStopForFullUpdate();
   void StepRestartSyncService();
   void StepStopApplication();
@@ -241,6 +242,7 @@ class TSetupEngine {
   // update.
   void RunDbServiceUnderOwnAccount();
   void StepMoveDbServiceAccount();
+  bool DbServiceOnOtherAccount() const;
   // Reads a service's registration back (uServiceRegistration).
   void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();
@@ -302,20 +304,21 @@ class TSetupEngine {
   Platform& FPlatform;
   std::string FInstallDir;
   std::string FSourceDir;
-  bool FIsUpdate = false;
-  bool FIsFullUpdate = false;
-  bool FIsUninstall = false;
-  bool FUninstallAsked = false;
+  TRunMode FMode = TRunMode::kNewInstall;
+  const TEditionRow* FEdition = &EditionRow(TEdition::kSetup);
+  // The edition AskUninstall chose instead of the file name's; null: none.
+  const TEditionRow* FAskedEdition = nullptr;
   bool FRemoveData = false;
   bool FFoundKeptData = false;
-  bool FKeepPreviousArchive = false;
   // The update under way; none in a new installation and between runs.
   std::unique_ptr<TUpdateTransaction> FUpdate;
   // What the shop has to do about the last roll-back that stopped; given
   // with the refusal of a new update over it.
   std::string FRollBackAdvice;
-  // Step 1 of a new installation stopped a database server that runs from
-  // the target folder; step 7 starts it anew, a failure before that again.
+  // The first step of a new installation (stopping the processes) stopped a
+  // database server that runs from the target folder; the step that
+  // installs the database service starts it anew, a failure before that
+  // again.
   bool FDbServerStopped = false;
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};

@@ -7,9 +7,10 @@ namespace {
 using G = TStepGate;
 using S = TStepId;
 
+// The header a step opens with. A numbered header gets its number from the
+// step's place in the new installation's plan.
 struct THeader {
   TStepId id;
-  // Numbered steps are counted in this table's order.
   bool numbered;
   const char* text;
 };
@@ -43,7 +44,7 @@ const THeader kHeaders[] = {
     {S::kRemoveUninstallEntry, false, "[KALDIRMA] Program Ekle/Kaldır kaydı siliniyor..."},
 };
 
-// Fourteen steps; an unset option skips its progress report and its step.
+// An unset option skips its progress report and its step.
 const TStepEntry kNewInstallSteps[] = {
     {S::kStopProcesses, 2, "İşlemler durduruluyor...", G::kAlways, true},
     // The folder is made, secured and marked as an unfinished new
@@ -71,7 +72,7 @@ const TStepEntry kFullUpdateSteps[] = {
     {S::kMoveArchiveAside, 10, "Dosyalar kopyalanıyor..."},
     {S::kCopyFiles, -1, "", G::kAlways, true},
     // An earlier installation's database server leaves LocalSystem.
-    {S::kMoveDbServiceAccount},
+    {S::kMoveDbServiceAccount, -1, "", G::kDbServiceOnOtherAccount},
     {S::kRestartSyncService, 70, "VelmorSync yeniden başlatılıyor...", G::kSyncProgramInstalled},
     {S::kShortcuts, 85, "Kısayollar güncelleniyor...", G::kDesktopShortcut},
 };
@@ -115,18 +116,51 @@ const TModePlan& UninstallPlan(bool with_data) {
   return with_data ? kUninstallWithData : kUninstall;
 }
 
-std::string StepHeaderLine(TStepId id) {
-  int numbered_total = 0;
-  for (const THeader& header : kHeaders) numbered_total += header.numbered ? 1 : 0;
-  int number = 0;
-  for (const THeader& header : kHeaders) {
-    if (header.numbered) ++number;
-    if (header.id != id) continue;
-    if (!header.numbered) return header.text;
-    return "[" + std::to_string(number) + "/" + std::to_string(numbered_total) + "] " +
-           header.text;
+const TModePlan& PlanOf(TRunMode mode, bool remove_data) {
+  switch (mode) {
+    case TRunMode::kNewInstall: return kNewInstall;
+    case TRunMode::kFullUpdate: return kFullUpdate;
+    case TRunMode::kFileUpdate: return kFileUpdate;
+    case TRunMode::kUninstall: return UninstallPlan(remove_data);
   }
-  return std::string();
+  return kNewInstall;
+}
+
+bool PlanHasGate(const TModePlan& plan, TStepGate gate) {
+  for (const TStepEntry& step : plan.steps) {
+    if (step.gate == gate) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The header row of a step; null for an action without a header.
+const THeader* HeaderOf(TStepId id) {
+  for (const THeader& header : kHeaders) {
+    if (header.id == id) return &header;
+  }
+  return nullptr;
+}
+
+bool IsNumbered(TStepId id) {
+  const THeader* header = HeaderOf(id);
+  return header && header->numbered;
+}
+
+}  // namespace
+
+std::string StepHeaderLine(TStepId id) {
+  const THeader* header = HeaderOf(id);
+  if (!header) return std::string();
+  if (!header->numbered) return header->text;
+  int total = 0, number = 0;
+  for (const TStepEntry& step : kNewInstallSteps) {
+    if (!IsNumbered(step.id)) continue;
+    ++total;
+    if (step.id == id) number = total;
+  }
+  return "[" + std::to_string(number) + "/" + std::to_string(total) + "] " + header->text;
 }
 
 }  // namespace velmor

@@ -48,7 +48,6 @@ int DeletionRank(const std::string& name) {
 // The removal's first phase: the application and the services stop, so
 // that their files are free.
 void TSetupEngine::StepStopForRemoval() {
-  StepHeader(TStepId::kStopForRemoval);
   StopAllProcesses();
 }
 
@@ -74,7 +73,6 @@ void TSetupEngine::CheckRemovableFolder() {
 
 // The sync service first (it uses the database), then the database server.
 void TSetupEngine::RemoveServices() {
-  StepHeader(TStepId::kRemoveServices);
   bool ok = RemoveOwnService(kSyncServiceName);
   ok = RemoveOwnService(kDbServiceName) && ok;
   if (ok) Log("  OK");
@@ -113,7 +111,6 @@ bool TSetupEngine::RemoveOwnService(const std::string& service) {
 // The two rules the installation adds; a rule that is not there makes
 // netsh end with a non-zero code, which is only logged.
 void TSetupEngine::RemoveFirewallRules() {
-  StepHeader(TStepId::kRemoveFirewallRules);
   for (const char* rule : {kDbServiceName, kSyncFirewallRule}) {
     RunCmd(commands::DeleteFirewallRule(rule), 5000);
   }
@@ -123,7 +120,6 @@ void TSetupEngine::RemoveFirewallRules() {
 // The desktop's VelmorPay.lnk and Baskio.lnk, each only when it leads into
 // the installation folder (a shortcut of another installation stays).
 void TSetupEngine::RemoveShortcuts() {
-  StepHeader(TStepId::kRemoveShortcuts);
   const std::string desktop = GetDesktopPath();
   Log("  Desktop yolu: " + desktop);
   ComScope com(FPlatform);
@@ -147,7 +143,6 @@ void TSetupEngine::RemoveShortcuts() {
 // and the running uninstaller, which cannot delete its own file (it goes
 // after the run). The folder itself goes when nothing is left in it.
 void TSetupEngine::RemoveInstalledFiles() {
-  StepHeader(TStepId::kRemoveFiles);
   const std::string own = FPlatform.ExePath();
   std::vector<DirEntry> entries;
   size_t problems = FRemovalProblems.size();
@@ -189,7 +184,6 @@ void TSetupEngine::RemoveInstalledFiles() {
 
 // Last, so that a removal cut short before it finds the folder again.
 void TSetupEngine::RemoveUninstallEntry() {
-  StepHeader(TStepId::kRemoveUninstallEntry);
   uint32_t error = 0;
   if (!FPlatform.DeleteLocalMachineKey32(kUninstallKey, &error)) {
     throw SetupError("Program Ekle/Kaldır kaydı silinemedi: " + FPlatform.ErrorText(error));

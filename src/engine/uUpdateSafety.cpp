@@ -49,7 +49,7 @@ void TSetupEngine::RefuseOverUnfinishedUpdate(const std::string& what_not) {
 void TSetupEngine::MovePreviousArchiveAside() {
   std::string source = FSourceDir;
   if (source.empty() || source.back() != '\\') source += '\\';
-  if (!FKeepPreviousArchive || !FPlatform.FileExists(source + kAppArchivePath)) return;
+  if (!FEdition->keeps_previous_archive || !FPlatform.FileExists(source + kAppArchivePath)) return;
   const std::string archive = FInstallDir + "\\" + kAppArchivePath;
   const std::string previous = FInstallDir + "\\" + kPreviousArchivePath;
   uint32_t error = 0;

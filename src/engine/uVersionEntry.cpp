@@ -13,8 +13,7 @@ namespace velmor {
 // Runs after the update's last step; a registry problem is a warning only.
 void TSetupEngine::RecordUpdatedVersion() {
   if (!FPlatform.LocalMachineKeyExists32(kUninstallKey)) return;
-  Log(std::string(FIsFullUpdate ? "[TAM GÜNCELLEME] " : "[DOSYA GÜNCELLEME] ") +
-      "Program Ekle/Kaldır sürümü: " + FProductVersion);
+  Log(ModeRow(FMode).log_tag + std::string("Program Ekle/Kaldır sürümü: ") + FProductVersion);
   uint32_t error = 0;
   std::unique_ptr<RegistryKey> key = FPlatform.CreateLocalMachineKey32(kUninstallKey, &error);
   if (!key) {

@@ -19,15 +19,6 @@ using namespace ui;
 
 namespace {
 
-constexpr char kQuestionFoundInstall[] =
-    "GÜNCELLEME ALGILANDI!\r\n\r\nMevcut verileriniz korunacaktır.\r\n"
-    "Devam etmeden önce YEDEK ALMANIZ onerilir!\r\n\r\nDevam edilsin mi?";
-constexpr char kQuestionFullUpdate[] =
-    "TAM GÜNCELLEME YAPILACAK\r\n\r\nTüm uygulama dosyaları güncellenecek.\r\n"
-    "Veritabanınız ve ayarlarınz korunacaktır.\r\n\r\nDevam edilsin mi?";
-constexpr char kQuestionFileUpdate[] =
-    "GÜNCELLEME YAPILACAK\r\n\r\nSadece uygulama dosyaları güncellenecek.\r\n"
-    "Veritabanınız ve ayarlarınz korunacaktır.\r\n\r\nDevam edilsin mi?";
 constexpr char kMissingUpdateFiles[] = "HATA: Güncelleme dosyaları eksik";
 constexpr char kUpdateFailed[] = "Güncelleme Başarısız!";
 
@@ -40,13 +31,13 @@ void TfrmSetup::StartRun() {
     MessageBox(TMsgKind::kWarning, "Lütfen bir kurulum diski seçin!");
     return;
   }
-  if (FIsUpdateExe && !FEngine->HasInstallation()) {
+  if (FEngine->Edition().needs_installation && !FEngine->HasInstallation()) {
     MessageBox(TMsgKind::kError, TSetupEngine::NoInstallationMessage(FEngine->InstallDir()) +
                                      "\r\n\r\nGüncelleme kurulu bir VelmorPay gerektirir; önce "
                                      "VelmorPaySetup.exe ile kurun.");
     return;
   }
-  if (FEngine->IsUpdateInstall() && !ConfirmUpdate()) return;
+  if (UpdatesInstallation() && !ConfirmUpdate()) return;
   CopyOptionsToEngine();
   EnterState(TWizardStep::kRunning);
   StartExtractionThread();
@@ -54,10 +45,7 @@ void TfrmSetup::StartRun() {
 
 // The question before an update; true only for Yes.
 bool TfrmSetup::ConfirmUpdate() {
-  const char* text = !FIsUpdateExe                ? kQuestionFoundInstall
-                     : FEngine->IsFullUpdate()    ? kQuestionFullUpdate
-                                                  : kQuestionFileUpdate;
-  return MessageBox(TMsgKind::kConfirmation, text) == TMsgResult::kYes;
+  return MessageBox(TMsgKind::kConfirmation, EditionTexts().question) == TMsgResult::kYes;
 }
 
 // Hidden or disabled boxes pass their checked state all the same.
@@ -145,26 +133,29 @@ void TfrmSetup::ExtractionResult(const std::string& dir, const std::string& erro
   FExtractedDir = dir;
   FEngine->SetSourceDir(FExtractedDir);
   AddLog("Payload OK: " + FExtractedDir);
-  if (FIsUpdateExe && !ExtractedTreeIsComplete()) {
+  if (!ExtractedTreeIsComplete()) {
     ShowRunFailure(kMissingUpdateFiles, kUpdateFailed);
     return;
   }
   FEngine->Execute();
 }
 
-// The update edition's check of the extracted tree; logs what is missing.
+// The edition's check of the extracted tree; logs what is missing.
 bool TfrmSetup::ExtractedTreeIsComplete() {
   const std::string& src = FEngine->SourceDir();
   const std::string asar = src + "\\" + kAppArchivePath;
-  bool has_asar = FPlatform.FileExists(asar);
-  if (FEngine->IsFullUpdate()) {
-    if (FPlatform.FileExists(src + "\\" + kAppExeName) || has_asar) return true;
-    AddLog("!!! HATA: Güncelleme dosyaları bulunamadı");
-    return false;
+  switch (FEngine->Edition().tree_check) {
+    case TTreeCheck::kNone: return true;
+    case TTreeCheck::kAppOrArchive:
+      if (FPlatform.FileExists(src + "\\" + kAppExeName) || FPlatform.FileExists(asar)) return true;
+      AddLog("!!! HATA: Güncelleme dosyaları bulunamadı");
+      return false;
+    case TTreeCheck::kArchive:
+      if (FPlatform.FileExists(asar)) return true;
+      AddLog("!!! HATA: " + asar + " bulunamadı");
+      return false;
   }
-  if (has_asar) return true;
-  AddLog("!!! HATA: " + asar + " bulunamadı");
-  return false;
+  return true;
 }
 
 // D. On the worker thread: queue a copy of the line.
@@ -191,12 +182,13 @@ void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
   if (FState.closing) {
     // A removal cannot be cancelled once begun: one that fails failed.
     EnterState(TWizardStep::kEnded,
-               ok ? kExitSuccess : (FIsUninstallExe ? kExitFailed : kExitCancelled));
+               ok ? kExitSuccess
+                  : (ModeRow(FEngine->Mode()).can_cancel ? kExitCancelled : kExitFailed));
     Close();
     return;
   }
   if (!ok) {
-    ShowRunFailure("HATA: " + err, FIsUninstallExe ? "Kaldırma Başarısız!" : "Kurulum Basarısız!");
+    ShowRunFailure("HATA: " + err, EditionTexts().failure_title);
     return;
   }
   EnterState(TWizardStep::kFinished);
@@ -206,28 +198,15 @@ void TfrmSetup::ShowOutcome(bool ok, const std::string& err) {
 
 // The finish texts of the edition and the mode.
 void TfrmSetup::ShowSuccessTexts() {
-  if (FIsUninstallExe) {
+  if (IsUninstallExe()) {
     ShowUninstallSuccessTexts();
     return;
   }
-  const std::string& dir = FEngine->InstallDir();
+  const TEditionTexts& texts = EditionTexts();
   lblInstallTitle->SetFontColor(kGreen);
-  if (!FIsUpdateExe) {
-    lblInstallTitle->SetText("Kurulum Tamamlandı!");
-    lblFinishDesc->SetText("VelmorPay başarıyla kuruldu!\r\n\r\nKurulum klasörü: " + dir +
-                           "\r\nMariaDB servisi: ZuvevuVI (Port 3307)\r\nVeritabanı: zuvevuvi");
-    return;
-  }
-  lblInstallTitle->SetText("Güncelleme Tamamlandı!");
-  if (FEngine->IsFullUpdate()) {
-    lblFinishTitle->SetText("Tam Güncelleme Başarılı!");
-    lblFinishDesc->SetText("VelmorPay tam olarak güncellendi!\r\n\r\nKurulum klasörü: " + dir +
-                           "\r\nVersiyon: " + FVersionStr);
-  } else {
-    lblFinishTitle->SetText("Güncelleme Başarılı!");
-    lblFinishDesc->SetText("VelmorPay başarıyla güncellendi!\r\n\r\nKurulum klasörü: " + dir +
-                           "\r\nVersiyon: " + FVersionStr);
-  }
+  lblInstallTitle->SetText(texts.done_title);
+  if (texts.finish_title) lblFinishTitle->SetText(texts.finish_title);
+  lblFinishDesc->SetText(FillEditionText(texts.finish_desc, FEngine->InstallDir(), FVersionStr));
 }
 
 // F. The failure screen: red texts on the install page, then the failed

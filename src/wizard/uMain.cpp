@@ -73,11 +73,11 @@ void TfrmSetup::FormCreate() {
   FEngine->SetOnFinished([this](bool ok, const std::string& e) { OnEngineFinished(ok, e); });
   FPayload = FMakePayload();
   ReadEdition();
-  if (FIsUpdateExe) ApplyUpdateEditionTexts();
+  if (!IsUninstallExe()) ApplyEditionTexts();
   if (!FVersionStr.empty()) lblVersion->SetText("v" + FVersionStr);
   // The page area has no tabs: its pages are switched by EnterState only.
   FillDriveList();
-  if (FIsUninstallExe && !PrepareUninstall()) return;
+  if (IsUninstallExe() && !PrepareUninstall()) return;
   EnterState(TWizardStep::kWelcome);
   ApplySwitches();
 }
@@ -85,9 +85,7 @@ void TfrmSetup::FormCreate() {
 // The edition from the file name (or /UNINSTALL), the mode the engine
 // detects from it, and the version to record.
 void TfrmSetup::ReadEdition() {
-  FIsUninstallExe = FInstallerName.edition == TEdition::kUninstall || FSwitches.uninstall;
-  FIsUpdateExe = FInstallerName.IsUpdateEdition() && !FIsUninstallExe;
-  if (FIsUninstallExe) FEngine->AskUninstall();
+  if (FSwitches.uninstall) FEngine->AskUninstall();
   FEngine->SetAllowDowngrade(FSwitches.allow_downgrade);
   FEngine->SetDbPasswordFile(FSwitches.db_password_file);
   FEngine->DetectExistingInstall();
@@ -100,28 +98,45 @@ void TfrmSetup::ReadEdition() {
 // name's was left out or differs.
 void TfrmSetup::ChooseVersion(const std::string& name_version) {
   std::string payload_version =
-      FIsUninstallExe || !FPayload ? std::string() : FPayload->PayloadVersion();
+      IsUninstallExe() || !FPayload ? std::string() : FPayload->PayloadVersion();
   TVersionChoice choice = ChooseProductVersion(payload_version, name_version);
   FEngine->SetProductVersion(choice.version);
   FVersionStr = payload_version.empty() && !IsVersionNumber(name_version) ? "" : choice.version;
   for (const std::string& note : choice.notes) WriteLogFile(note);
 }
 
-// The captions of the update edition.
-void TfrmSetup::ApplyUpdateEditionTexts() {
-  SetText("VelmorPay Güncelleme");
-  lblAppName->SetText("VelmorPay Güncelleme");
-  lblAppDesc->SetText("Uygulama güncelleyici");
-  lblWelcomeTitle->SetText("VelmorPay Güncellemesine Hoşgeldiniz!");
-  if (FEngine->IsFullUpdate()) {
-    lblWelcomeDesc->SetText(
-        "Bu sihirbaz VelmorPay uygulamanızı TAM güncelleyecektir.\r\n"
-        "Tüm uygulama dosyaları güncellenecek,\r\nveritabanınz ve ayarlarınz korunacaktır.");
-  } else {
-    lblWelcomeDesc->SetText(
-        "Bu sihirbaz VelmorPay uygulamanızı güncelleyecektir.\r\n"
-        "Sadece uygulama dosyaları güncellenecek,\r\nveritabanınz ve ayarlarınz korunacaktır.");
+// The edition's captions and welcome texts, where it has its own.
+void TfrmSetup::ApplyEditionTexts() {
+  const TEditionTexts& texts = EditionTexts();
+  if (texts.caption) SetText(texts.caption);
+  if (texts.app_name) lblAppName->SetText(texts.app_name);
+  if (texts.app_desc) lblAppDesc->SetText(texts.app_desc);
+  if (texts.welcome_title) lblWelcomeTitle->SetText(texts.welcome_title);
+  if (texts.welcome_desc) lblWelcomeDesc->SetText(texts.welcome_desc);
+}
+
+// The removal has pages of its own (uUninstallPage).
+bool TfrmSetup::IsUninstallExe() const {
+  if (!FEngine) return false;
+  switch (FEngine->Mode()) {
+    case TRunMode::kUninstall: return true;
+    case TRunMode::kNewInstall:
+    case TRunMode::kFullUpdate:
+    case TRunMode::kFileUpdate: return false;
   }
+  return false;
+}
+
+// The run updates the installation in the folder: asked for first, with
+// the update's note on the settings page.
+bool TfrmSetup::UpdatesInstallation() const {
+  switch (FEngine->Mode()) {
+    case TRunMode::kFullUpdate:
+    case TRunMode::kFileUpdate: return true;
+    case TRunMode::kNewInstall:
+    case TRunMode::kUninstall: return false;
+  }
+  return false;
 }
 
 // Waits for the extraction thread, destroys the engine (which waits for its
@@ -232,10 +247,10 @@ void TfrmSetup::UpdateButtons() {
   switch (FState.page) {
     case 0:
       btnNext->SetEnabled(true);
-      btnNext->SetText(FIsUninstallExe ? "Kaldır" : "İleri >");
+      btnNext->SetText(IsUninstallExe() ? "Kaldır" : "İleri >");
       break;
     case 1:
-      btnNext->SetText(FIsUpdateExe ? "Güncelle!" : "Kur!");
+      btnNext->SetText(EditionTexts().run_button);
       btnNext->SetEnabled(cbDrive->ItemIndex() >= 0);
       break;
     case 2:
@@ -249,7 +264,7 @@ void TfrmSetup::UpdateButtons() {
 }
 
 void TfrmSetup::btnNextClick() {
-  if (FState.page == 0 && FIsUninstallExe) StartUninstall();
+  if (FState.page == 0 && IsUninstallExe()) StartUninstall();
   else if (FState.page == 0) EnterState(TWizardStep::kSettings);
   else if (FState.page == 1) StartRun();
   else if (FState.page == 3) FinishAction();

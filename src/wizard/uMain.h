@@ -3,7 +3,7 @@
 //
 // The window owns the setup engine and the payload extractor. It checks for
 // administrator rights, tells the update edition and the version from its
-// own file name, lets the user pick a drive and the options, extracts the
+// own file name (the engine's edition and mode), lets the user pick a drive and the options, extracts the
 // payload on a thread of its own, runs the engine and shows what both report.
 // Work from other threads reaches the window only as queued records that own
 // copies of their values.
@@ -49,9 +49,11 @@ class TfrmSetup : public ui::TForm {
   bool IsInstalling() const { return FState.IsInstalling(); }
   bool IsClosing() const { return FState.closing; }
   const std::string& ExtractedDir() const { return FExtractedDir; }
-  bool IsUpdateExe() const { return FIsUpdateExe; }
-  // The uninstall edition ("Uninstall ..." or /UNINSTALL).
-  bool IsUninstallExe() const { return FIsUninstallExe; }
+  // An update edition: it needs an installation to update.
+  bool IsUpdateExe() const { return FEngine && FEngine->Edition().needs_installation; }
+  // The uninstall edition ("Uninstall ..." or /UNINSTALL): the engine's run
+  // is the removal.
+  bool IsUninstallExe() const;
   // The window is ever shown: never with /VERYSILENT (which LocalSystem
   // implies).
   bool ShowsWindow() const { return !FSwitches.very_silent; }
@@ -112,7 +114,9 @@ class TfrmSetup : public ui::TForm {
   void FormCreate();
   void ReadEdition();
   void ChooseVersion(const std::string& name_version);
-  void ApplyUpdateEditionTexts();
+  void ApplyEditionTexts();
+  const TEditionTexts& EditionTexts() const { return FEngine->Edition().texts; }
+  bool UpdatesInstallation() const;
   void FormDestroy();
   bool FormCloseQuery();
   bool IsRunningAsAdmin();
@@ -132,6 +136,8 @@ class TfrmSetup : public ui::TForm {
   std::optional<std::string> InstalledFolder();
   void cbDriveChange();
   void UpdateModeOptions();
+  void OfferFreshInstallOptions(bool fresh);
+  void ShowOptionsOfPlan();
 
   // uInstallFlow.
   void StartRun();
@@ -186,8 +192,6 @@ class TfrmSetup : public ui::TForm {
   std::unique_ptr<TSetupEngine> FEngine;
   std::unique_ptr<IPayloadSource> FPayload;
   std::string FExtractedDir;
-  bool FIsUpdateExe = false;
-  bool FIsUninstallExe = false;
   std::string FVersionStr;
   // The extraction thread of the run; joined when the window is destroyed.
   std::thread FExtractThread;

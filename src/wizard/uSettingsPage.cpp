@@ -12,10 +12,6 @@ namespace velmor {
 
 namespace {
 
-constexpr char kWarnFoundInstall[] =
-    "Mevcut kurulum algılandı - güncelleme yapılacak, verileriniz korunacaktır.";
-constexpr char kWarnFullUpdate[] = "Tam güncelleme modu - tüm uygulama dosyaları güncellenecek.";
-constexpr char kWarnFileUpdate[] = "Güncelleme modu - sadece uygulama dosyaları güncellenecek.";
 constexpr char kWarnKeptData[] =
     "Önceki kurulumdan kalan veritabanı bulundu - yeni kurulum yapılacak, veritabanı korunacak.";
 
@@ -45,7 +41,7 @@ void TfrmSetup::FillDriveList() {
   // The uninstall edition takes its folder from the entry itself
   // (PrepareUninstall), which reads and judges it once.
   std::optional<std::string> installed =
-      FIsUninstallExe ? std::nullopt : InstalledFolder();
+      IsUninstallExe() ? std::nullopt : InstalledFolder();
   if (installed && SelectFolder(*installed)) return;
   if (default_index < 0) return;
   cbDrive->SetItemIndex(default_index);
@@ -65,7 +61,7 @@ std::optional<std::string> TfrmSetup::InstalledFolder() {
     WriteLogFile("  ! UYARI: Kayıttaki kurulum klasörü kullanılamaz: " + *value);
     return std::nullopt;
   }
-  if (FIsUninstallExe) return dir;
+  if (IsUninstallExe()) return dir;
   if (!HasInstallation(FPlatform, *dir)) return std::nullopt;
   return dir;
 }
@@ -105,34 +101,43 @@ void TfrmSetup::UpdateModeOptions() {
     // Demo products would go into the shop's real data.
     lblUpdateWarn->SetText(kWarnKeptData);
     lblUpdateWarn->SetVisible(true);
-    OptionBox(TOptionId::kDemoData)->SetChecked(false);
-    OptionBox(TOptionId::kDemoData)->SetEnabled(false);
+    OfferFreshInstallOptions(false);
     return;
   }
-  if (!FEngine->IsUpdateInstall()) {
+  if (!UpdatesInstallation()) {
     lblUpdateWarn->SetVisible(false);
-    OptionBox(TOptionId::kDemoData)->SetChecked(true);
-    OptionBox(TOptionId::kDemoData)->SetEnabled(true);
+    OfferFreshInstallOptions(true);
     return;
   }
-  if (!FIsUpdateExe) lblUpdateWarn->SetText(kWarnFoundInstall);
-  else lblUpdateWarn->SetText(FEngine->IsFullUpdate() ? kWarnFullUpdate : kWarnFileUpdate);
+  lblUpdateWarn->SetText(EditionTexts().settings_note);
   lblUpdateWarn->SetVisible(true);
-  OptionBox(TOptionId::kDemoData)->SetChecked(false);
-  OptionBox(TOptionId::kDemoData)->SetEnabled(false);
-  if (!FIsUpdateExe) return;
-  for (TOptionId id : {TOptionId::kDemoData, TOptionId::kFirewall, TOptionId::kRemoteAccess,
-                       TOptionId::kVelmorSync}) {
-    OptionBox(id)->SetVisible(false);
-  }
-  if (FEngine->IsFullUpdate()) {
-    OptionBox(TOptionId::kDesktopShortcut)->SetVisible(true);
-    OptionBox(TOptionId::kDesktopShortcut)->SetChecked(true);
-  } else {
-    OptionBox(TOptionId::kDesktopShortcut)->SetVisible(false);
-  }
+  OfferFreshInstallOptions(false);
+  if (!FEngine->Edition().needs_installation) return;
+  ShowOptionsOfPlan();
   lblOptionsCaption->SetText("Güncelleme Seçenekleri");
   lblSettingsTitle->SetText("Güncelleme Ayarları");
+}
+
+// The boxes of the options only a fresh new installation offers: at their
+// default and enabled there; cleared and disabled over an earlier
+// installation's data.
+void TfrmSetup::OfferFreshInstallOptions(bool fresh) {
+  for (const TOptionRow& row : OptionTable()) {
+    if (!row.fresh_install_only) continue;
+    OptionBox(row.id)->SetChecked(fresh && row.on_by_default);
+    OptionBox(row.id)->SetEnabled(fresh);
+  }
+}
+
+// An update edition shows the boxes of the options whose steps its run's
+// plan has, checked, and hides the others.
+void TfrmSetup::ShowOptionsOfPlan() {
+  const TModePlan& plan = PlanOf(FEngine->Mode(), false);
+  for (const TOptionRow& row : OptionTable()) {
+    bool in_plan = PlanHasGate(plan, row.gate);
+    OptionBox(row.id)->SetVisible(in_plan);
+    if (in_plan) OptionBox(row.id)->SetChecked(true);
+  }
 }
 
 }  // namespace velmor

@@ -131,7 +131,7 @@ bool TfrmSetup::EndAtStart(int exit_code) {
 // application (nobody would see it, and it would run as LocalSystem); an
 // unattended run starts at once.
 void TfrmSetup::ApplySwitches() {
-  if (!FSwitches.dir.empty() && !FIsUninstallExe && !ChooseSwitchFolder()) return;
+  if (!FSwitches.dir.empty() && !IsUninstallExe() && !ChooseSwitchFolder()) return;
   ApplyOptionSwitches();
   if (FSwitches.Unattended() || FPlatform.IsLocalSystem()) {
     chkRunApp->SetChecked(false);
@@ -173,7 +173,7 @@ void TfrmSetup::SyncProgressWindow() {
 // The settings page's Next button, with the folder and options as the
 // switches left them. A run that does not start ends the program with 1603.
 void TfrmSetup::StartUnattendedRun() {
-  if (FIsUninstallExe) StartUninstall();
+  if (IsUninstallExe()) StartUninstall();
   else StartRun();
   if (!FState.IsInstalling()) EndAtStart(kExitFailed);
 }

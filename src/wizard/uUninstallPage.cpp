@@ -55,10 +55,7 @@ bool TfrmSetup::PrepareUninstall() {
 // page.
 void TfrmSetup::ApplyUninstallEditionTexts() {
   const std::string& dir = FEngine->InstallDir();
-  SetText("VelmorPay Kaldırma");
-  lblAppName->SetText("VelmorPay Kaldırma");
-  lblAppDesc->SetText("Uygulama kaldırıcı");
-  lblWelcomeTitle->SetText("VelmorPay Kaldırılsın mı?");
+  ApplyEditionTexts();
   lblWelcomeDesc->SetText(
       "VelmorPay şu klasörden kaldırılacaktır:\r\n\r\n   " + dir +
       "\r\n\r\nKaldırılacaklar:\r\n\r\n"
@@ -97,9 +94,9 @@ void TfrmSetup::StartUninstall() {
 
 void TfrmSetup::ShowUninstallSuccessTexts() {
   const std::string& dir = FEngine->InstallDir();
-  lblInstallTitle->SetText("Kaldırma Tamamlandı!");
+  lblInstallTitle->SetText(EditionTexts().done_title);
   lblInstallTitle->SetFontColor(kGreen);
-  lblFinishTitle->SetText("VelmorPay Kaldırıldı!");
+  lblFinishTitle->SetText(EditionTexts().finish_title);
   std::string text = "VelmorPay bilgisayarınızdan kaldırıldı.\r\n\r\nKlasör: " + dir;
   text += FEngine->RemoveData()
               ? "\r\n\r\nVeritabanı ve tüm veriler silindi."
@@ -113,7 +110,7 @@ void TfrmSetup::ShowUninstallSuccessTexts() {
 // After a removal that ended well, the uninstaller's own file goes when it
 // lies in the removed folder.
 void TfrmSetup::RemoveOwnFileAfterRun() {
-  if (!FIsUninstallExe || FState.exit_code != kExitSuccess || !FEngine) return;
+  if (!FEngine || !IsUninstallExe() || FState.exit_code != kExitSuccess) return;
   const std::string own = FPlatform.ExePath();
   if (IsPathBelow(own, FEngine->InstallDir())) ScheduleRemovalOf(FPlatform, own);
 }

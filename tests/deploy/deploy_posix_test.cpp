@@ -19,8 +19,7 @@ namespace velmor {
 class EngineTestPeer {
  public:
   static void StepCopyFiles(TSetupEngine& e, bool update, bool full) {
-    e.FIsUpdate = update;
-    e.FIsFullUpdate = full;
+    e.FMode = !update ? TRunMode::kNewInstall : full ? TRunMode::kFullUpdate : TRunMode::kFileUpdate;
     e.StepCopyFiles();
   }
 };

@@ -38,7 +38,7 @@ TEST(DbContent, CreatesTheDatabaseAndRunsTheSchemaInZuvevuvi) {
   // Each client has ended when it returns: nothing to wait for after it.
   EXPECT_TRUE(h.fake.Sleeps().empty());
   EXPECT_EQ(h.Lines(),
-            (Lines{"[9/14] Veritabanı...",
+            (Lines{Header(TStepId::kCreateDatabase),
                    "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"CREATE DATABASE IF NOT "
                    "EXISTS zuvevuvi CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;\"",
                    "  SQL bulundu: D:\\VelmorPay\\scripts\\init-database.sql",
@@ -58,22 +58,22 @@ TEST(DbContent, AnExistingUsersTableSkipsTheWholeStep) {
     h.fake.AddFile("D:\\VelmorPay\\scripts\\init-database.sql");
     h.fake.AddFile(std::string("D:\\VelmorPay\\Data\\zuvevuvi\\") + marker);
     h.peer().StepCreateDatabase();
-    EXPECT_EQ(h.Lines(), (Lines{"[9/14] Veritabanı...", "  Tablolar zaten mevcut - atlanıyor"}))
+    EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCreateDatabase), "  Tablolar zaten mevcut - atlanıyor"}))
         << marker;
     EXPECT_TRUE(h.fake.Journal().empty()) << marker;
   }
 }
 
-TEST(DbContent, AMissingClientEndsTheRunButOnlyInStepNine) {
+TEST(DbContent, AMissingClientEndsTheRunButOnlyInTheDatabaseStep) {
   EngineHarness h;
   h.engine.SetInstallDir("D:\\VelmorPay");
   h.fake.AddDir("D:\\VelmorPay\\mariadb\\bin");
   h.fake.AddFile("D:\\VelmorPay\\Data\\zuvevuvi\\users.ibd");  // the client is tested first
   EXPECT_EQ(StepFailure([&] { h.peer().StepCreateDatabase(); }), "mariadb.exe bulunamadı!");
-  EXPECT_EQ(h.Lines(), (Lines{"[9/14] Veritabanı..."}));
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCreateDatabase)}));
   EXPECT_TRUE(h.fake.Journal().empty());
 
-  // Steps 10 and 11 log that the client could not be started and what was
+  // The demo data and remote access steps log that the client could not be started and what was
   // not done, and go on.
   EngineHarness d;
   d.engine.SetInstallDir("D:\\VelmorPay");
@@ -182,7 +182,7 @@ TEST(DbContent, DemoDataCopiesActiveArchiveRowsAndRemovesItsScript) {
   EXPECT_EQ(h.fake.process_queries["mariadb.exe"], 1);
   EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\scripts\\transfer-demo.sql"));
   EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\scripts"));
-  EXPECT_EQ(h.Lines(), (Lines{"[10/14] Demo urunler...",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kDemoData),
                               "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** "
                               "--database=zuvevuvi -e \"SOURCE "
                               "D:/VelmorPay/scripts/transfer-demo.sql\"",
@@ -216,7 +216,7 @@ TEST(DbContent, RemoteAccessGrantsFourRootAccountsAndRemovesItsScript) {
   EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
   // A failing client gives a warning instead of "  OK"; the password is
   // never logged.
-  EXPECT_EQ(h.Lines(), (Lines{"[11/14] Uzak erişim...",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kRemoteAccess),
                               "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"SOURCE "
                               "D:/VelmorPay/mariadb/setup-remote.sql\"",
                               "    (çıkış: 1)", "  ! UYARI: Uzak erişim ayarlanamadı"}));

@@ -1,4 +1,4 @@
-// Whose server answers on 3307, on the fake platform: step 7 ends well
+// Whose server answers on 3307, on the fake platform: the database service step ends well
 // only when the process listening there is the ZuvevuVI service's (or,
 // where the system cannot tell, the server's data folder is ours), and
 // otherwise fails naming the port and the program holding it.

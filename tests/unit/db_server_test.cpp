@@ -41,7 +41,7 @@ TEST(DbServer, CreateFoldersMakesTheDataAndBothLogFolders) {
   EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\Data"));
   EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\mariadb\\logs"));
   EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\logs"));
-  EXPECT_EQ(h.Lines(), (Lines{"[3/14] Klasörler...", "  OK"}));
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCreateFolders), "  OK"}));
   EXPECT_TRUE(h.fake.Journal().empty());
 }
 
@@ -64,7 +64,7 @@ TEST(DbServer, MyIniIsWrittenByteForByte) {
             "secure_file_priv=D:/VelmorPay/mariadb/secure\r\n"
             "[client]\r\n"
             "port=3307\r\n");
-  EXPECT_EQ(h.Lines(), (Lines{"[4/14] my.ini...", "  OK"}));
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kWriteMyIni), "  OK"}));
 }
 
 TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
@@ -83,7 +83,7 @@ TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
             "  \"connectionLimit\": 10,\r\n"
             "  \"charset\": \"utf8mb4\"\r\n"
             "}\r\n");
-  EXPECT_EQ(h.Lines(), (Lines{"[5/14] db-config.json...", "  OK"}));
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kWriteDbConfig), "  OK"}));
 }
 
 // The failure names the file as well as the system's reason.
@@ -97,8 +97,8 @@ TEST(DbServer, AFileThatCannotBeCreatedEndsTheStepNamingTheFile) {
   h.fake.AddDir("D:\\VelmorPay\\db-config.json");  // a folder in the file's place
   EXPECT_EQ(StepFailure([&] { h.peer().StepWriteDbConfig(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\db-config.json (" + h.fake.ErrorText(5) + ")");
-  EXPECT_EQ(h.Lines(), (Lines{"[4/14] my.ini...", "[5/14] db-config.json...",
-                              "[5/14] db-config.json..."}));
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kWriteMyIni), Header(TStepId::kWriteDbConfig),
+                              Header(TStepId::kWriteDbConfig)}));
 }
 
 TEST(DbServer, InitChoosesTheFirstToolThatExists) {
@@ -136,7 +136,7 @@ TEST(DbServer, InitChoosesTheFirstToolThatExists) {
               "MariaDB init başarısız (çıkış kodu: 1): D:\\VelmorPay\\Data");
     EXPECT_EQ(h.fake.CommandsWithTimeouts(), (Lines{c.command + " @120000"})) << c.line;
     EXPECT_EQ(h.fake.Journal()[0], "run " + c.command + " | " + kBin);
-    EXPECT_EQ(h.Lines(), (Lines{"[6/14] MariaDB init...", c.line, c.logged, "    (çıkış: 1)"}));
+    EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kInitDatabase), c.line, c.logged, "    (çıkış: 1)"}));
     EXPECT_FALSE(h.fake.FileExists("D:\\VelmorPay\\Data\\velmorpay-init.done"));
   }
 }
@@ -184,7 +184,7 @@ TEST(DbServer, AHalfMadeInitIsMadeAnewOnlyWhereNoDatabaseOfTheShopsCanBe) {
       EXPECT_EQ(lines.back(), "  OK");
       EXPECT_TRUE(h.fake.FileExists(data + "\\velmorpay-init.done"));
     } else {
-      EXPECT_EQ(lines, (Lines{"[6/14] MariaDB init...", "  Data\\mysql mevcut - atlaniyor"}));
+      EXPECT_EQ(lines, (Lines{Header(TStepId::kInitDatabase), "  Data\\mysql mevcut - atlaniyor"}));
       EXPECT_TRUE(h.fake.FileExists(data + "\\mysql\\user.frm"));
       EXPECT_EQ(h.fake.Commands().size(), 0u);
     }
@@ -237,7 +237,7 @@ TEST(DbServer, InitIsSkippedWhenTheSystemTablesExist) {
   h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
   h.fake.AddDir("D:\\VelmorPay\\Data\\mysql");
   h.peer().StepInitMariaDB();
-  EXPECT_EQ(h.Lines(), (Lines{"[6/14] MariaDB init...", "  Data\\mysql mevcut - atlaniyor"}));
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kInitDatabase), "  Data\\mysql mevcut - atlaniyor"}));
   EXPECT_TRUE(h.fake.Journal().empty());
 }
 
@@ -260,7 +260,7 @@ TEST(DbServer, InitWithoutAToolListsTheBinFolderAndEndsTheRun) {
     h.engine.SetInstallDir("D:\\VelmorPay");
     for (const std::string& f : c.files) h.fake.AddFile(std::string(kBin) + "\\" + f);
     EXPECT_EQ(StepFailure([&] { h.peer().StepInitMariaDB(); }), message);
-    Lines expected = {"[6/14] MariaDB init...", header};
+    Lines expected = {Header(TStepId::kInitDatabase), header};
     expected.insert(expected.end(), c.listed.begin(), c.listed.end());
     EXPECT_EQ(h.Lines(), expected);
     EXPECT_TRUE(h.fake.Journal().empty());
@@ -290,7 +290,7 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
   EXPECT_TRUE(h.fake.Sleeps().empty());
   EXPECT_EQ(h.fake.port_queries[3307], 1);
   EXPECT_EQ(h.Lines(),
-            (Lines{"[7/14] ZuvevuVI servisi...", "  > net stop ZuvevuVI", "    (çıkış: 2)",
+            (Lines{Header(TStepId::kInstallDbService), "  > net stop ZuvevuVI", "    (çıkış: 2)",
                    "  > sc delete ZuvevuVI", "    (çıkış: 36)", "  mariadbd --install...",
                    "  > mariadbd.exe --install ZuvevuVI "
                    "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\"",
@@ -310,7 +310,7 @@ TEST(DbServer, ServiceStepNeedsTheServerProgram) {
   h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
   EXPECT_EQ(StepFailure([&] { h.peer().StepInstallDbService(); }),
             "mariadbd.exe bulunamadı: D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
-  EXPECT_EQ(h.Lines(), (Lines{"[7/14] ZuvevuVI servisi..."}));
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kInstallDbService)}));
   EXPECT_TRUE(h.fake.Journal().empty());
 }
 
@@ -326,7 +326,7 @@ TEST(DbServer, FirewallReplacesTheRuleWhateverTheExitCodes) {
                    "profile=private,domain "
                    "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" @5000"}));
   EXPECT_EQ(h.Lines(),
-            (Lines{"[8/14] Firewall...",
+            (Lines{Header(TStepId::kFirewall),
                    "  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", "    (çıkış: 1)",
                    "  > netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow "
                    "protocol=tcp localport=3307 remoteip=localsubnet profile=private,domain "

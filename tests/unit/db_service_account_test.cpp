@@ -120,7 +120,7 @@ void PrepareFullUpdate(EngineHarness& h) {
   h.engine.SetSourceDir("C:\\Temp\\src");
   h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
-  ASSERT_TRUE(h.engine.IsFullUpdate());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kFullUpdate);
 }
 
 const char kHeader[] = "[TAM GÜNCELLEME] ZuvevuVI servisi kendi hesabına (NT SERVICE\\ZuvevuVI) alınıyor...";

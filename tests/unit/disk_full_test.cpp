@@ -70,7 +70,7 @@ TEST(DiskFull, ANewInstallationsCopyEndsAtOnceAndLeavesNoPartOfAFile) {
       h.fake.AddFileLocked(to, "part");
       return c.code;
     };
-    h.peer().SetMode(false, false);
+    h.peer().SetMode(TRunMode::kNewInstall);
     EXPECT_EQ(StepFailure([&] { h.peer().StepCopyFiles(); }),
               "Diskte yer kalmadı: C: sürücüsünde 1 MB boş yer gerekiyor (boş: 0 MB) - " + dest);
     EXPECT_FALSE(h.fake.Exists(dest));
@@ -110,7 +110,7 @@ void LayOut(EngineHarness& h, const char* exe) {
   h.engine.SetSourceDir(kSrc);
   h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
-  ASSERT_TRUE(h.engine.IsUpdateInstall());
+  ASSERT_TRUE(h.engine.Mode() == TRunMode::kFullUpdate || h.engine.Mode() == TRunMode::kFileUpdate);
 }
 
 // Both updates: a disk that is full when the journal is begun (nothing is

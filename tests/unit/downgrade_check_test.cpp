@@ -79,7 +79,7 @@ TEST(DowngradeCheck, AnOlderUpdateIsRefusedBeforeAnythingChanges) {
     h.engine.SetOption(TOptionId::kDesktopShortcut, false);
     h.engine.SetAllowDowngrade(r.allow);
     h.engine.DetectExistingInstall();
-    ASSERT_TRUE(h.engine.IsUpdateInstall());
+    ASSERT_TRUE(h.engine.Mode() == TRunMode::kFullUpdate || h.engine.Mode() == TRunMode::kFileUpdate);
     h.engine.SetProductVersion(r.payload);
     h.Run();
     std::vector<std::string> lines = h.Lines();
@@ -90,7 +90,7 @@ TEST(DowngradeCheck, AnOlderUpdateIsRefusedBeforeAnythingChanges) {
       EXPECT_TRUE(h.success) << h.error;
       EXPECT_EQ(warned, r.allow);
       EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\VelmorPay.exe") == "old",
-                h.engine.IsFullUpdate() ? false : true);
+                h.engine.Mode() != TRunMode::kFullUpdate);
       continue;
     }
     EXPECT_FALSE(h.success);

@@ -40,35 +40,36 @@ inline std::string StepFailure(const std::function<void()>& step) {
   return "(no failure)";
 }
 
-// Reaches the engine's private steps and fields for tests of single steps.
+// The header line a step opens with, as the run driver writes it.
+inline std::string Header(TStepId id) { return StepHeaderLine(id); }
+
+// Reaches the engine's private steps and fields for tests of single steps;
+// a step runs as the run driver runs it, its header first.
 class EngineTestPeer {
  public:
   explicit EngineTestPeer(TSetupEngine& e) : e_(e) {}
-  void SetMode(bool is_update, bool is_full) {
-    e_.FIsUpdate = is_update;
-    e_.FIsFullUpdate = is_full;
-  }
+  void SetMode(TRunMode mode) { e_.FMode = mode; }
   int32_t RunCmd(const std::string& cmd, uint32_t t) { return e_.RunCmd(cmd, t); }
   int32_t RunExe(const std::string& exe, const std::string& p, uint32_t t) {
     return e_.RunExe(exe, p, t);
   }
   void RunInstall() { e_.RunInstall(); }
-  void StepCopyFiles() { e_.StepCopyFiles(); }
+  void StepCopyFiles() { e_.RunStepWithHeader(TStepId::kCopyFiles); }
   void CopyDirTree(const std::string& s, const std::string& d) { e_.CopyDirTree(s, d); }
-  void StepCreateFolders() { e_.StepCreateFolders(); }
-  void StepWriteMyIni() { e_.StepWriteMyIni(); }
-  void StepWriteDbConfig() { e_.StepWriteDbConfig(); }
-  void StepInitMariaDB() { e_.StepInitMariaDB(); }
-  void StepInstallDbService() { e_.StepInstallDbService(); }
-  void StepFirewall() { e_.StepFirewall(); }
-  void StepCreateDatabase() { e_.StepCreateDatabase(); }
+  void StepCreateFolders() { e_.RunStepWithHeader(TStepId::kCreateFolders); }
+  void StepWriteMyIni() { e_.RunStepWithHeader(TStepId::kWriteMyIni); }
+  void StepWriteDbConfig() { e_.RunStepWithHeader(TStepId::kWriteDbConfig); }
+  void StepInitMariaDB() { e_.RunStepWithHeader(TStepId::kInitDatabase); }
+  void StepInstallDbService() { e_.RunStepWithHeader(TStepId::kInstallDbService); }
+  void StepFirewall() { e_.RunStepWithHeader(TStepId::kFirewall); }
+  void StepCreateDatabase() { e_.RunStepWithHeader(TStepId::kCreateDatabase); }
   std::string FindSchemaSql() { return e_.FindSchemaSql(); }
-  void StepDemoData() { e_.StepDemoData(); }
-  void StepRemoteAccess() { e_.StepRemoteAccess(); }
-  void StepSyncService() { e_.StepSyncService(); }
-  void StepStopProcesses() { e_.StepStopProcesses(); }
-  void StepShortcuts() { e_.StepShortcuts(); }
-  void StepUninstallEntry() { e_.StepUninstallEntry(); }
+  void StepDemoData() { e_.RunStepWithHeader(TStepId::kDemoData); }
+  void StepRemoteAccess() { e_.RunStepWithHeader(TStepId::kRemoteAccess); }
+  void StepSyncService() { e_.RunStepWithHeader(TStepId::kSyncService); }
+  void StepStopProcesses() { e_.RunStepWithHeader(TStepId::kStopProcesses); }
+  void StepShortcuts() { e_.RunStepWithHeader(TStepId::kShortcuts); }
+  void StepUninstallEntry() { e_.RunStepWithHeader(TStepId::kUninstallEntry); }
   void CreateShortcut(const std::string& t, const std::string& l, const std::string& d) {
     e_.CreateShortcut(t, l, d);
   }

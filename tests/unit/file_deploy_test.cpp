@@ -25,8 +25,8 @@ struct DeployTest : ::testing::Test {
   }
   bool Installed(const std::string& rel) { return h.fake.Exists(std::string(kDest) + "\\" + rel); }
   // Runs the copy step alone; returns the failure message, or "" on success.
-  std::string Copy(bool is_update, bool is_full) {
-    h.peer().SetMode(is_update, is_full);
+  std::string Copy(TRunMode mode) {
+    h.peer().SetMode(mode);
     try {
       h.peer().StepCopyFiles();
     } catch (const std::exception& e) {
@@ -43,7 +43,7 @@ TEST_F(DeployTest, FullUpdateLeavesTheProtectedTopLevelNamesAlone) {
     Src(rel);
   }
   h.fake.AddFile("C:\\VelmorPay\\only-installed.txt", "old");
-  EXPECT_EQ(Copy(true, true), "");
+  EXPECT_EQ(Copy(TRunMode::kFullUpdate), "");
   EXPECT_TRUE(Installed("VelmorPay.exe"));
   EXPECT_TRUE(Installed("resources\\Data\\kept.bin"));
   EXPECT_TRUE(Installed("only-installed.txt"));
@@ -57,13 +57,13 @@ TEST_F(DeployTest, NewInstallationSkipsOnlyData) {
                           "VelmorServis\\VelmorServer.exe", "db-config.json"}) {
     Src(rel);
   }
-  EXPECT_EQ(Copy(false, false), "");
+  EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
   EXPECT_FALSE(Installed("Data"));
   for (const char* rel : {"mariadb\\bin\\mariadbd.exe", "Rapor\\r.txt",
                           "VelmorServis\\VelmorServer.exe", "db-config.json"}) {
     EXPECT_TRUE(Installed(rel)) << rel;
   }
-  EXPECT_EQ(h.Lines(), (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                               "  [klasor] mariadb", "  [klasor] Rapor", "  [klasor] VelmorServis",
                               "  OK"}));
 }
@@ -74,11 +74,11 @@ TEST_F(DeployTest, ATopLevelNodeFileOnlyWarnsButInASubfolderItEndsTheRunAfterFiv
   h.fake.on_copy = [](const std::string& from, const std::string&) {
     return from.find("addon.node") != std::string::npos ? 32u : 0u;
   };
-  std::string error = Copy(false, false);
+  std::string error = Copy(TRunMode::kNewInstall);
   std::string reason = h.fake.ErrorText(32);
   EXPECT_EQ(error, "Kritik dosya kopyalanamadı: addon.node - " + reason);
   EXPECT_EQ(h.Lines(),
-            (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                    "  ! addon.node: " + reason, "  [klasor] app",
                    "  ! addon.node kilitli, tekrar deneniyor (1/5)...",
                    "  ! addon.node kilitli, tekrar deneniyor (2/5)...",
@@ -96,7 +96,7 @@ TEST_F(DeployTest, TopLevelCriticalFilesFailAtOnce) {
     h2.engine.SetSourceDir(kSrc);
     h2.fake.AddFile(std::string(kSrc) + "\\" + name);
     h2.fake.on_copy = [](const std::string&, const std::string&) { return 5u; };
-    h2.peer().SetMode(false, false);
+    h2.peer().SetMode(TRunMode::kNewInstall);
     try {
       h2.peer().StepCopyFiles();
       ADD_FAILURE() << name;
@@ -114,8 +114,8 @@ TEST_F(DeployTest, ANonCriticalFileInASubfolderIsTriedOnceAndCounted) {
   h.fake.on_copy = [](const std::string& from, const std::string&) {
     return from.find("tr.pak") != std::string::npos ? 32u : 0u;
   };
-  EXPECT_EQ(Copy(false, false), "");
-  EXPECT_EQ(h.Lines(), (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+  EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                               "  [klasor] locales", "  ! tr.pak: " + h.fake.ErrorText(32),
                               "  ! UYARI: 1 dosya kopyalanamadı", "  OK"}));
   EXPECT_TRUE(Installed("locales\\en.pak"));
@@ -126,7 +126,7 @@ TEST_F(DeployTest, ACriticalFileInUseOnceIsDeletedAndCopiedOnTheSecondTry) {
   h.fake.AddFile("C:\\VelmorPay\\bin\\VelmorPay.dll", "old");
   int calls = 0;
   h.fake.on_copy = [&](const std::string&, const std::string&) { return ++calls == 1 ? 32u : 0u; };
-  EXPECT_EQ(Copy(false, false), "");
+  EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
   EXPECT_TRUE(Contains(h.Lines(), "  ! VelmorPay.dll kilitli, tekrar deneniyor (1/5)..."));
   EXPECT_EQ(h.fake.Sleeps(), (std::vector<uint32_t>{1000, 500}));
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\bin\\VelmorPay.dll"), "new");
@@ -136,8 +136,8 @@ TEST_F(DeployTest, CountLinesComeEveryFiftyFilesOfOneFolder) {
   for (int i = 0; i < 120; ++i) Src("big\\f" + std::to_string(1000 + i) + ".txt");
   for (int i = 0; i < 30; ++i) Src("small\\f" + std::to_string(i) + ".txt");
   for (int i = 0; i < 30; ++i) Src("small\\sub\\f" + std::to_string(i) + ".txt");
-  EXPECT_EQ(Copy(false, false), "");
-  EXPECT_EQ(h.Lines(), (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+  EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                               "  [klasor] big", "  ... 50 dosya kopyalandı",
                               "  ... 100 dosya kopyalandı", "  [klasor] small", "  OK"}));
   EXPECT_EQ(h.fake.Tree("C:\\VelmorPay").size(), 120u + 60u + 3u);
@@ -153,9 +153,9 @@ struct FileUpdateTest : DeployTest {
 
 TEST_F(FileUpdateTest, ReplacesTheArchiveAndItsUnpackedFolderOnly) {
   Src("resources\\app.asar.unpacked\\node_modules\\x.node", "bin");
-  EXPECT_EQ(Copy(true, false), "");
+  EXPECT_EQ(Copy(TRunMode::kFileUpdate), "");
   EXPECT_EQ(h.Lines(),
-            (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                    "  [GUNCELLEME] app.asar kopyalaniyor...", "  Yeni app.asar kopyalandı",
                    "  app.asar doğrulandı (2 KB)", "  [klasor] app.asar.unpacked",
                    "  app.asar.unpacked OK", "  OK"}));
@@ -165,7 +165,7 @@ TEST_F(FileUpdateTest, ReplacesTheArchiveAndItsUnpackedFolderOnly) {
 
 TEST_F(FileUpdateTest, AnArchiveThatStaysInUseFailsAfterFiveTriesAndTwentySeconds) {
   h.fake.on_copy = [](const std::string&, const std::string&) { return 32u; };
-  EXPECT_EQ(Copy(true, false), "app.asar kopyalanamadı (5 deneme): " + h.fake.ErrorText(32));
+  EXPECT_EQ(Copy(TRunMode::kFileUpdate), "app.asar kopyalanamadı (5 deneme): " + h.fake.ErrorText(32));
   Lines lines = h.Lines();
   for (int i = 1; i <= 4; ++i) {
     EXPECT_TRUE(Contains(lines, "  ! app.asar kilitli, tekrar deneniyor (" + std::to_string(i) +
@@ -181,12 +181,12 @@ TEST_F(FileUpdateTest, ACopyOfTheWrongSizeIsAFailure) {
   h.fake.on_copied = [&](const std::string&, const std::string& to) {
     h.fake.AddFile(to, "short");
   };
-  EXPECT_EQ(Copy(true, false), "app.asar boyut uyuşmazlığı!");
+  EXPECT_EQ(Copy(TRunMode::kFileUpdate), "app.asar boyut uyuşmazlığı!");
 }
 
 TEST_F(FileUpdateTest, AMissingSourceArchiveIsAFailure) {
   h.fake.DeleteFile("C:\\Temp\\src\\resources\\app.asar");
-  EXPECT_EQ(Copy(true, false), "Kaynak app.asar bulunamadı: C:\\Temp\\src\\resources\\app.asar");
+  EXPECT_EQ(Copy(TRunMode::kFileUpdate), "Kaynak app.asar bulunamadı: C:\\Temp\\src\\resources\\app.asar");
 }
 
 TEST(DeleteDirRecursive, RemovesEverythingButReadOnlyFilesAndNeverFollowsLinks) {

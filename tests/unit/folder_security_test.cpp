@@ -53,7 +53,7 @@ void PrepareFullUpdate(EngineHarness& h) {
   h.engine.SetSourceDir("C:\\Temp\\src");
   h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
-  ASSERT_TRUE(h.engine.IsFullUpdate());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kFullUpdate);
 }
 
 TEST(FolderSecurity, ANewInstallationAsksForEachFoldersAccessList) {

@@ -47,7 +47,7 @@ TEST(InstallMarks, AnInstallationCutShortIsMadeAnewAsANewInstallation) {
     EXPECT_EQ(HasInstallation(h.fake, kDir), c.installed);
     h.engine.SetInstallDir(kDir);
     h.engine.DetectExistingInstall();
-    EXPECT_EQ(h.engine.IsUpdateInstall(), c.installed);
+    EXPECT_EQ(h.engine.Mode(), c.installed ? TRunMode::kFileUpdate : TRunMode::kNewInstall);
     // The database the run cut short made is no kept database.
     EXPECT_FALSE(h.engine.FoundKeptData());
   }
@@ -56,8 +56,8 @@ TEST(InstallMarks, AnInstallationCutShortIsMadeAnewAsANewInstallation) {
 // The mark is on the disk before the first file is copied, and goes only
 // when the last step has ended.
 TEST(InstallMarks, ANewInstallationIsMarkedUnfinishedUntilItsLastStep) {
-  for (bool fails_at_step_9 : {false, true}) {
-    SCOPED_TRACE(fails_at_step_9 ? "fails at step 9" : "ends well");
+  for (bool fails_at_database_step : {false, true}) {
+    SCOPED_TRACE(fails_at_database_step ? "fails at the database step" : "ends well");
     EngineHarness h;
     h.engine.SetInstallDir(kDir);
     h.engine.SetSourceDir("C:\\Temp\\src");
@@ -67,7 +67,7 @@ TEST(InstallMarks, ANewInstallationIsMarkedUnfinishedUntilItsLastStep) {
     }
     h.fake.on_run = [&](const std::string& cmd, const std::string&) {
       bool create = cmd.find("CREATE DATABASE") != std::string::npos;
-      return FakeOutcome{true, 0, fails_at_step_9 && create ? 1045u : 0u};
+      return FakeOutcome{true, 0, fails_at_database_step && create ? 1045u : 0u};
     };
     bool marked_before_copy = false;
     h.fake.before_change = [&](const std::string& op, const std::string& path) {
@@ -77,13 +77,13 @@ TEST(InstallMarks, ANewInstallationIsMarkedUnfinishedUntilItsLastStep) {
     };
     h.engine.DetectExistingInstall();
     h.Run();
-    EXPECT_EQ(h.success, !fails_at_step_9) << h.error;
+    EXPECT_EQ(h.success, !fails_at_database_step) << h.error;
     EXPECT_TRUE(marked_before_copy);
-    EXPECT_EQ(h.fake.FileExists(std::string(kDir) + "\\install.unfinished"), fails_at_step_9);
+    EXPECT_EQ(h.fake.FileExists(std::string(kDir) + "\\install.unfinished"), fails_at_database_step);
     // The init tool ended well: its mark stays whatever came after.
     EXPECT_TRUE(h.fake.FileExists(std::string(kDir) + "\\Data\\velmorpay-init.done"));
     // What the failed run left is a new installation again.
-    EXPECT_EQ(HasInstallation(h.fake, kDir), !fails_at_step_9);
+    EXPECT_EQ(HasInstallation(h.fake, kDir), !fails_at_database_step);
   }
 }
 

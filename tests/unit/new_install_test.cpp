@@ -1,5 +1,5 @@
 // A whole new installation through the run driver on the fake platform: the
-// fourteen steps in order, option skips, progress points, cancellation at the
+// numbered steps in order, option skips, progress points, cancellation at the
 // checks and a failure in the middle.
 #include <gtest/gtest.h>
 
@@ -28,24 +28,42 @@ void PrepareNewInstall(EngineHarness& h) {
   h.engine.DetectExistingInstall();
 }
 
+// The numbered step headers among the lines.
 std::vector<std::string> Headers(const Lines& lines) {
   Lines out;
   for (const auto& l : lines) {
     if (l.size() > 2 && l[0] == '[' && std::isdigit(static_cast<unsigned char>(l[1]))) {
-      out.push_back(l.substr(0, l.find(']') + 1));
+      out.push_back(l);
     }
   }
   return out;
 }
 
-TEST(NewInstall, RunsAllFourteenStepsInOrderAndSucceeds) {
+using S = TStepId;
+
+// The headers of the steps, as the run driver writes them.
+Lines HeadersOf(std::initializer_list<TStepId> ids) {
+  Lines out;
+  for (TStepId id : ids) out.push_back(Header(id));
+  return out;
+}
+
+// The headers of all the numbered steps of the new installation's plan.
+Lines AllNumberedHeaders() {
+  Lines out;
+  for (const TStepEntry& step : NewInstallPlan().steps) {
+    std::string line = Header(step.id);
+    if (!line.empty() && line[0] == '[') out.push_back(line);
+  }
+  return out;
+}
+
+TEST(NewInstall, RunsAllNumberedStepsInOrderAndSucceeds) {
   EngineHarness h;
   PrepareNewInstall(h);
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
-  EXPECT_EQ(Headers(h.Lines()),
-            (Lines{"[1/14]", "[2/14]", "[3/14]", "[4/14]", "[5/14]", "[6/14]", "[7/14]", "[8/14]",
-                   "[9/14]", "[10/14]", "[11/14]", "[12/14]", "[13/14]", "[14/14]"}));
+  EXPECT_EQ(Headers(h.Lines()), AllNumberedHeaders());
   EXPECT_EQ(h.Points(),
             (std::vector<int>{2, 5, 30, 34, 40, 50, 60, 66, 74, 80, 86, 92, 96, 100}));
   EXPECT_EQ(h.progress.back().second, "Tamamlandı!");
@@ -64,7 +82,7 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
   h.fake.AddFile("D:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 9\r\nR VelmorPay.exe\r\n");
   h.fake.AddFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe", "previous");
   PrepareNewInstall(h);
-  ASSERT_FALSE(h.engine.IsUpdateInstall());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kNewInstall);
   h.Run();
   EXPECT_FALSE(h.success);
   EXPECT_EQ(h.error,
@@ -86,8 +104,13 @@ TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40, 50, 66, 96, 100}));
-  EXPECT_EQ(Headers(h.Lines()), (Lines{"[1/14]", "[2/14]", "[3/14]", "[4/14]", "[5/14]", "[6/14]",
-                                       "[7/14]", "[9/14]", "[14/14]"}));
+  // Every numbered step but the five the options gate.
+  Lines expected = AllNumberedHeaders();
+  for (const std::string& gated : HeadersOf({S::kFirewall, S::kDemoData, S::kRemoteAccess,
+                                             S::kSyncService, S::kShortcuts})) {
+    expected.erase(std::find(expected.begin(), expected.end(), gated));
+  }
+  EXPECT_EQ(Headers(h.Lines()), expected);
   for (const auto& cmd : h.fake.Commands()) {
     EXPECT_EQ(cmd.find("netsh"), std::string::npos) << cmd;
   }
@@ -141,16 +164,16 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
   }
 }
 
-TEST(NewInstall, ACancelDuringStepThreeTakesEffectAfterStepSix) {
+TEST(NewInstall, ACancelDuringTheFoldersStepTakesEffectAfterTheInitialisation) {
   EngineHarness h;
   PrepareNewInstall(h);
   bool cancelled = false;
   h.fake.on_run = [&](const std::string&, const std::string&) { return FakeOutcome{}; };
-  // Step 3 runs right after the copy; cancel when its header is logged.
+  // The folders step runs right after the copy; cancel when its header is logged.
   h.engine.SetOnLog([&](const std::string& m) {
     std::lock_guard<std::mutex> l(h.mu);
     h.lines.push_back(m);
-    if (m == "[3/14] Klasörler...") {
+    if (m == Header(TStepId::kCreateFolders)) {
       h.engine.Cancel();
       cancelled = true;
     }
@@ -160,7 +183,8 @@ TEST(NewInstall, ACancelDuringStepThreeTakesEffectAfterStepSix) {
   EXPECT_FALSE(h.success);
   EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
   EXPECT_EQ(Headers(h.Lines()),
-            (Lines{"[1/14]", "[2/14]", "[3/14]", "[4/14]", "[5/14]", "[6/14]"}));
+            HeadersOf({S::kStopProcesses, S::kCopyFiles, S::kCreateFolders, S::kWriteMyIni,
+                       S::kWriteDbConfig, S::kInitDatabase}));
   EXPECT_EQ(h.Lines().back(), "!!! HATA: Kullanıcı tarafından iptal edildi");
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40}));
 }
@@ -171,21 +195,21 @@ TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
   h.engine.SetOnLog([&](const std::string& m) {
     std::lock_guard<std::mutex> l(h.mu);
     h.lines.push_back(m);
-    if (m == "[10/14] Demo urunler...") h.engine.Cancel();
+    if (m == Header(TStepId::kDemoData)) h.engine.Cancel();
   });
   h.Run();
   EXPECT_TRUE(h.success) << h.error;
-  EXPECT_EQ(Headers(h.Lines()).size(), 14u);
+  EXPECT_EQ(Headers(h.Lines()).size(), AllNumberedHeaders().size());
 }
 
-TEST(NewInstall, AFailureAtStepNineEndsTheRunThereAndKeepsProgressAt66) {
+TEST(NewInstall, AFailureAtTheDatabaseStepEndsTheRunThereAndKeepsProgressAt66) {
   EngineHarness h2;
   PrepareNewInstall(h2);
-  // Take the client away after the copy, so that step 9 finds none.
+  // Take the client away after the copy, so that the database step finds none.
   h2.engine.SetOnLog([&](const std::string& m) {
     std::lock_guard<std::mutex> l(h2.mu);
     h2.lines.push_back(m);
-    if (m == "[9/14] Veritabanı...") h2.fake.DeleteFile("D:\\VelmorPay\\mariadb\\bin\\mariadb.exe");
+    if (m == Header(TStepId::kCreateDatabase)) h2.fake.DeleteFile("D:\\VelmorPay\\mariadb\\bin\\mariadb.exe");
   });
   h2.Run();
   EXPECT_FALSE(h2.success);
@@ -194,12 +218,12 @@ TEST(NewInstall, AFailureAtStepNineEndsTheRunThereAndKeepsProgressAt66) {
   EXPECT_EQ(lines[lines.size() - 2], "");
   EXPECT_EQ(lines.back(), "!!! HATA: mariadb.exe bulunamadı!");
   EXPECT_EQ(h2.Points().back(), 66);
-  EXPECT_EQ(Headers(lines).back(), "[9/14]");
+  EXPECT_EQ(Headers(lines).back(), Header(S::kCreateDatabase));
 }
 
-// A database the client could not create ends the run at step 9 with a
+// A database the client could not create ends the run at the database step with a
 // message naming it, never with the success banner.
-TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtStepNine) {
+TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtTheDatabaseStep) {
   EngineHarness h;
   PrepareNewInstall(h);
   h.fake.on_run = [](const std::string& cmd, const std::string&) {
@@ -210,20 +234,20 @@ TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtStepNine) {
   EXPECT_EQ(h.error, "Veritabanı zuvevuvi oluşturulamadı (mariadb.exe çıkış kodu: 1045)");
   Lines lines = h.Lines();
   EXPECT_EQ(lines.back(), "!!! HATA: " + h.error);
-  EXPECT_EQ(Headers(lines).back(), "[9/14]");
+  EXPECT_EQ(Headers(lines).back(), Header(S::kCreateDatabase));
   EXPECT_EQ(h.Points().back(), 66);
   for (const std::string& line : lines) EXPECT_EQ(line.find("BAŞARIYLA"), std::string::npos);
 }
 
-// On a clean till the installation folder does not exist yet when step 1
+// On a clean till the installation folder does not exist yet when the stop step
 // stops what runs: its seven commands still run (in the system folder), so
 // that an application left running from an older folder is stopped.
 TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
   EngineHarness h;
   PrepareNewInstall(h);
   h.Run();
-  Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
-  EXPECT_EQ(step1, (Lines{"[1/14] İşlemler durduruluyor...", "  > net stop VelmorService",
+  Lines step1 = h.Section(Header(TStepId::kStopProcesses), Header(TStepId::kCopyFiles));
+  EXPECT_EQ(step1, (Lines{Header(TStepId::kStopProcesses), "  > net stop VelmorService",
                           "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
                           "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
                           "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe",
@@ -237,7 +261,7 @@ TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
 // A new installation over a folder whose database server runs stops it
 // before the copy (only when the service's program lies in that folder;
 // another folder's server is refused before anything is done), and a run
-// that fails before step 7 starts it again.
+// that fails before the database service step starts it again.
 TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
   const char* kOurs = "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" "
                       "\"--defaults-file=D:\\VelmorPay\\mariadb\\my.ini\" \"ZuvevuVI\"";
@@ -245,7 +269,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
     const char* name;
     const char* command_line;  // of the registered service; "" for none
     const char* failing_copy;  // a file whose copy fails, or ""
-    bool stopped;              // step 1 stops ZuvevuVI
+    bool stopped;              // the stop step stops ZuvevuVI
     const char* last_command;  // after the run
   } cases[] = {
       {"server of this folder", kOurs, "", true, nullptr},
@@ -254,19 +278,19 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
       {"server of a folder with a longer name",
        "\"D:\\VelmorPayEski\\mariadb\\bin\\mariadbd.exe\" ZuvevuVI", "", false, nullptr},
       {"no service", "", "", false, nullptr},
-      {"failure at step 2", kOurs, "VelmorPay.exe", true, "net start ZuvevuVI"},
-      {"failure at step 9", kOurs, "", true, nullptr},
+      {"failure at the copy", kOurs, "VelmorPay.exe", true, "net start ZuvevuVI"},
+      {"failure at the database step", kOurs, "", true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineHarness h;
     PrepareNewInstall(h);
     if (*c.command_line) h.fake.service_configs["ZuvevuVI"] = {"LocalSystem", c.command_line};
-    // What the earlier run that failed at step 9 left.
+    // What the earlier run that failed at the database step left.
     h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe", "earlier");
     bool ours = c.stopped;
     bool server_runs = true;
-    bool fail_db = std::string(c.name) == "failure at step 9";
+    bool fail_db = std::string(c.name) == "failure at the database step";
     bool refused = std::string(c.name) == "server of a folder with a longer name";
     h.fake.on_run = [&](const std::string& cmd, const std::string&) {
       if (cmd.find("net stop ZuvevuVI") != std::string::npos) server_runs = false;
@@ -281,7 +305,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
       return 0u;
     };
     h.Run();
-    Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
+    Lines step1 = h.Section(Header(TStepId::kStopProcesses), Header(TStepId::kCopyFiles));
     EXPECT_EQ(Contains(step1, "  > net stop ZuvevuVI"), c.stopped);
     bool expect_success = !*c.failing_copy && !fail_db && !refused;
     EXPECT_EQ(h.success, expect_success) << h.error;

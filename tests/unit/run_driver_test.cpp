@@ -30,8 +30,7 @@ TEST(EngineObject, StartsIdleWithAllOptionsAndTheDefaultPassword) {
   FakePlatform fake;
   TSetupEngine engine(fake);
   for (const TOptionRow& row : OptionTable()) EXPECT_TRUE(engine.Options().Get(row.id));
-  EXPECT_FALSE(engine.IsUpdateInstall());
-  EXPECT_FALSE(engine.IsFullUpdate());
+  EXPECT_EQ(engine.Mode(), TRunMode::kNewInstall);
   EXPECT_EQ(engine.DbRootPassword(), "hguqjz639");
   EXPECT_EQ(engine.InstallDir(), "");
   // Without an installation folder the derived paths start with a backslash.
@@ -45,24 +44,26 @@ TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
   // In the folder: nothing, the database's data alone (the application was
   // removed, the data kept), or the application with its data.
   enum Held { kNothing, kDataOnly, kInstalled };
+  using M = TRunMode;
   struct Case {
     const char* exe;
     Held held;
-    bool update, full, uninstall, kept_data;
+    TRunMode mode;
+    bool kept_data;
   } cases[] = {
-      {"VelmorPayDosyaUpdate-3.2.1.exe", kNothing, true, false, false, false},
-      {"VelmorPayDosyaUpdate-3.2.1.exe", kInstalled, true, false, false, false},
-      {"VelmorPayUpdate-3.2.1.exe", kNothing, true, true, false, false},
-      {"VelmorPayUpdate.exe", kInstalled, true, true, false, false},
-      {"velmorpay-update.exe", kNothing, false, false, false, false},  // lower case does not count
-      {"velmorpay-update.exe", kInstalled, true, false, false, false},
-      {"VelmorPaySetup.exe", kNothing, false, false, false, false},
-      {"VelmorPaySetup.exe", kInstalled, true, false, false, false},
-      {"VelmorPaySetup.exe", kDataOnly, false, false, false, true},
-      {"Uninstall VelmorPay.exe", kInstalled, false, false, true, false},
-      {"Uninstall VelmorPay.exe", kNothing, false, false, true, false},
-      {"UninstallVelmorPayUpdate.exe", kInstalled, false, false, true, false},
-      {"VelmorPay Uninstall.exe", kInstalled, true, false, false, false},  // only as its start
+      {"VelmorPayDosyaUpdate-3.2.1.exe", kNothing, M::kFileUpdate, false},
+      {"VelmorPayDosyaUpdate-3.2.1.exe", kInstalled, M::kFileUpdate, false},
+      {"VelmorPayUpdate-3.2.1.exe", kNothing, M::kFullUpdate, false},
+      {"VelmorPayUpdate.exe", kInstalled, M::kFullUpdate, false},
+      {"velmorpay-update.exe", kNothing, M::kNewInstall, false},  // lower case does not count
+      {"velmorpay-update.exe", kInstalled, M::kFileUpdate, false},
+      {"VelmorPaySetup.exe", kNothing, M::kNewInstall, false},
+      {"VelmorPaySetup.exe", kInstalled, M::kFileUpdate, false},
+      {"VelmorPaySetup.exe", kDataOnly, M::kNewInstall, true},
+      {"Uninstall VelmorPay.exe", kInstalled, M::kUninstall, false},
+      {"Uninstall VelmorPay.exe", kNothing, M::kUninstall, false},
+      {"UninstallVelmorPayUpdate.exe", kInstalled, M::kUninstall, false},
+      {"VelmorPay Uninstall.exe", kInstalled, M::kFileUpdate, false},  // only as its start
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -72,9 +73,7 @@ TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
     TSetupEngine engine(fake);
     engine.SetInstallDir("D:\\VelmorPay");
     engine.DetectExistingInstall();
-    EXPECT_EQ(engine.IsUpdateInstall(), c.update) << c.exe << " " << c.held;
-    EXPECT_EQ(engine.IsFullUpdate(), c.full) << c.exe << " " << c.held;
-    EXPECT_EQ(engine.IsUninstall(), c.uninstall) << c.exe << " " << c.held;
+    EXPECT_EQ(engine.Mode(), c.mode) << c.exe << " " << c.held;
     EXPECT_EQ(engine.FoundKeptData(), c.kept_data) << c.exe << " " << c.held;
   }
   // The /UNINSTALL switch turns any edition into the removal.
@@ -83,8 +82,7 @@ TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
   TSetupEngine engine(fake);
   engine.AskUninstall();
   engine.DetectExistingInstall();
-  EXPECT_TRUE(engine.IsUninstall());
-  EXPECT_FALSE(engine.IsUpdateInstall());
+  EXPECT_EQ(engine.Mode(), TRunMode::kUninstall);
 }
 
 TEST(EngineObject, DesktopPathPrefersTheAllUsersDesktop) {
@@ -107,8 +105,7 @@ TEST(EngineObject, DesktopPathPrefersTheAllUsersDesktop) {
 TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
   EngineHarness h;
   PrepareFileUpdate(h);
-  ASSERT_TRUE(h.engine.IsUpdateInstall());
-  ASSERT_FALSE(h.engine.IsFullUpdate());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kFileUpdate);
   h.Run();
   EXPECT_TRUE(h.success);
   EXPECT_EQ(h.error, "");
@@ -119,7 +116,7 @@ TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
                    "[DOSYA GÜNCELLEME] Sadece VelmorPay kapatılıyor (servisler dokunulmuyor)...",
                    "  > taskkill /F /IM VelmorPay.exe", "  > taskkill /F /IM Baskio.exe",
                    "  > taskkill /F /IM electron.exe", "  > taskkill /F /IM node.exe", "  OK",
-                   "[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src",
+                   Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
                    "  [GUNCELLEME] app.asar kopyalaniyor...", "  Yeni app.asar kopyalandı",
                    "  app.asar doğrulandı (2 KB)", "  app.asar.unpacked kaynakta yok - atlanıyor",
                    "  OK", "", kRule, "DOSYA GÜNCELLEME BAŞARIYLA TAMAMLANDI", kRule}));
@@ -184,13 +181,14 @@ TEST(RunDriver, FullUpdateLogAndPauses) {
   h.Run();
   Lines lines = h.Lines();
   EXPECT_EQ(lines[3], "Mod: TAM GÜNCELLEME");
-  EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "[2/14]"),
+  EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...",
+                      Header(TStepId::kCopyFiles)),
             (Lines{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "  > net stop VelmorService",
                    "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
                    "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
                    "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe", "  OK"}));
-  EXPECT_EQ(h.Section("[2/14] Dosyalar kopyalanıyor...", "[TAM"),
-            (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src\\",
+  EXPECT_EQ(h.Section(Header(TStepId::kCopyFiles), "[TAM"),
+            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src\\",
                    "  [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...",
                    "  Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json", "  OK"}));
   EXPECT_EQ(h.Section("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor..."),

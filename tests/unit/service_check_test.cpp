@@ -1,5 +1,5 @@
-// The three service checks (the database server at step 7, the sync service
-// at step 12 and after the sync restart of a full update) on the fake
+// The three service checks (the database server at the database service step, the sync service
+// at the sync service step and after the sync restart of a full update) on the fake
 // platform: whether a service runs is the service control manager's answer,
 // waited for after "net start" (polls of 100 ms up to the step's old pause)
 // and then while the service is still starting; "sc query" still runs and
@@ -71,7 +71,7 @@ Lines LastLines(const Lines& lines, size_t n) {
   return n > lines.size() ? lines : Lines(lines.end() - static_cast<long>(n), lines.end());
 }
 
-TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
+TEST(ServiceCheck, DatabaseServerAtItsServiceStepMustRunOrTheRunFails) {
   for (const StateCase& c : kCases) {
     EngineHarness h;
     h.engine.SetInstallDir("D:\\VelmorPay");
@@ -94,7 +94,7 @@ TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
   }
 }
 
-TEST(ServiceCheck, SyncServiceAtStepTwelveOnlyWarns) {
+TEST(ServiceCheck, SyncServiceAtItsStepOnlyWarns) {
   for (const StateCase& c : kCases) {
     EngineHarness h;
     h.engine.SetInstallDir("C:\\VelmorPay");
@@ -140,7 +140,7 @@ TEST(ServiceCheck, SyncRestartOfAFullUpdateOnlyWarns) {
 
 // A new installation whose database server does not run ends as a failed
 // run before any SQL is sent; nothing reports success.
-TEST(ServiceCheck, ANewInstallationWithAStoppedServerFailsAtStepSeven) {
+TEST(ServiceCheck, ANewInstallationWithAStoppedServerFailsAtTheDatabaseServiceStep) {
   EngineHarness h;
   h.engine.SetInstallDir("C:\\VelmorPay");
   h.engine.SetSourceDir("C:\\Temp\\src\\");
@@ -157,7 +157,7 @@ TEST(ServiceCheck, ANewInstallationWithAStoppedServerFailsAtStepSeven) {
                    "!!! HATA: MariaDB servisi ZuvevuVI çalışmıyor (durum: durdurulmuş)"}));
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find("BAŞARIYLA"), std::string::npos);
-    EXPECT_EQ(line.find("[8/14]"), std::string::npos);
+    EXPECT_NE(line, Header(TStepId::kFirewall));
   }
   for (const std::string& cmd : h.fake.Commands()) {
     EXPECT_EQ(cmd.find("mariadb.exe"), std::string::npos) << cmd;

@@ -72,7 +72,7 @@ TEST(ServiceOwnership, ANewInstallationIntoASecondFolderTouchesNothingOfTheFirst
   h.fake.service_configs["VelmorService"] = {
       "LocalSystem", "\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\""};
   h.engine.DetectExistingInstall();
-  ASSERT_FALSE(h.engine.IsUpdateInstall());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kNewInstall);
   h.Run();
   EXPECT_FALSE(h.success);
   EXPECT_EQ(h.error,

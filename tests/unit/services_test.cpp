@@ -46,7 +46,7 @@ void Prepare(EngineHarness& h, const Lines& programs, int64_t query_code = 0) {
 }
 
 const Lines kSyncStopLines = {
-    "[12/14] VelmorSync...",
+    Header(TStepId::kSyncService),
     "  Eski servis durduruluyor...",
     "  > net stop VelmorService",
     "    (çıkış: 1)",
@@ -167,7 +167,7 @@ TEST(Shortcuts, BothProgramsGiveTwoLinksUnderCom) {
   EngineHarness h;
   Prepare(h, {"VelmorPay.exe", "Baskio.exe"});
   h.peer().StepShortcuts();
-  EXPECT_EQ(h.Lines(), (Lines{"[13/14] Kısayollar...", "  Desktop yolu: C:\\Users\\Public\\Desktop",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kShortcuts), "  Desktop yolu: C:\\Users\\Public\\Desktop",
                               "  VelmorPay.lnk OK", "  Baskio.lnk OK", "  OK"}));
   ASSERT_EQ(h.fake.shortcuts.size(), 2u);
   for (const char* name : {"VelmorPay", "Baskio"}) {
@@ -199,7 +199,7 @@ TEST(Shortcuts, AMissingProgramSkipsOnlyItsOwnLink) {
     EngineHarness h;
     Prepare(h, c.programs);
     h.peer().StepShortcuts();
-    Lines expected = {"[13/14] Kısayollar...", "  Desktop yolu: C:\\Users\\Public\\Desktop"};
+    Lines expected = {Header(TStepId::kShortcuts), "  Desktop yolu: C:\\Users\\Public\\Desktop"};
     expected.insert(expected.end(), c.details.begin(), c.details.end());
     expected.push_back("  OK");
     EXPECT_EQ(h.Lines(), expected);
@@ -214,7 +214,7 @@ TEST(Shortcuts, AFailingLinkObjectIsReportedForEachAndComIsReleased) {
   h.fake.shell_link_error = 0x80040154;  // REGDB_E_CLASSNOTREG
   h.peer().StepShortcuts();
   std::string reason = h.fake.ErrorText(0x80040154);
-  EXPECT_EQ(h.Lines(), (Lines{"[13/14] Kısayollar...", "  Desktop yolu: C:\\Users\\Public\\Desktop",
+  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kShortcuts), "  Desktop yolu: C:\\Users\\Public\\Desktop",
                               "  ! VelmorPay.lnk: " + reason, "  ! Baskio.lnk: " + reason, "  OK"}));
   EXPECT_TRUE(h.fake.shortcuts.empty());
   EXPECT_EQ(h.fake.Journal(), (Lines{"com init", "com uninit"}));
@@ -262,7 +262,7 @@ TEST(UninstallEntry, WritesTheValuesInOrderWithTheIconWhenTheAppExists) {
   Prepare(h, {"VelmorPay.exe", "Uninstall VelmorPay.exe"});
   h.peer().StepUninstallEntry();
   EXPECT_EQ(h.Lines(),
-            (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
+            (Lines{Header(TStepId::kUninstallEntry),
                    "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe", "  Registry OK",
                    "  OK"}));
   Lines expected = kValuesWithoutIcon;
@@ -276,7 +276,7 @@ TEST(UninstallEntry, WithoutTheProgramsTheValuesStillPointToTheUninstaller) {
   Prepare(h, {});
   h.peer().StepUninstallEntry();
   EXPECT_EQ(h.Lines(),
-            (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
+            (Lines{Header(TStepId::kUninstallEntry),
                    "  ! Uninstaller EXE bulunamadı: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                    "  Registry OK", "  OK"}));
   EXPECT_EQ(ValueList(h), kValuesWithoutIcon);
@@ -297,7 +297,7 @@ TEST(UninstallEntry, RegistryFailuresAreWarningsAndTheStepEndsOk) {
     h.fake.registry_write_error = c.write_error;
     h.peer().StepUninstallEntry();
     EXPECT_EQ(h.Lines(),
-              (Lines{"[14/14] Program Ekle/Kaldır kaydı...",
+              (Lines{Header(TStepId::kUninstallEntry),
                      "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe", c.warning,
                      "  OK"}));
     EXPECT_TRUE(ValueList(h).empty());

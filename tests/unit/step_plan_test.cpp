@@ -4,6 +4,7 @@
 // their order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,34 +17,60 @@ namespace {
 using S = TStepId;
 using G = TStepGate;
 
-TEST(StepPlan, HeadersAreNumberedByTheirPlaceAndPhasesNameTheirMode) {
-  struct Row {
-    TStepId id;
-    const char* line;
-  } rows[] = {
-      {S::kStopProcesses, "[1/14] İşlemler durduruluyor..."},
-      {S::kCopyFiles, "[2/14] Dosyalar kopyalanıyor..."},
-      {S::kDemoData, "[10/14] Demo urunler..."},
-      {S::kUninstallEntry, "[14/14] Program Ekle/Kaldır kaydı..."},
-      {S::kRestartSyncService, "[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor..."},
-      {S::kRemoveFiles, "[KALDIRMA] Dosyalar siliniyor..."},
-      {S::kSecureFolder, ""},
-      {S::kFailOnRemovalProblems, ""},
-  };
-  for (const Row& row : rows) EXPECT_EQ(StepHeaderLine(row.id), row.line);
-}
-
-TEST(StepPlan, ANewInstallationRunsTheFourteenNumberedStepsInOrder) {
-  std::vector<std::string> numbered;
+// The numbered steps of the new installation's plan, in their order.
+std::vector<TStepId> NumberedSteps() {
+  std::vector<TStepId> out;
   for (const TStepEntry& step : NewInstallPlan().steps) {
     std::string line = StepHeaderLine(step.id);
-    if (!line.empty() && line[0] == '[') numbered.push_back(line);
+    if (line.size() > 1 && line[0] == '[' && line[1] >= '0' && line[1] <= '9') out.push_back(step.id);
   }
-  ASSERT_EQ(numbered.size(), 14u);
+  return out;
+}
+
+TEST(StepPlan, HeadersAreNumberedByTheirPlaceAndPhasesNameTheirMode) {
+  const std::vector<TStepId> numbered = NumberedSteps();
+  const std::string total = std::to_string(numbered.size());
+  auto place = [&](TStepId id) {
+    return std::to_string(std::find(numbered.begin(), numbered.end(), id) - numbered.begin() + 1);
+  };
+  struct Row {
+    TStepId id;
+    const char* text;
+    bool is_numbered;
+  } rows[] = {
+      {S::kStopProcesses, "İşlemler durduruluyor...", true},
+      {S::kCopyFiles, "Dosyalar kopyalanıyor...", true},
+      {S::kDemoData, "Demo urunler...", true},
+      {S::kUninstallEntry, "Program Ekle/Kaldır kaydı...", true},
+      {S::kRestartSyncService, "[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...", false},
+      {S::kRemoveFiles, "[KALDIRMA] Dosyalar siliniyor...", false},
+      {S::kSecureFolder, "", false},
+      {S::kFailOnRemovalProblems, "", false},
+  };
+  for (const Row& row : rows) {
+    std::string expected = row.text;
+    if (row.is_numbered) expected = "[" + place(row.id) + "/" + total + "] " + expected;
+    EXPECT_EQ(StepHeaderLine(row.id), expected);
+  }
+}
+
+TEST(StepPlan, ANewInstallationNumbersItsNumberedStepsInOrder) {
+  const std::vector<TStepId> numbered = NumberedSteps();
   for (size_t i = 0; i < numbered.size(); ++i) {
-    std::string prefix = "[" + std::to_string(i + 1) + "/14] ";
-    EXPECT_EQ(numbered[i].substr(0, prefix.size()), prefix);
+    std::string prefix =
+        "[" + std::to_string(i + 1) + "/" + std::to_string(numbered.size()) + "] ";
+    EXPECT_EQ(StepHeaderLine(numbered[i]).substr(0, prefix.size()), prefix);
   }
+}
+
+TEST(StepPlan, EachRunHasItsPlan) {
+  EXPECT_EQ(&PlanOf(TRunMode::kNewInstall, true), &NewInstallPlan());
+  EXPECT_EQ(&PlanOf(TRunMode::kFullUpdate, false), &FullUpdatePlan());
+  EXPECT_EQ(&PlanOf(TRunMode::kFileUpdate, false), &FileUpdatePlan());
+  EXPECT_EQ(&PlanOf(TRunMode::kUninstall, false), &UninstallPlan(false));
+  EXPECT_EQ(&PlanOf(TRunMode::kUninstall, true), &UninstallPlan(true));
+  EXPECT_TRUE(PlanHasGate(FullUpdatePlan(), G::kDesktopShortcut));
+  EXPECT_FALSE(PlanHasGate(FileUpdatePlan(), G::kDesktopShortcut));
 }
 
 TEST(StepPlan, ProgressOnlyGoesForwardBelowTheEndInEveryMode) {

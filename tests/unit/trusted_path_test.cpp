@@ -120,7 +120,7 @@ TEST(TrustedPath, BothUpdatesRefuseAParentOthersCouldRetarget) {
       h.engine.SetSourceDir("C:\\Temp\\src");
       h.engine.SetOption(TOptionId::kDesktopShortcut, false);
       h.engine.DetectExistingInstall();
-      ASSERT_TRUE(h.engine.IsUpdateInstall());
+      ASSERT_TRUE(h.engine.Mode() == TRunMode::kFullUpdate || h.engine.Mode() == TRunMode::kFileUpdate);
       h.Run();
       if (!c.failure) {
         EXPECT_TRUE(h.success) << h.error;
@@ -147,7 +147,7 @@ TEST(TrustedPath, TheRemovalRefusesAParentOthersCouldRetarget) {
   h.engine.SetInstallDir("D:\\Kasa\\VelmorPay");
   h.engine.AskUninstall();
   h.engine.DetectExistingInstall();
-  ASSERT_TRUE(h.engine.IsUninstall());
+  ASSERT_EQ(h.engine.Mode(), TRunMode::kUninstall);
   h.Run();
   EXPECT_FALSE(h.success);
   EXPECT_EQ(h.error, kCases[2].failure);

@@ -77,8 +77,7 @@ void Prepare(EngineHarness& h, const Mode& mode) {
   h.engine.SetSourceDir(kSrc);
   h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
-  ASSERT_TRUE(h.engine.IsUpdateInstall());
-  ASSERT_EQ(h.engine.IsFullUpdate(), mode.full);
+  ASSERT_EQ(h.engine.Mode(), mode.full ? TRunMode::kFullUpdate : TRunMode::kFileUpdate);
 }
 
 // Makes the installation folder of `to` the same as the one of `from`, as

@@ -149,10 +149,10 @@ TEST(WizardModeOptions, ChangingTheDriveAdaptsThePageAgain) {
   h.fake.AddFile("D:\\VelmorPay\\VelmorPay.exe");
   TfrmSetup& f = h.Create();
   h.ToSettings();
-  EXPECT_TRUE(f.Engine()->IsUpdateInstall());
+  EXPECT_EQ(f.Engine()->Mode(), TRunMode::kFileUpdate);
   EXPECT_FALSE(f.OptionBox(TOptionId::kDemoData)->Enabled());
   f.cbDrive->UserSelect(0);  // C: holds no installation
-  EXPECT_FALSE(f.Engine()->IsUpdateInstall());
+  EXPECT_EQ(f.Engine()->Mode(), TRunMode::kNewInstall);
   EXPECT_FALSE(f.lblUpdateWarn->Visible());
   EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Checked());
   EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Enabled());
@@ -188,7 +188,7 @@ TEST(WizardModeOptions, KeptDataIsANewInstallationWithoutDemoProducts) {
   h.fake.drives = {{'D', {DriveType::kFixed, kMiB}}};
   h.fake.AddDir("D:\\VelmorPay\\Data\\zuvevuvi");
   TfrmSetup& f = h.Create();
-  EXPECT_FALSE(f.Engine()->IsUpdateInstall());
+  EXPECT_EQ(f.Engine()->Mode(), TRunMode::kNewInstall);
   EXPECT_TRUE(f.Engine()->FoundKeptData());
   ExpectPage(f, {true,
                  "Önceki kurulumdan kalan veritabanı bulundu - yeni kurulum yapılacak, veritabanı "
@@ -213,7 +213,7 @@ TEST(WizardModeOptions, AnUpdateEditionNeedsAnInstallation) {
   WizardHarness retry;
   retry.fake.AddFile("C:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 1\r\n");
   TfrmSetup& g = retry.Create("VelmorPayUpdate-3.2.3.exe");
-  EXPECT_TRUE(g.Engine()->IsUpdateInstall());
+  EXPECT_EQ(g.Engine()->Mode(), TRunMode::kFullUpdate);
   retry.ui.answers = {ui::TMsgResult::kYes};
   retry.StartRun();
   EXPECT_EQ(g.CurrentPage(), 2);

@@ -96,7 +96,7 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   ASSERT_TRUE(f.IsInstalling());
   TSetupEngine& e = *f.Engine();
   EXPECT_EQ(e.InstallDir(), "C:\\Kasa\\VelmorPay");
-  EXPECT_FALSE(e.IsUpdateInstall());
+  EXPECT_EQ(e.Mode(), TRunMode::kNewInstall);
   EXPECT_FALSE(e.Options().Get(TOptionId::kDemoData));
   EXPECT_TRUE(e.Options().Get(TOptionId::kDesktopShortcut));
   EXPECT_FALSE(e.Options().Get(TOptionId::kFirewall));
@@ -115,7 +115,7 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   u.args = "/VERYSILENT /DIR=D:\\Apps\\VelmorPay";
   TfrmSetup& g = u.Create();
   ASSERT_TRUE(g.IsInstalling());
-  EXPECT_TRUE(g.Engine()->IsUpdateInstall());
+  EXPECT_EQ(g.Engine()->Mode(), TRunMode::kFileUpdate);
   EXPECT_FALSE(g.Engine()->Options().Get(TOptionId::kDemoData));
   EXPECT_TRUE(u.ui.boxes.empty());
   u.payload->Release();
