@@ -93,6 +93,37 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
   EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe"), "previous");
 }
 
+// Each option cleared alone skips its own step and progress point and no
+// other.
+TEST(NewInstall, EachOptionClearedSkipsExactlyItsStep) {
+  struct Case {
+    TOptionId option;
+    TStepId step;
+    int point;
+  } cases[] = {
+      {TOptionId::kDemoData, S::kDemoData, 74},
+      {TOptionId::kDesktopShortcut, S::kShortcuts, 92},
+      {TOptionId::kFirewall, S::kFirewall, 60},
+      {TOptionId::kRemoteAccess, S::kRemoteAccess, 80},
+      {TOptionId::kVelmorSync, S::kSyncService, 86},
+  };
+  ASSERT_EQ(std::size(cases), OptionTable().size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Header(c.step));
+    EngineHarness h;
+    PrepareNewInstall(h);
+    h.engine.SetOption(c.option, false);
+    h.Run();
+    ASSERT_TRUE(h.success) << h.error;
+    Lines expected = AllNumberedHeaders();
+    expected.erase(std::find(expected.begin(), expected.end(), Header(c.step)));
+    EXPECT_EQ(Headers(h.Lines()), expected);
+    std::vector<int> points = {2, 5, 30, 34, 40, 50, 60, 66, 74, 80, 86, 92, 96, 100};
+    points.erase(std::find(points.begin(), points.end(), c.point));
+    EXPECT_EQ(h.Points(), points);
+  }
+}
+
 TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   EngineHarness h;
   PrepareNewInstall(h);

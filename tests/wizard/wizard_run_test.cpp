@@ -91,6 +91,38 @@ TEST(WizardRunStart, OptionsReachTheEngineAsCheckedHiddenOrNot) {
   EXPECT_TRUE(h.WaitRunEnd());
 }
 
+// Each box unchecked alone clears its option in the engine and no other.
+TEST(WizardRunStart, EachUncheckedBoxClearsExactlyItsOption) {
+  struct Case {
+    const char* box;
+    TOptionId id;
+  } cases[] = {
+      {"chkDemoData", TOptionId::kDemoData},
+      {"chkDesktopShortcut", TOptionId::kDesktopShortcut},
+      {"chkFirewall", TOptionId::kFirewall},
+      {"chkRemoteAccess", TOptionId::kRemoteAccess},
+      {"chkVelmorSync", TOptionId::kVelmorSync},
+  };
+  ASSERT_EQ(std::size(cases), OptionTable().size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    WizardHarness h;
+    TfrmSetup& f = h.Create();
+    h.payload->hold = true;
+    h.ToSettings();
+    auto* box = dynamic_cast<ui::TCheckBox*>(f.Find(c.box));
+    ASSERT_NE(box, nullptr);
+    box->Click();
+    f.btnNext->Click();
+    ASSERT_TRUE(f.IsInstalling());
+    for (const TOptionRow& row : OptionTable()) {
+      EXPECT_EQ(f.Engine()->Options().Get(row.id), row.id != c.id) << row.switch_name;
+    }
+    h.payload->Release();
+    EXPECT_TRUE(h.WaitRunEnd());
+  }
+}
+
 // The update edition moves nothing before the run: a failed extraction or a
 // failed check leaves the installed archive (and any left-over) where it was,
 // however often it is tried; the update itself moves it aside (see the

@@ -1,5 +1,6 @@
 // The settings page: the drive list with its default, the installation
 // folder, and the options adapted to the mode.
+#include "wizard/control_ids.h"
 #include "wizard_harness.h"
 
 namespace velmor {
@@ -139,6 +140,44 @@ TEST(WizardModeOptions, PageFollowsTheModeInItsFourCases) {
     TfrmSetup& f = h.Create(c.exe);
     ExpectPage(f, c.page);
     EXPECT_TRUE(f.OptionBox(TOptionId::kDesktopShortcut)->Checked());
+  }
+}
+
+// The settings page's option boxes in their order: name, identifier,
+// caption and place, checked on a new installation's page.
+TEST(WizardModeOptions, OptionBoxesSitInTheirRows) {
+  struct Row {
+    const char* name;
+    int id;
+    const char* caption;
+    int top, height;
+  } rows[] = {
+      {"chkDemoData", 1057, "Demo ürünleri yükle (örnek stok verileri)", 205, 30},
+      {"chkDesktopShortcut", 1058, "Masaüstü kısayolu oluştur", 239, 30},
+      {"chkFirewall", 1059, "Güvenlik duvarı kurallarını otomatik ekle", 274, 30},
+      {"chkRemoteAccess", 1060, "Uzak bağlantı izinlerini ayarla (ağ üzerinden erişim)", 307, 34},
+      {"chkVelmorSync", 1061, "VelmorSync servisini kur (senkronizasyon)", 343, 33},
+  };
+  WizardHarness h;
+  TfrmSetup& f = h.Create();
+  h.ToSettings();
+  std::vector<std::string> boxes, expected;
+  for (ui::TControl* c : f.tsSettings->Children()) {
+    if (c->Kind() == ui::TKind::kCheckBox) boxes.push_back(c->Name());
+  }
+  for (const Row& row : rows) expected.push_back(row.name);
+  EXPECT_EQ(boxes, expected);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* box = dynamic_cast<ui::TCheckBox*>(f.Find(row.name));
+    ASSERT_NE(box, nullptr);
+    const ui::TBounds& b = box->Bounds();
+    EXPECT_EQ((std::vector<int>{b.left, b.top, b.width, b.height}),
+              (std::vector<int>{19, row.top, 465, row.height}));
+    EXPECT_EQ(box->Text(), row.caption);
+    EXPECT_EQ(box->Font().height, 19);
+    EXPECT_EQ(ControlIdOf(row.name), row.id);
+    EXPECT_TRUE(box->Checked() && box->Enabled() && box->Visible());
   }
 }
 
