@@ -83,6 +83,17 @@ constexpr bool RowsInIdOrder() {
 }
 static_assert(RowsInIdOrder());
 
+// No two options decide the same step gate.
+constexpr bool GatesDistinct() {
+  for (size_t i = 0; i < kOptionCount; ++i) {
+    for (size_t j = i + 1; j < kOptionCount; ++j) {
+      if (kOptionTable[i].gate == kOptionTable[j].gate) return false;
+    }
+  }
+  return true;
+}
+static_assert(GatesDistinct());
+
 }  // namespace option_rows
 
 // Every option, in the order of TOptionId, of the settings page, of the help

@@ -193,7 +193,10 @@ bool TSetupEngine::GateOpen(TStepGate gate) const {
     case TStepGate::kDemoData:
     case TStepGate::kRemoteAccess:
     case TStepGate::kVelmorSync:
-    case TStepGate::kDesktopShortcut: return FOptions.Get(*OptionOfGate(gate));
+    case TStepGate::kDesktopShortcut: {
+      std::optional<TOptionId> option = OptionOfGate(gate);
+      return option && FOptions.Get(*option);
+    }
     case TStepGate::kSyncProgramInstalled: return FPlatform.FileExists(SyncProgram());
     case TStepGate::kDbServiceOnOtherAccount: return DbServiceOnOtherAccount();
   }

@@ -121,26 +121,18 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   u.payload->Release();
 }
 
-// Each option's switch alone clears its option in the engine and no other.
+// Each option's switch alone (the names are the parser's test's) clears its
+// option in the engine and no other.
 TEST(WizardUnattended, EachOptionSwitchClearsExactlyItsOption) {
-  struct Case {
-    const char* word;
-    TOptionId id;
-  } cases[] = {
-      {"/NODEMO", TOptionId::kDemoData},         {"/NOSHORTCUT", TOptionId::kDesktopShortcut},
-      {"/NOFIREWALL", TOptionId::kFirewall},     {"/NOREMOTE", TOptionId::kRemoteAccess},
-      {"/NOSYNC", TOptionId::kVelmorSync},
-  };
-  ASSERT_EQ(std::size(cases), OptionTable().size());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.word);
+  for (const TOptionRow& option : OptionTable()) {
+    SCOPED_TRACE(option.switch_name);
     WizardHarness h;
     h.payload->hold = true;
-    h.args = std::string("/VERYSILENT /SUPPRESSMSGBOXES ") + c.word;
+    h.args = std::string("/VERYSILENT /SUPPRESSMSGBOXES ") + option.switch_name;
     TfrmSetup& f = h.Create();
     ASSERT_TRUE(f.IsInstalling());
     for (const TOptionRow& row : OptionTable()) {
-      EXPECT_EQ(f.Engine()->Options().Get(row.id), row.id != c.id) << row.switch_name;
+      EXPECT_EQ(f.Engine()->Options().Get(row.id), row.id != option.id) << row.switch_name;
     }
     h.payload->Release();
     h.form.reset();
