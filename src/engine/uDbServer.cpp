@@ -33,7 +33,8 @@ void TSetupEngine::StepWriteMyIni() {
                     "[mysqld]",
                     "datadir=" + ReplaceAll(DataDir(), "\\", "/"),
                     "port=" + std::to_string(kDbPort),
-                    std::string("bind-address=") + (FOptRemoteAccess ? "0.0.0.0" : "127.0.0.1"),
+                    std::string("bind-address=") +
+                        (FOptions.Get(TOptionId::kRemoteAccess) ? "0.0.0.0" : "127.0.0.1"),
                     "character-set-server=utf8mb4",
                     "collation-server=utf8mb4_turkish_ci",
                     "innodb_buffer_pool_size=128M",
@@ -229,7 +230,7 @@ bool TSetupEngine::AnswersFromOurDataDir() {
 // and none is added.
 void TSetupEngine::StepFirewall() {
   RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
-  if (!FOptRemoteAccess) {
+  if (!FOptions.Get(TOptionId::kRemoteAccess)) {
     Log("  OK - Port 3307 ağa kapalı (uzak erişim seçilmedi)");
     return;
   }

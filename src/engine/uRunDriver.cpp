@@ -188,11 +188,15 @@ void TSetupEngine::ClearInstallUnfinished() {
 bool TSetupEngine::GateOpen(TStepGate gate) const {
   switch (gate) {
     case TStepGate::kAlways: return true;
-    case TStepGate::kFirewall: return FOptFirewall;
-    case TStepGate::kDemoData: return FOptDemoData;
-    case TStepGate::kRemoteAccess: return FOptRemoteAccess;
-    case TStepGate::kVelmorSync: return FOptVelmorSync;
-    case TStepGate::kDesktopShortcut: return FOptDesktopShortcut;
+    // The gates the options decide (setup_options).
+    case TStepGate::kFirewall:
+    case TStepGate::kDemoData:
+    case TStepGate::kRemoteAccess:
+    case TStepGate::kVelmorSync:
+    case TStepGate::kDesktopShortcut: {
+      std::optional<TOptionId> option = OptionOfGate(gate);
+      return option && FOptions.Get(*option);
+    }
     case TStepGate::kSyncProgramInstalled: return FPlatform.FileExists(SyncProgram());
     case TStepGate::kDbServiceOnOtherAccount: return DbServiceOnOtherAccount();
   }

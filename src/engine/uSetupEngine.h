@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/edition_table.h"
+#include "engine/setup_options.h"
 #include "engine/uInstallerName.h"
 #include "engine/uStepPlan.h"
 #include "engine/uWaits.h"
@@ -83,16 +84,10 @@ class TSetupEngine {
   // update may work on, and what the start of its run puts back.
   bool HasInstallation() const;
 
-  bool OptDemoData() const { return FOptDemoData; }
-  void SetOptDemoData(bool v) { FOptDemoData = v; }
-  bool OptDesktopShortcut() const { return FOptDesktopShortcut; }
-  void SetOptDesktopShortcut(bool v) { FOptDesktopShortcut = v; }
-  bool OptFirewall() const { return FOptFirewall; }
-  void SetOptFirewall(bool v) { FOptFirewall = v; }
-  bool OptRemoteAccess() const { return FOptRemoteAccess; }
-  void SetOptRemoteAccess(bool v) { FOptRemoteAccess = v; }
-  bool OptVelmorSync() const { return FOptVelmorSync; }
-  void SetOptVelmorSync(bool v) { FOptVelmorSync = v; }
+  // The options of the run (setup_options), each at its default until set.
+  const TSetupOptions& Options() const { return FOptions; }
+  void SetOptions(const TSetupOptions& options) { FOptions = options; }
+  void SetOption(TOptionId id, bool on) { FOptions.Set(id, on); }
 
   void SetOnLog(TLogEvent handler) { FOnLog = std::move(handler); }
   void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
@@ -328,11 +323,7 @@ class TSetupEngine {
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};
   std::thread FThread;
-  bool FOptDemoData = true;
-  bool FOptDesktopShortcut = true;
-  bool FOptFirewall = true;
-  bool FOptRemoteAccess = true;
-  bool FOptVelmorSync = true;
+  TSetupOptions FOptions;
   TLogEvent FOnLog;
   TProgressEvent FOnProgress;
   TFinishedEvent FOnFinished;

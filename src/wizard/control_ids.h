@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "engine/setup_options.h"
+
 namespace velmor {
 
 // The window class of the wizard's main window.
@@ -25,8 +27,8 @@ inline constexpr ControlIdEntry kControlIds[] = {
     {"tsFinish", 1034}, {"lblWelcomeTitle", 1040}, {"lblWelcomeDesc", 1041},
     {"lblWelcomeWarn", 1042}, {"lblSettingsTitle", 1050}, {"lblDiskCaption", 1051},
     {"cbDrive", 1052}, {"lblDriveInfo", 1053}, {"lblUpdateWarn", 1054}, {"shpDivider", 1055},
-    {"lblOptionsCaption", 1056}, {"chkDemoData", 1057}, {"chkDesktopShortcut", 1058},
-    {"chkFirewall", 1059}, {"chkRemoteAccess", 1060}, {"chkVelmorSync", 1061},
+    {"lblOptionsCaption", 1056},
+    // 1057 to 1061: the options' boxes (setup_options).
     {"lblInstallTitle", 1070}, {"lblCurrentStep", 1071}, {"memoLog", 1072},
     {"lblFinishTitle", 1080}, {"lblFinishDesc", 1081}, {"chkRunApp", 1082},
     {"pnlSilent", 1090}, {"lblSilentStep", 1091}, {"pbSilent", 1092},
@@ -37,6 +39,9 @@ inline constexpr ControlIdEntry kControlIds[] = {
 constexpr int ControlIdOf(std::string_view name) {
   for (const ControlIdEntry& e : kControlIds) {
     if (e.name == name) return e.id;
+  }
+  for (const TOptionRow& row : OptionTable()) {
+    if (row.box.name == name) return row.box.control_id;
   }
   return 0;
 }

@@ -50,11 +50,9 @@ bool TfrmSetup::ConfirmUpdate() {
 
 // Hidden or disabled boxes pass their checked state all the same.
 void TfrmSetup::CopyOptionsToEngine() {
-  FEngine->SetOptDemoData(chkDemoData->Checked());
-  FEngine->SetOptDesktopShortcut(chkDesktopShortcut->Checked());
-  FEngine->SetOptFirewall(chkFirewall->Checked());
-  FEngine->SetOptRemoteAccess(chkRemoteAccess->Checked());
-  FEngine->SetOptVelmorSync(chkVelmorSync->Checked());
+  for (const TOptionRow& row : OptionTable()) {
+    FEngine->SetOption(row.id, OptionBox(row.id)->Checked());
+  }
 }
 
 // Adds a line at the end of the log and scrolls it into view.

@@ -15,6 +15,7 @@
 // the runs without pages that go through the same flow).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,8 +83,9 @@ class TfrmSetup : public ui::TForm {
       *lblOptionsCaption;
   ui::TComboBox* cbDrive;
   ui::TShape* shpDivider;
-  ui::TCheckBox *chkDemoData, *chkDesktopShortcut, *chkFirewall, *chkRemoteAccess,
-      *chkVelmorSync;
+  // The options' boxes, one for each row of the options table.
+  std::array<ui::TCheckBox*, kOptionCount> chkOptions{};
+  ui::TCheckBox* OptionBox(TOptionId id) const { return chkOptions[static_cast<size_t>(id)]; }
   // Install page.
   ui::TLabel *lblInstallTitle, *lblCurrentStep;
   ui::TMemo* memoLog;
@@ -104,6 +106,7 @@ class TfrmSetup : public ui::TForm {
   void CreateFrame();
   void CreateWelcomePage();
   void CreateSettingsPage();
+  void CreateOptionBoxes();
   void CreateInstallPage();
   void CreateFinishPage();
 
@@ -133,6 +136,8 @@ class TfrmSetup : public ui::TForm {
   std::optional<std::string> InstalledFolder();
   void cbDriveChange();
   void UpdateModeOptions();
+  void OfferFreshInstallOptions(bool fresh);
+  void ShowOptionsOfPlan();
 
   // uInstallFlow.
   void StartRun();

@@ -175,16 +175,19 @@ void TfrmSetup::CreateSettingsPage() {
   PlaceShape(shpDivider, 19, 169, 480, 5)->SetFill(kDivider);
   lblOptionsCaption = Add<TLabel>("lblOptionsCaption", tsSettings);
   PlaceLabel(lblOptionsCaption, 19, 173, Px(19, true, kCaptionText), "Seçenekler:");
-  chkDemoData = PlaceCheck(Add<TCheckBox>("chkDemoData", tsSettings), 19, 205, 465, 30, 19,
-                           "Demo ürünleri yükle (örnek stok verileri)");
-  chkDesktopShortcut = PlaceCheck(Add<TCheckBox>("chkDesktopShortcut", tsSettings), 19, 239, 465,
-                                  30, 19, "Masaüstü kısayolu oluştur");
-  chkFirewall = PlaceCheck(Add<TCheckBox>("chkFirewall", tsSettings), 19, 274, 465, 30, 19,
-                           "Güvenlik duvarı kurallarını otomatik ekle");
-  chkRemoteAccess = PlaceCheck(Add<TCheckBox>("chkRemoteAccess", tsSettings), 19, 307, 465, 34,
-                               19, "Uzak bağlantı izinlerini ayarla (ağ üzerinden erişim)");
-  chkVelmorSync = PlaceCheck(Add<TCheckBox>("chkVelmorSync", tsSettings), 19, 343, 465, 33, 19,
-                             "VelmorSync servisini kur (senkronizasyon)");
+  CreateOptionBoxes();
+}
+
+// A box for each option, in the table's order, at its row; checked as the
+// option's default.
+void TfrmSetup::CreateOptionBoxes() {
+  for (const TOptionRow& row : OptionTable()) {
+    const TOptionBox& place = row.box;
+    TCheckBox* box = PlaceCheck(Add<TCheckBox>(place.name, tsSettings), 19, place.top, 465,
+                                place.height, 19, place.caption);
+    box->SetChecked(row.on_by_default);
+    chkOptions[static_cast<size_t>(row.id)] = box;
+  }
 }
 
 void TfrmSetup::CreateInstallPage() {

@@ -101,33 +101,43 @@ void TfrmSetup::UpdateModeOptions() {
     // Demo products would go into the shop's real data.
     lblUpdateWarn->SetText(kWarnKeptData);
     lblUpdateWarn->SetVisible(true);
-    chkDemoData->SetChecked(false);
-    chkDemoData->SetEnabled(false);
+    OfferFreshInstallOptions(false);
     return;
   }
   if (!UpdatesInstallation()) {
     lblUpdateWarn->SetVisible(false);
-    chkDemoData->SetChecked(true);
-    chkDemoData->SetEnabled(true);
+    OfferFreshInstallOptions(true);
     return;
   }
   lblUpdateWarn->SetText(EditionTexts().settings_note);
   lblUpdateWarn->SetVisible(true);
-  chkDemoData->SetChecked(false);
-  chkDemoData->SetEnabled(false);
+  OfferFreshInstallOptions(false);
   if (!FEngine->Edition().needs_installation) return;
-  for (ui::TCheckBox* box : {chkDemoData, chkFirewall, chkRemoteAccess, chkVelmorSync}) {
-    box->SetVisible(false);
-  }
-  // The shortcut box where the update's plan refreshes the shortcuts.
-  if (PlanHasGate(PlanOf(FEngine->Mode(), false), TStepGate::kDesktopShortcut)) {
-    chkDesktopShortcut->SetVisible(true);
-    chkDesktopShortcut->SetChecked(true);
-  } else {
-    chkDesktopShortcut->SetVisible(false);
-  }
+  ShowOptionsOfPlan();
   lblOptionsCaption->SetText("Güncelleme Seçenekleri");
   lblSettingsTitle->SetText("Güncelleme Ayarları");
+}
+
+// The boxes of the options only a fresh new installation offers: at their
+// default and enabled there; cleared and disabled over an earlier
+// installation's data.
+void TfrmSetup::OfferFreshInstallOptions(bool fresh) {
+  for (const TOptionRow& row : OptionTable()) {
+    if (!row.fresh_install_only) continue;
+    OptionBox(row.id)->SetChecked(fresh && row.on_by_default);
+    OptionBox(row.id)->SetEnabled(fresh);
+  }
+}
+
+// An update edition shows the boxes of the options whose steps its run's
+// plan has, checked, and hides the others.
+void TfrmSetup::ShowOptionsOfPlan() {
+  const TModePlan& plan = PlanOf(FEngine->Mode(), false);
+  for (const TOptionRow& row : OptionTable()) {
+    bool in_plan = PlanHasGate(plan, row.gate);
+    OptionBox(row.id)->SetVisible(in_plan);
+    if (in_plan) OptionBox(row.id)->SetChecked(true);
+  }
 }
 
 }  // namespace velmor

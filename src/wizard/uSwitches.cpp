@@ -123,11 +123,6 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
       {"/VERYSILENT", &TSetupSwitches::very_silent},
       {"/SUPPRESSMSGBOXES", &TSetupSwitches::suppress_boxes},
       {"/NORESTART", &TSetupSwitches::no_restart},
-      {"/NODEMO", &TSetupSwitches::no_demo},
-      {"/NOSHORTCUT", &TSetupSwitches::no_shortcut},
-      {"/NOFIREWALL", &TSetupSwitches::no_firewall},
-      {"/NOREMOTE", &TSetupSwitches::no_remote},
-      {"/NOSYNC", &TSetupSwitches::no_sync},
       {"/UNINSTALL", &TSetupSwitches::uninstall},
       {"/REMOVEDATA", &TSetupSwitches::remove_data},
       {"/ALLOWDOWNGRADE", &TSetupSwitches::allow_downgrade},
@@ -138,6 +133,11 @@ std::string ApplyWord(const std::string& word, TSetupSwitches* s, bool* dir_seen
     if (name != flag.name) continue;
     if (has_value) return "Bu anahtar değer almaz: " + word;
     s->*flag.field = true;
+    return "";
+  }
+  if (std::optional<TOptionId> option = OptionOfSwitch(name)) {
+    if (has_value) return "Bu anahtar değer almaz: " + word;
+    s->options.Clear(*option);
     return "";
   }
   if (name == "/DIR") {
@@ -235,31 +235,36 @@ TSetupSwitches ParseSwitches(const std::string& arguments) {
   return s;
 }
 
+// The help text's lines before and after the options' switches.
+constexpr char kHelpHead[] =
+    "VelmorPaySetup.exe [anahtarlar]\r\n"
+    "\r\n"
+    "/SILENT  Sihirbaz yok, yalnızca ilerleme penceresi\r\n"
+    "/VERYSILENT  Hiçbir pencere yok\r\n"
+    "/SUPPRESSMSGBOXES  Mesaj kutusu yok, sorular \"Evet\" yanıtlanır\r\n"
+    "/UNINSTALL  Program Ekle/Kaldır kaydındaki kurulumu kaldırır\r\n"
+    "/REMOVEDATA  Kaldırırken veritabanını ve tüm verileri de siler\r\n"
+    "/DIR=\"X:\\VelmorPay\"  Kurulum klasörü (sabit disk)\r\n";
+constexpr char kHelpTail[] =
+    "/LOG=\"dosya\"  Günlük dosyasının yeri\r\n"
+    "/DBPASSWORDFILE=\"dosya\"  Veritabanı şifresi bu dosyadan okunur "
+    "(yalnızca yöneticiler okuyabilmeli)\r\n"
+    "/ALLOWDOWNGRADE  Kurulu sürümden eski bir sürümün kurulmasına izin verir\r\n"
+    "/NORESTART  Kabul edilir (bilgisayar yeniden başlatılmaz)\r\n"
+    "/? veya /HELP  Bu yardım\r\n"
+    "\r\n"
+    "Çıkış kodları: 0 başarılı, 1602 kullanıcı iptal etti, 1603 kurulum başarısız,\r\n"
+    "1605 kaldırılacak kurulum yok, 1618 başka bir VelmorPay kurulumu çalışıyor,\r\n"
+    "87 hatalı anahtar\r\n"
+    "LocalSystem hesabıyla her çalışma /VERYSILENT /SUPPRESSMSGBOXES gibidir.";
+
+// A line for each option's switch between the other switches' lines.
 std::string SwitchesHelpText() {
-  return "VelmorPaySetup.exe [anahtarlar]\r\n"
-         "\r\n"
-         "/SILENT  Sihirbaz yok, yalnızca ilerleme penceresi\r\n"
-         "/VERYSILENT  Hiçbir pencere yok\r\n"
-         "/SUPPRESSMSGBOXES  Mesaj kutusu yok, sorular \"Evet\" yanıtlanır\r\n"
-         "/UNINSTALL  Program Ekle/Kaldır kaydındaki kurulumu kaldırır\r\n"
-         "/REMOVEDATA  Kaldırırken veritabanını ve tüm verileri de siler\r\n"
-         "/DIR=\"X:\\VelmorPay\"  Kurulum klasörü (sabit disk)\r\n"
-         "/NODEMO  Demo ürünleri yüklenmez\r\n"
-         "/NOSHORTCUT  Masaüstü kısayolu oluşturulmaz\r\n"
-         "/NOFIREWALL  Güvenlik duvarı kuralı eklenmez\r\n"
-         "/NOREMOTE  Uzak bağlantı izni verilmez\r\n"
-         "/NOSYNC  VelmorSync servisi kurulmaz\r\n"
-         "/LOG=\"dosya\"  Günlük dosyasının yeri\r\n"
-         "/DBPASSWORDFILE=\"dosya\"  Veritabanı şifresi bu dosyadan okunur "
-         "(yalnızca yöneticiler okuyabilmeli)\r\n"
-         "/ALLOWDOWNGRADE  Kurulu sürümden eski bir sürümün kurulmasına izin verir\r\n"
-         "/NORESTART  Kabul edilir (bilgisayar yeniden başlatılmaz)\r\n"
-         "/? veya /HELP  Bu yardım\r\n"
-         "\r\n"
-         "Çıkış kodları: 0 başarılı, 1602 kullanıcı iptal etti, 1603 kurulum başarısız,\r\n"
-         "1605 kaldırılacak kurulum yok, 1618 başka bir VelmorPay kurulumu çalışıyor,\r\n"
-         "87 hatalı anahtar\r\n"
-         "LocalSystem hesabıyla her çalışma /VERYSILENT /SUPPRESSMSGBOXES gibidir.";
+  std::string text = kHelpHead;
+  for (const TOptionRow& row : OptionTable()) {
+    text += std::string(row.switch_name) + "  " + row.switch_help + "\r\n";
+  }
+  return text + kHelpTail;
 }
 
 }  // namespace velmor

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/setup_options.h"
+
 namespace velmor {
 
 // Exit codes, as Windows Installer's.
@@ -26,11 +28,8 @@ struct TSetupSwitches {
   bool suppress_boxes = false;  // /SUPPRESSMSGBOXES
   bool help = false;            // /? or /HELP
   bool no_restart = false;      // /NORESTART: accepted, no effect
-  bool no_demo = false;         // /NODEMO
-  bool no_shortcut = false;     // /NOSHORTCUT
-  bool no_firewall = false;     // /NOFIREWALL
-  bool no_remote = false;       // /NOREMOTE
-  bool no_sync = false;         // /NOSYNC
+  // The options that their switches (/NODEMO, /NOSHORTCUT, ...) clear.
+  TOptionsOverride options;
   bool uninstall = false;       // /UNINSTALL: remove the installation the entry names
   bool remove_data = false;     // /REMOVEDATA: the removal deletes the data too
   // /ALLOWDOWNGRADE: an update may put a version older than the installed

@@ -191,11 +191,9 @@ bool TfrmSetup::ChooseSwitchFolder() {
 
 // The /NO... switches clear their boxes after the mode has set them.
 void TfrmSetup::ApplyOptionSwitches() {
-  if (FSwitches.no_demo) chkDemoData->SetChecked(false);
-  if (FSwitches.no_shortcut) chkDesktopShortcut->SetChecked(false);
-  if (FSwitches.no_firewall) chkFirewall->SetChecked(false);
-  if (FSwitches.no_remote) chkRemoteAccess->SetChecked(false);
-  if (FSwitches.no_sync) chkVelmorSync->SetChecked(false);
+  for (const TOptionRow& row : OptionTable()) {
+    if (FSwitches.options.Clears(row.id)) OptionBox(row.id)->SetChecked(false);
+  }
 }
 
 // The failure screen of an unattended run closes the window at once; under

@@ -70,7 +70,7 @@ struct UpdateRun {
     ProgramRunsFromTheBackup(h.fake, running);
     h.engine.SetInstallDir(kInstall);
     h.engine.SetSourceDir(kSrc);
-    h.engine.SetOptDesktopShortcut(false);
+    h.engine.SetOption(TOptionId::kDesktopShortcut, false);
     h.engine.DetectExistingInstall();
     h.Run();
   }

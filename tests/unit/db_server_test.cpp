@@ -361,7 +361,7 @@ TEST(DbServer, RemoteAccessDecidesTheBindAddressAndThePortRule) {
     SCOPED_TRACE(c.bind);
     EngineHarness h;
     PrepareInstallDir(h);
-    h.engine.SetOptRemoteAccess(c.remote);
+    h.engine.SetOption(TOptionId::kRemoteAccess, c.remote);
     h.peer().StepWriteMyIni();
     std::string ini = h.fake.ReadFile("D:\\VelmorPay\\mariadb\\my.ini");
     EXPECT_NE(ini.find("\r\n" + std::string(c.bind) + "\r\n"), std::string::npos) << ini;

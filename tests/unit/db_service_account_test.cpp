@@ -118,7 +118,7 @@ void PrepareFullUpdate(EngineHarness& h) {
   h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
   h.engine.SetInstallDir("D:\\VelmorPay");
   h.engine.SetSourceDir("C:\\Temp\\src");
-  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
   ASSERT_EQ(h.engine.Mode(), TRunMode::kFullUpdate);
 }

@@ -108,7 +108,7 @@ void LayOut(EngineHarness& h, const char* exe) {
   h.fake.AddFile(s + "resources\\app.asar", "new asar");
   h.engine.SetInstallDir(kInstall);
   h.engine.SetSourceDir(kSrc);
-  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
   ASSERT_TRUE(h.engine.Mode() == TRunMode::kFullUpdate || h.engine.Mode() == TRunMode::kFileUpdate);
 }

@@ -76,7 +76,7 @@ TEST(DowngradeCheck, AnOlderUpdateIsRefusedBeforeAnythingChanges) {
     }
     h.engine.SetInstallDir("D:\\VelmorPay");
     h.engine.SetSourceDir("C:\\Temp\\src");
-    h.engine.SetOptDesktopShortcut(false);
+    h.engine.SetOption(TOptionId::kDesktopShortcut, false);
     h.engine.SetAllowDowngrade(r.allow);
     h.engine.DetectExistingInstall();
     ASSERT_TRUE(h.engine.Mode() == TRunMode::kFullUpdate || h.engine.Mode() == TRunMode::kFileUpdate);

@@ -34,7 +34,7 @@ void PrepareNewInstall(EngineHarness& h) {
                           "mariadb\\bin\\mariadb.exe", "scripts\\init-database.sql"}) {
     h.fake.AddFile(std::string("C:\\Temp\\src\\") + rel, "x");
   }
-  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
 }
 
@@ -51,7 +51,7 @@ void PrepareFullUpdate(EngineHarness& h) {
   h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
   h.engine.SetInstallDir("D:\\VelmorPay");
   h.engine.SetSourceDir("C:\\Temp\\src");
-  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
   ASSERT_EQ(h.engine.Mode(), TRunMode::kFullUpdate);
 }

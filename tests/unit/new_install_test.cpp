@@ -93,14 +93,45 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
   EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe"), "previous");
 }
 
+// Each option cleared alone skips its own step and progress point and no
+// other.
+TEST(NewInstall, EachOptionClearedSkipsExactlyItsStep) {
+  struct Case {
+    TOptionId option;
+    TStepId step;
+    int point;
+  } cases[] = {
+      {TOptionId::kDemoData, S::kDemoData, 74},
+      {TOptionId::kDesktopShortcut, S::kShortcuts, 92},
+      {TOptionId::kFirewall, S::kFirewall, 60},
+      {TOptionId::kRemoteAccess, S::kRemoteAccess, 80},
+      {TOptionId::kVelmorSync, S::kSyncService, 86},
+  };
+  ASSERT_EQ(std::size(cases), OptionTable().size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Header(c.step));
+    EngineHarness h;
+    PrepareNewInstall(h);
+    h.engine.SetOption(c.option, false);
+    h.Run();
+    ASSERT_TRUE(h.success) << h.error;
+    Lines expected = AllNumberedHeaders();
+    expected.erase(std::find(expected.begin(), expected.end(), Header(c.step)));
+    EXPECT_EQ(Headers(h.Lines()), expected);
+    std::vector<int> points = {2, 5, 30, 34, 40, 50, 60, 66, 74, 80, 86, 92, 96, 100};
+    points.erase(std::find(points.begin(), points.end(), c.point));
+    EXPECT_EQ(h.Points(), points);
+  }
+}
+
 TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   EngineHarness h;
   PrepareNewInstall(h);
-  h.engine.SetOptDemoData(false);
-  h.engine.SetOptDesktopShortcut(false);
-  h.engine.SetOptFirewall(false);
-  h.engine.SetOptRemoteAccess(false);
-  h.engine.SetOptVelmorSync(false);
+  h.engine.SetOption(TOptionId::kDemoData, false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
+  h.engine.SetOption(TOptionId::kFirewall, false);
+  h.engine.SetOption(TOptionId::kRemoteAccess, false);
+  h.engine.SetOption(TOptionId::kVelmorSync, false);
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40, 50, 66, 96, 100}));
@@ -145,8 +176,8 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
                  (c.remote ? ", remote" : ", no remote"));
     EngineHarness h;
     PrepareNewInstall(h);
-    h.engine.SetOptFirewall(c.firewall);
-    h.engine.SetOptRemoteAccess(c.remote);
+    h.engine.SetOption(TOptionId::kFirewall, c.firewall);
+    h.engine.SetOption(TOptionId::kRemoteAccess, c.remote);
     h.Run();
     ASSERT_TRUE(h.success) << h.error;
     Lines added;

@@ -108,7 +108,7 @@ void PrepareNewInstall(EngineHarness& h) {
                           "mariadb\\bin\\mariadb.exe", "scripts\\init-database.sql"}) {
     h.fake.AddFile(std::string("C:\\Temp\\src\\") + rel, "x");
   }
-  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
 }
 

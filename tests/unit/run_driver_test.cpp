@@ -29,8 +29,7 @@ void PrepareFileUpdate(EngineHarness& h) {
 TEST(EngineObject, StartsIdleWithAllOptionsAndTheDefaultPassword) {
   FakePlatform fake;
   TSetupEngine engine(fake);
-  EXPECT_TRUE(engine.OptDemoData() && engine.OptDesktopShortcut() && engine.OptFirewall() &&
-              engine.OptRemoteAccess() && engine.OptVelmorSync());
+  for (const TOptionRow& row : OptionTable()) EXPECT_TRUE(engine.Options().Get(row.id));
   EXPECT_EQ(engine.Mode(), TRunMode::kNewInstall);
   EXPECT_EQ(engine.DbRootPassword(), "hguqjz639");
   EXPECT_EQ(engine.InstallDir(), "");
@@ -154,8 +153,8 @@ void PrepareFullUpdate(EngineHarness& h, bool with_server) {
   h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
   h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "old");
   if (with_server) h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
-  h.engine.SetOptDesktopShortcut(false);
-  h.engine.SetOptVelmorSync(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
+  h.engine.SetOption(TOptionId::kVelmorSync, false);
   h.engine.DetectExistingInstall();
 }
 

@@ -118,7 +118,7 @@ TEST(ServiceCheck, SyncRestartOfAFullUpdateOnlyWarns) {
     h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
     h.fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "old");
     h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
-    h.engine.SetOptDesktopShortcut(false);
+    h.engine.SetOption(TOptionId::kDesktopShortcut, false);
     h.engine.DetectExistingInstall();
     ScriptQuery(h, c, "VelmorService");
     h.Run();

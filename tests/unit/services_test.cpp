@@ -81,7 +81,7 @@ TEST(SyncService, WithTheProgramRegistersStartsOpensPortAndChecks) {
   EngineHarness h;
   Prepare(h, {"VelmorServis\\VelmorServer.exe"});
   // The port's rule does not depend on the database firewall option.
-  h.engine.SetOptFirewall(false);
+  h.engine.SetOption(TOptionId::kFirewall, false);
   h.peer().StepSyncService();
 
   Lines commands = kSyncStopCommands;

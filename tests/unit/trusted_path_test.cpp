@@ -86,7 +86,7 @@ TEST(TrustedPath, ANewInstallationRefusesAParentOthersCouldRetarget) {
     AddSource(h);
     h.engine.SetInstallDir("D:\\Kasa\\VelmorPay");
     h.engine.SetSourceDir("C:\\Temp\\src");
-    h.engine.SetOptDesktopShortcut(false);
+    h.engine.SetOption(TOptionId::kDesktopShortcut, false);
     h.engine.DetectExistingInstall();
     h.Run();
     if (!c.failure) {
@@ -118,7 +118,7 @@ TEST(TrustedPath, BothUpdatesRefuseAParentOthersCouldRetarget) {
       AddSource(h);
       h.engine.SetInstallDir("D:\\Kasa\\VelmorPay");
       h.engine.SetSourceDir("C:\\Temp\\src");
-      h.engine.SetOptDesktopShortcut(false);
+      h.engine.SetOption(TOptionId::kDesktopShortcut, false);
       h.engine.DetectExistingInstall();
       ASSERT_TRUE(h.engine.Mode() == TRunMode::kFullUpdate || h.engine.Mode() == TRunMode::kFileUpdate);
       h.Run();
@@ -199,7 +199,7 @@ TEST(TrustedPath, MissingParentsAreMadeWithTheInstallationsAccessList) {
   AddSource(h);
   h.engine.SetInstallDir("D:\\Magaza\\Kasa\\VelmorPay");
   h.engine.SetSourceDir("C:\\Temp\\src");
-  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
   h.Run();
   ASSERT_TRUE(h.success) << h.error;

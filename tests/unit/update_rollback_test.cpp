@@ -75,7 +75,7 @@ void Prepare(EngineHarness& h, const Mode& mode) {
   LayOut(h.fake);
   h.engine.SetInstallDir(kInstall);
   h.engine.SetSourceDir(kSrc);
-  h.engine.SetOptDesktopShortcut(false);
+  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.DetectExistingInstall();
   ASSERT_EQ(h.engine.Mode(), mode.full ? TRunMode::kFullUpdate : TRunMode::kFileUpdate);
 }

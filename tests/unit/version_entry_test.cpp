@@ -49,7 +49,7 @@ TEST(VersionEntry, UpdatesWriteTheirVersionIntoAnExistingEntryOnly) {
     h.fake.exe_path = std::string("C:\\Downloads\\") + c.exe;
     h.engine.SetInstallDir("C:\\VelmorPay");
     h.engine.SetSourceDir("C:\\Temp\\src");
-    h.engine.SetOptDesktopShortcut(false);
+    h.engine.SetOption(TOptionId::kDesktopShortcut, false);
     h.fake.AddFile("C:\\Temp\\src\\resources\\app.asar", std::string(2048, 'n'));
     h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
     if (c.entry) {

@@ -20,11 +20,11 @@ std::string Summary(const TSetupSwitches& s) {
   flag(s.suppress_boxes, "suppress");
   flag(s.help, "help");
   flag(s.no_restart, "norestart");
-  flag(s.no_demo, "nodemo");
-  flag(s.no_shortcut, "noshortcut");
-  flag(s.no_firewall, "nofirewall");
-  flag(s.no_remote, "noremote");
-  flag(s.no_sync, "nosync");
+  flag(s.options.Clears(TOptionId::kDemoData), "nodemo");
+  flag(s.options.Clears(TOptionId::kDesktopShortcut), "noshortcut");
+  flag(s.options.Clears(TOptionId::kFirewall), "nofirewall");
+  flag(s.options.Clears(TOptionId::kRemoteAccess), "noremote");
+  flag(s.options.Clears(TOptionId::kVelmorSync), "nosync");
   flag(s.uninstall, "uninstall");
   flag(s.remove_data, "removedata");
   flag(s.allow_downgrade, "allowdowngrade");
@@ -172,6 +172,56 @@ TEST(Switches, ModesFollowTheSwitches) {
     EXPECT_EQ(s.Unattended(), row.unattended);
     EXPECT_EQ(s.ShowsProgressWindow(), row.progress_window);
     EXPECT_EQ(s.ShowsBoxes(), row.boxes);
+  }
+}
+
+// The text /? shows, as fleet administrators' documentation quotes it.
+TEST(Switches, HelpText) {
+  EXPECT_EQ(SwitchesHelpText(),
+            "VelmorPaySetup.exe [anahtarlar]\r\n"
+            "\r\n"
+            "/SILENT  Sihirbaz yok, yalnızca ilerleme penceresi\r\n"
+            "/VERYSILENT  Hiçbir pencere yok\r\n"
+            "/SUPPRESSMSGBOXES  Mesaj kutusu yok, sorular \"Evet\" yanıtlanır\r\n"
+            "/UNINSTALL  Program Ekle/Kaldır kaydındaki kurulumu kaldırır\r\n"
+            "/REMOVEDATA  Kaldırırken veritabanını ve tüm verileri de siler\r\n"
+            "/DIR=\"X:\\VelmorPay\"  Kurulum klasörü (sabit disk)\r\n"
+            "/NODEMO  Demo ürünleri yüklenmez\r\n"
+            "/NOSHORTCUT  Masaüstü kısayolu oluşturulmaz\r\n"
+            "/NOFIREWALL  Güvenlik duvarı kuralı eklenmez\r\n"
+            "/NOREMOTE  Uzak bağlantı izni verilmez\r\n"
+            "/NOSYNC  VelmorSync servisi kurulmaz\r\n"
+            "/LOG=\"dosya\"  Günlük dosyasının yeri\r\n"
+            "/DBPASSWORDFILE=\"dosya\"  Veritabanı şifresi bu dosyadan okunur "
+            "(yalnızca yöneticiler okuyabilmeli)\r\n"
+            "/ALLOWDOWNGRADE  Kurulu sürümden eski bir sürümün kurulmasına izin verir\r\n"
+            "/NORESTART  Kabul edilir (bilgisayar yeniden başlatılmaz)\r\n"
+            "/? veya /HELP  Bu yardım\r\n"
+            "\r\n"
+            "Çıkış kodları: 0 başarılı, 1602 kullanıcı iptal etti, 1603 kurulum başarısız,\r\n"
+            "1605 kaldırılacak kurulum yok, 1618 başka bir VelmorPay kurulumu çalışıyor,\r\n"
+            "87 hatalı anahtar\r\n"
+            "LocalSystem hesabıyla her çalışma /VERYSILENT /SUPPRESSMSGBOXES gibidir.");
+}
+
+// Each option's switch clears that option and no other, in any case.
+TEST(Switches, EachOptionSwitchClearsExactlyItsOption) {
+  struct Row {
+    const char* word;
+    TOptionId id;
+  } rows[] = {
+      {"/NODEMO", TOptionId::kDemoData},         {"/noshortcut", TOptionId::kDesktopShortcut},
+      {"/NoFirewall", TOptionId::kFirewall},     {"/NOREMOTE", TOptionId::kRemoteAccess},
+      {"/nosync", TOptionId::kVelmorSync},
+  };
+  ASSERT_EQ(std::size(rows), OptionTable().size());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    TSetupSwitches s = ParseSwitches(row.word);
+    EXPECT_EQ(s.error, "");
+    for (const TOptionRow& option : OptionTable()) {
+      EXPECT_EQ(s.options.Clears(option.id), option.id == row.id) << option.switch_name;
+    }
   }
 }
 

@@ -44,7 +44,7 @@ TEST(WizardRunStart, UpdatesAskFirstAndANoChangesNothing) {
     }
     TfrmSetup& f = h.Create(c.exe);
     h.ToSettings();
-    f.chkFirewall->SetChecked(false);
+    f.OptionBox(TOptionId::kFirewall)->SetChecked(false);
     h.ui.answers = {TMsgResult::kNo};
     f.btnNext->Click();
     if (!c.question) {
@@ -58,7 +58,7 @@ TEST(WizardRunStart, UpdatesAskFirstAndANoChangesNothing) {
     EXPECT_EQ(h.ui.boxes[0].text, c.question);
     EXPECT_EQ(f.CurrentPage(), 1);
     EXPECT_FALSE(f.IsInstalling());
-    EXPECT_TRUE(f.Engine()->OptFirewall());  // not copied
+    EXPECT_TRUE(f.Engine()->Options().Get(TOptionId::kFirewall));  // not copied
     EXPECT_TRUE(h.fake.Exists("C:\\VelmorPay\\resources\\app.asar"));
     EXPECT_FALSE(h.payload->started);
     EXPECT_TRUE(f.btnNext->Enabled());
@@ -74,9 +74,9 @@ TEST(WizardRunStart, OptionsReachTheEngineAsCheckedHiddenOrNot) {
   h.ui.answers = {TMsgResult::kYes};
   f.btnNext->Click();
   TSetupEngine& e = *f.Engine();
-  EXPECT_FALSE(e.OptDemoData());
-  EXPECT_TRUE(e.OptDesktopShortcut() && e.OptFirewall() && e.OptRemoteAccess() &&
-              e.OptVelmorSync());
+  for (const TOptionRow& row : OptionTable()) {
+    EXPECT_EQ(e.Options().Get(row.id), row.id != TOptionId::kDemoData) << row.switch_name;
+  }
   // The install page: progress at 0, Back and Next hidden, Cancel disabled.
   EXPECT_EQ(f.CurrentPage(), 2);
   EXPECT_TRUE(f.IsInstalling());
@@ -89,6 +89,38 @@ TEST(WizardRunStart, OptionsReachTheEngineAsCheckedHiddenOrNot) {
   EXPECT_EQ(f.CurrentPage(), 2);
   h.payload->Release();
   EXPECT_TRUE(h.WaitRunEnd());
+}
+
+// Each box unchecked alone clears its option in the engine and no other.
+TEST(WizardRunStart, EachUncheckedBoxClearsExactlyItsOption) {
+  struct Case {
+    const char* box;
+    TOptionId id;
+  } cases[] = {
+      {"chkDemoData", TOptionId::kDemoData},
+      {"chkDesktopShortcut", TOptionId::kDesktopShortcut},
+      {"chkFirewall", TOptionId::kFirewall},
+      {"chkRemoteAccess", TOptionId::kRemoteAccess},
+      {"chkVelmorSync", TOptionId::kVelmorSync},
+  };
+  ASSERT_EQ(std::size(cases), OptionTable().size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    WizardHarness h;
+    TfrmSetup& f = h.Create();
+    h.payload->hold = true;
+    h.ToSettings();
+    auto* box = dynamic_cast<ui::TCheckBox*>(f.Find(c.box));
+    ASSERT_NE(box, nullptr);
+    box->Click();
+    f.btnNext->Click();
+    ASSERT_TRUE(f.IsInstalling());
+    for (const TOptionRow& row : OptionTable()) {
+      EXPECT_EQ(f.Engine()->Options().Get(row.id), row.id != c.id) << row.switch_name;
+    }
+    h.payload->Release();
+    EXPECT_TRUE(h.WaitRunEnd());
+  }
 }
 
 // The update edition moves nothing before the run: a failed extraction or a

@@ -1,5 +1,6 @@
 // The settings page: the drive list with its default, the installation
 // folder, and the options adapted to the mode.
+#include "wizard/control_ids.h"
 #include "wizard_harness.h"
 
 namespace velmor {
@@ -98,11 +99,12 @@ void ExpectPage(TfrmSetup& f, const PageState& s) {
   if (s.warn_visible) {
     EXPECT_EQ(f.lblUpdateWarn->Text(), s.warn);
   }
-  EXPECT_EQ(f.chkDemoData->Checked(), s.demo_checked);
-  EXPECT_EQ(f.chkDemoData->Enabled(), s.demo_enabled);
-  EXPECT_EQ(f.chkDemoData->Visible(), s.demo_visible);
-  EXPECT_EQ(f.chkDesktopShortcut->Visible(), s.shortcut_visible);
-  for (ui::TCheckBox* box : {f.chkFirewall, f.chkRemoteAccess, f.chkVelmorSync}) {
+  EXPECT_EQ(f.OptionBox(TOptionId::kDemoData)->Checked(), s.demo_checked);
+  EXPECT_EQ(f.OptionBox(TOptionId::kDemoData)->Enabled(), s.demo_enabled);
+  EXPECT_EQ(f.OptionBox(TOptionId::kDemoData)->Visible(), s.demo_visible);
+  EXPECT_EQ(f.OptionBox(TOptionId::kDesktopShortcut)->Visible(), s.shortcut_visible);
+  for (TOptionId id : {TOptionId::kFirewall, TOptionId::kRemoteAccess, TOptionId::kVelmorSync}) {
+    ui::TCheckBox* box = f.OptionBox(id);
     EXPECT_EQ(box->Visible(), s.others_visible);
     EXPECT_TRUE(box->Checked());
   }
@@ -137,7 +139,45 @@ TEST(WizardModeOptions, PageFollowsTheModeInItsFourCases) {
     if (c.installed) h.fake.AddFile("D:\\VelmorPay\\VelmorPay.exe");
     TfrmSetup& f = h.Create(c.exe);
     ExpectPage(f, c.page);
-    EXPECT_TRUE(f.chkDesktopShortcut->Checked());
+    EXPECT_TRUE(f.OptionBox(TOptionId::kDesktopShortcut)->Checked());
+  }
+}
+
+// The settings page's option boxes in their order: name, identifier,
+// caption and place, checked on a new installation's page.
+TEST(WizardModeOptions, OptionBoxesSitInTheirRows) {
+  struct Row {
+    const char* name;
+    int id;
+    const char* caption;
+    int top, height;
+  } rows[] = {
+      {"chkDemoData", 1057, "Demo ürünleri yükle (örnek stok verileri)", 205, 30},
+      {"chkDesktopShortcut", 1058, "Masaüstü kısayolu oluştur", 239, 30},
+      {"chkFirewall", 1059, "Güvenlik duvarı kurallarını otomatik ekle", 274, 30},
+      {"chkRemoteAccess", 1060, "Uzak bağlantı izinlerini ayarla (ağ üzerinden erişim)", 307, 34},
+      {"chkVelmorSync", 1061, "VelmorSync servisini kur (senkronizasyon)", 343, 33},
+  };
+  WizardHarness h;
+  TfrmSetup& f = h.Create();
+  h.ToSettings();
+  std::vector<std::string> boxes, expected;
+  for (ui::TControl* c : f.tsSettings->Children()) {
+    if (c->Kind() == ui::TKind::kCheckBox) boxes.push_back(c->Name());
+  }
+  for (const Row& row : rows) expected.push_back(row.name);
+  EXPECT_EQ(boxes, expected);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* box = dynamic_cast<ui::TCheckBox*>(f.Find(row.name));
+    ASSERT_NE(box, nullptr);
+    const ui::TBounds& b = box->Bounds();
+    EXPECT_EQ((std::vector<int>{b.left, b.top, b.width, b.height}),
+              (std::vector<int>{19, row.top, 465, row.height}));
+    EXPECT_EQ(box->Text(), row.caption);
+    EXPECT_EQ(box->Font().height, 19);
+    EXPECT_EQ(ControlIdOf(row.name), row.id);
+    EXPECT_TRUE(box->Checked() && box->Enabled() && box->Visible());
   }
 }
 
@@ -149,27 +189,28 @@ TEST(WizardModeOptions, ChangingTheDriveAdaptsThePageAgain) {
   TfrmSetup& f = h.Create();
   h.ToSettings();
   EXPECT_EQ(f.Engine()->Mode(), TRunMode::kFileUpdate);
-  EXPECT_FALSE(f.chkDemoData->Enabled());
+  EXPECT_FALSE(f.OptionBox(TOptionId::kDemoData)->Enabled());
   f.cbDrive->UserSelect(0);  // C: holds no installation
   EXPECT_EQ(f.Engine()->Mode(), TRunMode::kNewInstall);
   EXPECT_FALSE(f.lblUpdateWarn->Visible());
-  EXPECT_TRUE(f.chkDemoData->Checked());
-  EXPECT_TRUE(f.chkDemoData->Enabled());
-  f.chkDemoData->Click();  // the user unchecks it
-  EXPECT_FALSE(f.chkDemoData->Checked());
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Checked());
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Enabled());
+  f.OptionBox(TOptionId::kDemoData)->Click();  // the user unchecks it
+  EXPECT_FALSE(f.OptionBox(TOptionId::kDemoData)->Checked());
   f.cbDrive->UserSelect(1);
   f.cbDrive->UserSelect(0);
-  EXPECT_TRUE(f.chkDemoData->Checked());  // checked again on every new-install drive
+  // Checked again on every new-install drive.
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Checked());
 
   // In a full update, every change of drive checks the shortcut option again.
   WizardHarness u;
   u.fake.drives = {{'C', {DriveType::kFixed, kMiB}}, {'D', {DriveType::kFixed, kMiB}}};
   TfrmSetup& g = u.Create("VelmorPayUpdate.exe");
   u.ToSettings();
-  g.chkDesktopShortcut->Click();
-  EXPECT_FALSE(g.chkDesktopShortcut->Checked());
+  g.OptionBox(TOptionId::kDesktopShortcut)->Click();
+  EXPECT_FALSE(g.OptionBox(TOptionId::kDesktopShortcut)->Checked());
   g.cbDrive->UserSelect(0);
-  EXPECT_TRUE(g.chkDesktopShortcut->Checked());
+  EXPECT_TRUE(g.OptionBox(TOptionId::kDesktopShortcut)->Checked());
   EXPECT_EQ(g.btnNext->Text(), "Güncelle!");
 }
 

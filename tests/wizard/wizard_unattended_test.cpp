@@ -97,11 +97,11 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   TSetupEngine& e = *f.Engine();
   EXPECT_EQ(e.InstallDir(), "C:\\Kasa\\VelmorPay");
   EXPECT_EQ(e.Mode(), TRunMode::kNewInstall);
-  EXPECT_FALSE(e.OptDemoData());
-  EXPECT_TRUE(e.OptDesktopShortcut());
-  EXPECT_FALSE(e.OptFirewall());
-  EXPECT_TRUE(e.OptRemoteAccess());
-  EXPECT_FALSE(e.OptVelmorSync());
+  EXPECT_FALSE(e.Options().Get(TOptionId::kDemoData));
+  EXPECT_TRUE(e.Options().Get(TOptionId::kDesktopShortcut));
+  EXPECT_FALSE(e.Options().Get(TOptionId::kFirewall));
+  EXPECT_TRUE(e.Options().Get(TOptionId::kRemoteAccess));
+  EXPECT_FALSE(e.Options().Get(TOptionId::kVelmorSync));
   h.payload->Release();
   h.form.reset();
 
@@ -116,9 +116,27 @@ TEST(WizardUnattended, FolderAndOptionSwitchesReachTheEngine) {
   TfrmSetup& g = u.Create();
   ASSERT_TRUE(g.IsInstalling());
   EXPECT_EQ(g.Engine()->Mode(), TRunMode::kFileUpdate);
-  EXPECT_FALSE(g.Engine()->OptDemoData());
+  EXPECT_FALSE(g.Engine()->Options().Get(TOptionId::kDemoData));
   EXPECT_TRUE(u.ui.boxes.empty());
   u.payload->Release();
+}
+
+// Each option's switch alone (the names are the parser's test's) clears its
+// option in the engine and no other.
+TEST(WizardUnattended, EachOptionSwitchClearsExactlyItsOption) {
+  for (const TOptionRow& option : OptionTable()) {
+    SCOPED_TRACE(option.switch_name);
+    WizardHarness h;
+    h.payload->hold = true;
+    h.args = std::string("/VERYSILENT /SUPPRESSMSGBOXES ") + option.switch_name;
+    TfrmSetup& f = h.Create();
+    ASSERT_TRUE(f.IsInstalling());
+    for (const TOptionRow& row : OptionTable()) {
+      EXPECT_EQ(f.Engine()->Options().Get(row.id), row.id != option.id) << row.switch_name;
+    }
+    h.payload->Release();
+    h.form.reset();
+  }
 }
 
 TEST(WizardUnattended, FolderAndOptionSwitchesPresetTheWizardToo) {
@@ -132,11 +150,11 @@ TEST(WizardUnattended, FolderAndOptionSwitchesPresetTheWizardToo) {
   EXPECT_EQ(f.Engine()->InstallDir(), "C:\\Kasa\\VelmorPay");
   EXPECT_EQ(f.lblDriveInfo->Text(), "C:\\Kasa\\VelmorPay");
   EXPECT_EQ(f.cbDrive->ItemIndex(), 0);
-  EXPECT_FALSE(f.chkVelmorSync->Checked());
-  EXPECT_TRUE(f.chkDemoData->Checked());
+  EXPECT_FALSE(f.OptionBox(TOptionId::kVelmorSync)->Checked());
+  EXPECT_TRUE(f.OptionBox(TOptionId::kDemoData)->Checked());
   EXPECT_TRUE(f.chkRunApp->Checked());
   h.StartRun();
-  EXPECT_FALSE(f.Engine()->OptVelmorSync());
+  EXPECT_FALSE(f.Engine()->Options().Get(TOptionId::kVelmorSync));
 }
 
 TEST(WizardUnattended, RefusalsAtStartEndWithTheirExitCodes) {

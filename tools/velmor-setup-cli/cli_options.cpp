@@ -2,10 +2,43 @@
 
 namespace velmor {
 
-const char kCliUsage[] =
-    "usage: velmor-setup-cli --install-dir WINPATH --source WINPATH [--no-demo] [--no-shortcut]\n"
-    "                        [--no-firewall] [--no-remote] [--no-sync] [--password TEXT]\n"
-    "                        [--db-password-file FILE] [--allow-downgrade]\n";
+namespace {
+
+// The usage text's lines are at most this long; a line that continues the
+// first is indented under its arguments.
+constexpr size_t kUsageWidth = 100;
+constexpr char kUsageIndent[] = "                        ";
+
+// The usage's items in order: the required arguments, a flag for each
+// option, then the other optional arguments.
+std::vector<std::string> UsageItems() {
+  std::vector<std::string> items = {"usage: velmor-setup-cli", "--install-dir WINPATH",
+                                    "--source WINPATH"};
+  for (const TOptionRow& row : OptionTable()) items.push_back(std::string("[") + row.cli_flag + "]");
+  for (const char* item : {"[--password TEXT]", "[--db-password-file FILE]", "[--allow-downgrade]"}) {
+    items.push_back(item);
+  }
+  return items;
+}
+
+}  // namespace
+
+// The items joined by blanks, a new line begun where the next item would
+// pass the width.
+std::string CliUsage() {
+  std::string text, line;
+  for (const std::string& item : UsageItems()) {
+    if (line.empty()) {
+      line = item;
+    } else if (line.size() + 1 + item.size() <= kUsageWidth) {
+      line += " " + item;
+    } else {
+      text += line + "\n";
+      line = kUsageIndent + item;
+    }
+  }
+  return text + line + "\n";
+}
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args) {
   CliOptions opt;
@@ -24,16 +57,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args) 
       else opt.password_file = *v;
     } else if (a == "--allow-downgrade") {
       opt.allow_downgrade = true;
-    } else if (a == "--no-demo") {
-      opt.demo = false;
-    } else if (a == "--no-shortcut") {
-      opt.shortcut = false;
-    } else if (a == "--no-firewall") {
-      opt.firewall = false;
-    } else if (a == "--no-remote") {
-      opt.remote = false;
-    } else if (a == "--no-sync") {
-      opt.sync = false;
+    } else if (std::optional<TOptionId> option = OptionOfCliFlag(a)) {
+      opt.options.Set(*option, false);
     } else {
       return std::nullopt;
     }

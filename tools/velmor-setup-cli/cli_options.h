@@ -5,16 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup_options.h"
+
 namespace velmor {
 
 struct CliOptions {
   std::string install_dir;
   std::string source_dir;
-  bool demo = true;
-  bool shortcut = true;
-  bool firewall = true;
-  bool remote = true;
-  bool sync = true;
+  // The defaults, less what the --no-... flags clear.
+  TSetupOptions options;
   std::optional<std::string> password;
   // --db-password-file: a Windows path; the password is read from it (one
   // of --password and --db-password-file at most).
@@ -22,7 +21,8 @@ struct CliOptions {
   bool allow_downgrade = false;
 };
 
-extern const char kCliUsage[];
+// The usage text printed for a wrong command line.
+std::string CliUsage();
 
 // Parses the arguments (without the program name). Nothing when they are
 // wrong: an unknown option, a missing value, no --install-dir/--source, or

@@ -50,11 +50,7 @@ int RunEngine(const velmor::CliOptions& opt) {
   engine.SetInstallDir(opt.install_dir);
   engine.DetectExistingInstall();
   engine.SetSourceDir(opt.source_dir);
-  engine.SetOptDemoData(opt.demo);
-  engine.SetOptDesktopShortcut(opt.shortcut);
-  engine.SetOptFirewall(opt.firewall);
-  engine.SetOptRemoteAccess(opt.remote);
-  engine.SetOptVelmorSync(opt.sync);
+  engine.SetOptions(opt.options);
   if (opt.password) engine.SetDbRootPassword(*opt.password);
   if (opt.password_file) engine.SetDbPasswordFile(*opt.password_file);
   engine.SetAllowDowngrade(opt.allow_downgrade);
@@ -73,7 +69,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<velmor::CliOptions> opt = velmor::ParseCliOptions(args);
   if (!opt) {
-    std::fputs(velmor::kCliUsage, stderr);
+    std::fputs(velmor::CliUsage().c_str(), stderr);
     return 2;
   }
   std::signal(SIGINT, OnInterrupt);

@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   engine.SetInstallDir(argv[1]);
   engine.SetSourceDir(argv[2]);
   engine.SetDbRootPassword(argv[3]);
-  engine.SetOptVelmorSync(false);
-  engine.SetOptDesktopShortcut(false);
+  engine.SetOption(velmor::TOptionId::kVelmorSync, false);
+  engine.SetOption(velmor::TOptionId::kDesktopShortcut, false);
   engine.Execute();
   std::unique_lock<std::mutex> lock(outcome.mu);
   outcome.cv.wait(lock, [&] { return outcome.done; });
