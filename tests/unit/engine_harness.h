@@ -44,6 +44,8 @@ inline std::string StepFailure(const std::function<void()>& step) {
 class EngineTestPeer {
  public:
   explicit EngineTestPeer(TSetupEngine& e) : e_(e) {}
+  // Set once the engine's destructor has begun.
+  bool Destroying() const { return e_.FDestroying.load(); }
   void SetMode(bool is_update, bool is_full) {
     e_.FIsUpdate = is_update;
     e_.FIsFullUpdate = is_full;

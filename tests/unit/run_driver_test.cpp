@@ -315,28 +315,34 @@ TEST(RunDriver, DestroyDuringARunReportsNothingMoreAndWaitsForTheThread) {
   auto h = std::make_unique<EngineHarness>();
   PrepareFileUpdate(*h);
   h->fake.processes_running["VelmorPay.exe"] = {true, false};  // one pause
-  std::atomic<bool> in_pause{false}, release{false};
+  // The pause lasts until the destructor has begun, so that the run is
+  // under way all the while the destructor waits.
+  std::atomic<bool> in_pause{false}, left_pause{false};
+  EngineTestPeer peer = h->peer();
   h->fake.on_sleep = [&](uint32_t) {
     in_pause = true;
-    while (!release) std::this_thread::yield();
+    while (!peer.Destroying()) std::this_thread::yield();
+    left_pause = true;
   };
   h->engine.Execute();
   while (!in_pause) std::this_thread::yield();
   size_t lines_before = h->Lines().size();
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    release = true;
-  });
   h->owned.reset();  // returns only once the worker thread has ended
-  releaser.join();
+  EXPECT_TRUE(left_pause);
   EXPECT_EQ(h->Lines().size(), lines_before);
   EXPECT_EQ(h->finished_count, 0);
 }
 
-TEST(RunDriver, DestroyingAnIdleEngineReturnsAtOnce) {
-  FakePlatform fake;
-  { TSetupEngine engine(fake); }
-  SUCCEED();
+// An engine that never ran ends without a word: no log line, no outcome,
+// nothing started or paused on the platform.
+TEST(RunDriver, DestroyingAnIdleEngineReportsNothingAndRunsNothing) {
+  auto h = std::make_unique<EngineHarness>();
+  PrepareFileUpdate(*h);
+  h->owned.reset();
+  EXPECT_TRUE(h->Lines().empty());
+  EXPECT_TRUE(h->progress.empty());
+  EXPECT_EQ(h->finished_count, 0);
+  EXPECT_TRUE(h->fake.Journal().empty());
 }
 
 }  // namespace
