@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "engine/uSetupEngine.h"
 #include "fake_platform.h"
+#include "uninstall_entry.h"
 
 namespace velmor {
 
@@ -27,6 +29,45 @@ inline std::string Lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+// PARTS one after the other, as one list of lines.
+inline std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const std::vector<std::string>& part : parts) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// What a phase that stops everything runs, with its time-outs: the sync
+// service, its server, the application's programs, and the server once
+// more, should the service have started it again meanwhile.
+inline const std::vector<std::string> kStopAllCommands = {
+    "net stop VelmorService @10000",     "taskkill /F /IM VelmorServer.exe @5000",
+    "taskkill /F /IM VelmorPay.exe @3000", "taskkill /F /IM Baskio.exe @3000",
+    "taskkill /F /IM electron.exe @3000",  "taskkill /F /IM node.exe @3000",
+    "taskkill /F /IM VelmorServer.exe @3000",
+};
+
+// The log lines of COMMANDS ("command @time-out"): "  > command" each.
+inline std::vector<std::string> CommandLogLines(const std::vector<std::string>& commands) {
+  std::vector<std::string> out;
+  for (const std::string& command : commands) {
+    out.push_back("  > " + command.substr(0, command.rfind(" @")));
+  }
+  return out;
+}
+
+// The log lines of stopping everything.
+inline std::vector<std::string> StopAllLines() { return CommandLogLines(kStopAllCommands); }
+
+// The log lines of the stop before a roll-back: the same commands but the
+// server's second kill.
+inline std::vector<std::string> RollbackStopLines() {
+  std::vector<std::string> lines = StopAllLines();
+  lines.pop_back();
+  return lines;
 }
 
 // The message of the SetupError a step raises, or "(no failure)" when it

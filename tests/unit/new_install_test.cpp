@@ -223,11 +223,7 @@ TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
   PrepareNewInstall(h);
   h.Run();
   Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
-  EXPECT_EQ(step1, (Lines{"[1/14] İşlemler durduruluyor...", "  > net stop VelmorService",
-                          "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
-                          "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
-                          "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe",
-                          "  OK"}));
+  EXPECT_EQ(step1, Concat({{"[1/14] İşlemler durduruluyor..."}, StopAllLines(), {"  OK"}}));
   Lines journal = h.fake.Journal();
   ASSERT_GE(journal.size(), 2u);
   EXPECT_EQ(journal[0], "run net stop VelmorService | C:\\Windows\\system32");

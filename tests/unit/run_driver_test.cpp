@@ -140,16 +140,6 @@ TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar").size(), 3071u);
 }
 
-const Lines kStopCommands = {
-    "net stop VelmorService @10000",
-    "taskkill /F /IM VelmorServer.exe @5000",
-    "taskkill /F /IM VelmorPay.exe @3000",
-    "taskkill /F /IM Baskio.exe @3000",
-    "taskkill /F /IM electron.exe @3000",
-    "taskkill /F /IM node.exe @3000",
-    "taskkill /F /IM VelmorServer.exe @3000",
-};
-
 void PrepareFullUpdate(EngineHarness& h, bool with_server) {
   h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.2.1.exe";
   h.engine.SetInstallDir("C:\\VelmorPay");
@@ -167,7 +157,7 @@ TEST(RunDriver, FullUpdateRestartsTheSyncServiceWhateverTheSyncOption) {
   PrepareFullUpdate(h, true);
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
-  Lines expected = kStopCommands;
+  Lines expected = kStopAllCommands;
   expected.push_back("sc delete VelmorService @10000");
   expected.push_back("\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install @10000");
   expected.push_back("net start VelmorService @10000");
@@ -186,10 +176,7 @@ TEST(RunDriver, FullUpdateLogAndPauses) {
   Lines lines = h.Lines();
   EXPECT_EQ(lines[3], "Mod: TAM GÜNCELLEME");
   EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "[2/14]"),
-            (Lines{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "  > net stop VelmorService",
-                   "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
-                   "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
-                   "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe", "  OK"}));
+            Concat({{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor..."}, StopAllLines(), {"  OK"}}));
   EXPECT_EQ(h.Section("[2/14] Dosyalar kopyalanıyor...", "[TAM"),
             (Lines{"[2/14] Dosyalar kopyalanıyor...", "  Kaynak: C:\\Temp\\src\\",
                    "  [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...",
@@ -211,7 +198,7 @@ TEST(RunDriver, FullUpdateWithoutTheSyncProgramSkipsTheRestartSilently) {
   PrepareFullUpdate(h, false);
   h.Run();
   ASSERT_TRUE(h.success);
-  EXPECT_EQ(h.fake.CommandsWithTimeouts(), kStopCommands);
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), kStopAllCommands);
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10, 100}));
   for (const auto& line : h.Lines()) EXPECT_EQ(line.find("VelmorSync"), std::string::npos);
 }
@@ -263,14 +250,12 @@ TEST(RunDriver, CancelDuringTheCopyStopsAtTheCheckAfterIt) {
   // stopped again first) and the sync service it had stopped started again.
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "old");
   EXPECT_EQ(h.Section("[GERİ ALMA] Güncelleme geri alınıyor..."),
-            (Lines{"[GERİ ALMA] Güncelleme geri alınıyor...",
-                   "  Geri almadan önce işlemler durduruluyor...", "  > net stop VelmorService",
-                   "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
-                   "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
-                   "  > taskkill /F /IM node.exe",
-                   "  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
-                   "  Servis başlatılıyor: VelmorService", "  OK - önceki sürüm geri yüklendi", "",
-                   "!!! HATA: Kullanıcı tarafından iptal edildi"}));
+            Concat({{"[GERİ ALMA] Güncelleme geri alınıyor...",
+                     "  Geri almadan önce işlemler durduruluyor..."},
+                    RollbackStopLines(),
+                    {"  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
+                     "  Servis başlatılıyor: VelmorService", "  OK - önceki sürüm geri yüklendi",
+                     "", "!!! HATA: Kullanıcı tarafından iptal edildi"}}));
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10}));
 }
 

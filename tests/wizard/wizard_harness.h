@@ -12,6 +12,7 @@
 
 #include "engine/uSetupEngine.h"
 #include "fake_platform.h"
+#include "uninstall_entry.h"
 #include "wizard/uMain.h"
 #include "wizard/ui/headless_backend.h"
 

@@ -429,7 +429,6 @@ TEST(WizardUnattended, SuppressedBoxesAnswerQuestionsYes) {
 // another fixed drive that the default would pick; /DIR= still wins. An
 // update edition where nothing is installed changes nothing.
 TEST(WizardUnattended, UpdatesGoWhereTheEntrySaysTheInstallationIs) {
-  const char* kKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
   struct Case {
     const char* args;
     bool installed;
@@ -448,7 +447,7 @@ TEST(WizardUnattended, UpdatesGoWhereTheEntrySaysTheInstallationIs) {
     if (c.installed) {
       h.fake.AddFile("C:\\VP\\VelmorPay.exe", "old");
       h.fake.AddDir("C:\\VP\\Data\\zuvevuvi");
-      h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "C:\\VP"}};
+      h.fake.registry[kUninstallEntryKey] = {{"InstallLocation", "REG_SZ", "C:\\VP"}};
     }
     h.AddExtracted("VelmorPay.exe", "new");
     h.args = c.args;
@@ -471,12 +470,11 @@ namespace {
 // An update older than the installed version ends with 1603 and its reason
 // in the log, the installation untouched; /ALLOWDOWNGRADE lets it run.
 TEST(WizardUnattended, AnOlderUpdateEndsWith1603UnlessAllowed) {
-  const char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
   for (bool allow : {false, true}) {
     SCOPED_TRACE(allow ? "allowed" : "refused");
     WizardHarness h;
     PrepareUpdate(h);
-    h.fake.CreateLocalMachineKey32(kEntry, nullptr)->SetString("DisplayVersion", "3.10.0");
+    RecordInstalledVersion(h.fake, "3.10.0");
     h.args = std::string("/VERYSILENT /SUPPRESSMSGBOXES") + (allow ? " /ALLOWDOWNGRADE" : "");
     TfrmSetup& f = h.Create("VelmorPayUpdate-3.9.0.exe");
     ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));
