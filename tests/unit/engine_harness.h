@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/uSetupEngine.h"
 #include "fake_platform.h"
 #include "uninstall_entry.h"
@@ -151,6 +153,43 @@ struct EngineHarness {
   }
 
   EngineTestPeer peer() { return EngineTestPeer(engine); }
+
+  // A new installation into D:\VelmorPay from an extracted payload with the
+  // programs, the database tools, the sync server and the schema script,
+  // with the all-users desktop there for the shortcuts.
+  void PrepareNewInstall() {
+    const std::string src = "C:\\Temp\\VelmorPaySetup_20261214103000";
+    engine.SetInstallDir("D:\\VelmorPay");
+    engine.SetSourceDir(src);
+    for (const char* rel : {"VelmorPay.exe", "Baskio.exe", "Uninstall VelmorPay.exe",
+                            "resources\\app.asar", "mariadb\\bin\\mariadb-install-db.exe",
+                            "mariadb\\bin\\mariadbd.exe", "mariadb\\bin\\mariadb.exe",
+                            "scripts\\init-database.sql", "VelmorServis\\VelmorServer.exe"}) {
+      fake.AddFile(src + "\\" + rel, "x");
+    }
+    fake.shell_folders[ShellFolder::kCommonDesktop] = "C:\\Users\\Public\\Desktop";
+    fake.AddDir("C:\\Users\\Public\\Desktop");
+    engine.DetectExistingInstall();
+  }
+
+  // An installation in D:\VelmorPay made by an earlier installer (no access
+  // lists of its own), with data, logs, reports and the database's settings,
+  // updated by the full update from C:\Temp\src.
+  void PrepareFullUpdate() {
+    fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.3.0.exe";
+    for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "Data\\zuvevuvi\\urun.ibd",
+                            "mariadb\\logs\\err.log", "Rapor\\gun.txt", "db-config.json",
+                            "mariadb\\bin\\mariadbd.exe", "mariadb\\share\\errmsg.sys",
+                            "mariadb\\my.ini"}) {
+      fake.AddFile(std::string("D:\\VelmorPay\\") + rel, "old");
+    }
+    fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
+    engine.SetInstallDir("D:\\VelmorPay");
+    engine.SetSourceDir("C:\\Temp\\src");
+    engine.SetOptDesktopShortcut(false);
+    engine.DetectExistingInstall();
+    ASSERT_TRUE(engine.IsFullUpdate());
+  }
 
   // Runs Execute and waits for the outcome.
   void Run() {

@@ -12,22 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A payload with the database tools, the programs and the schema script.
-void PrepareNewInstall(EngineHarness& h) {
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.engine.SetSourceDir("C:\\Temp\\VelmorPaySetup_20261214103000");
-  const std::string src = "C:\\Temp\\VelmorPaySetup_20261214103000\\";
-  for (const char* rel : {"VelmorPay.exe", "Baskio.exe", "Uninstall VelmorPay.exe",
-                          "resources\\app.asar", "mariadb\\bin\\mariadb-install-db.exe",
-                          "mariadb\\bin\\mariadbd.exe", "mariadb\\bin\\mariadb.exe",
-                          "scripts\\init-database.sql", "VelmorServis\\VelmorServer.exe"}) {
-    h.fake.AddFile(src + rel, "x");
-  }
-  h.fake.shell_folders[ShellFolder::kCommonDesktop] = "C:\\Users\\Public\\Desktop";
-  h.fake.AddDir("C:\\Users\\Public\\Desktop");
-  h.engine.DetectExistingInstall();
-}
-
 std::vector<std::string> Headers(const Lines& lines) {
   Lines out;
   for (const auto& l : lines) {
@@ -40,7 +24,7 @@ std::vector<std::string> Headers(const Lines& lines) {
 
 TEST(NewInstall, RunsAllFourteenStepsInOrderAndSucceeds) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   EXPECT_EQ(Headers(h.Lines()),
@@ -63,7 +47,7 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
   EngineHarness h;
   h.fake.AddFile("D:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 9\r\nR VelmorPay.exe\r\n");
   h.fake.AddFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe", "previous");
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   ASSERT_FALSE(h.engine.IsUpdateInstall());
   h.Run();
   EXPECT_FALSE(h.success);
@@ -77,7 +61,7 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
 
 TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.engine.SetOptDemoData(false);
   h.engine.SetOptDesktopShortcut(false);
   h.engine.SetOptFirewall(false);
@@ -121,7 +105,7 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
     SCOPED_TRACE(std::string(c.firewall ? "firewall" : "no firewall") +
                  (c.remote ? ", remote" : ", no remote"));
     EngineHarness h;
-    PrepareNewInstall(h);
+    h.PrepareNewInstall();
     h.engine.SetOptFirewall(c.firewall);
     h.engine.SetOptRemoteAccess(c.remote);
     h.Run();
@@ -143,7 +127,7 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
 
 TEST(NewInstall, ACancelDuringStepThreeTakesEffectAfterStepSix) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   bool cancelled = false;
   h.fake.on_run = [&](const std::string&, const std::string&) { return FakeOutcome{}; };
   // Step 3 runs right after the copy; cancel when its header is logged.
@@ -167,7 +151,7 @@ TEST(NewInstall, ACancelDuringStepThreeTakesEffectAfterStepSix) {
 
 TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.engine.SetOnLog([&](const std::string& m) {
     std::lock_guard<std::mutex> l(h.mu);
     h.lines.push_back(m);
@@ -180,7 +164,7 @@ TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
 
 TEST(NewInstall, AFailureAtStepNineEndsTheRunThereAndKeepsProgressAt66) {
   EngineHarness h2;
-  PrepareNewInstall(h2);
+  h2.PrepareNewInstall();
   // Take the client away after the copy, so that step 9 finds none.
   h2.engine.SetOnLog([&](const std::string& m) {
     std::lock_guard<std::mutex> l(h2.mu);
@@ -201,7 +185,7 @@ TEST(NewInstall, AFailureAtStepNineEndsTheRunThereAndKeepsProgressAt66) {
 // message naming it, never with the success banner.
 TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtStepNine) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.fake.on_run = [](const std::string& cmd, const std::string&) {
     return FakeOutcome{true, 0, cmd.find("CREATE DATABASE") != std::string::npos ? 1045u : 0u};
   };
@@ -220,7 +204,7 @@ TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtStepNine) {
 // that an application left running from an older folder is stopped.
 TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.Run();
   Lines step1 = h.Section("[1/14] İşlemler durduruluyor...", "[2/14]");
   EXPECT_EQ(step1, Concat({{"[1/14] İşlemler durduruluyor..."}, StopAllLines(), {"  OK"}}));
@@ -256,7 +240,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineHarness h;
-    PrepareNewInstall(h);
+    h.PrepareNewInstall();
     if (*c.command_line) h.fake.service_configs["ZuvevuVI"] = {"LocalSystem", c.command_line};
     // What the earlier run that failed at step 9 left.
     h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe", "earlier");

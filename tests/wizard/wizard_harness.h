@@ -121,6 +121,12 @@ struct WizardHarness {
     AddExtracted("VelmorPay.exe", "new exe");
   }
 
+  // The update fixture, with the update question to be answered Yes.
+  void PrepareConfirmedUpdate() {
+    PrepareUpdate();
+    ui.answers = {ui::TMsgResult::kYes};
+  }
+
   void ToSettings() { form->btnNext->Click(); }
   // From the welcome page through "Kur!"/"Güncelle!".
   void StartRun() {

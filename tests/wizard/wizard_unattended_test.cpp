@@ -41,13 +41,11 @@ bool ShellOpened(WizardHarness& h) {
   return false;
 }
 
-void PrepareUpdate(WizardHarness& h) { h.PrepareUpdate(); }
-
 TEST(WizardUnattended, SilentUpdateTakesTheWizardsRoadWithoutABox) {
   for (const char* args : {"/VERYSILENT /SUPPRESSMSGBOXES", "/SILENT /SUPPRESSMSGBOXES", "/SILENT"}) {
     SCOPED_TRACE(args);
     WizardHarness h;
-    PrepareUpdate(h);
+    h.PrepareUpdate();
     h.fake.desktop_shell = true;
     h.args = args;
     TfrmSetup& f = h.Create("VelmorPayUpdate-3.2.1.exe");
@@ -351,8 +349,7 @@ TEST(WizardUnattended, InteractiveWizardEndsWithTheSameExitCodes) {
   }
   {  // "Bitir" after a run; the question and its answer are logged
     WizardHarness h;
-    PrepareUpdate(h);
-    h.ui.answers = {TMsgResult::kYes};
+    h.PrepareConfirmedUpdate();
     h.fake.desktop_shell = true;
     TfrmSetup& f = h.Create();
     EXPECT_TRUE(f.chkRunApp->Checked());
@@ -370,7 +367,7 @@ TEST(WizardUnattended, InteractiveWizardEndsWithTheSameExitCodes) {
 
 TEST(WizardUnattended, LocalSystemNeverStartsTheApplication) {
   WizardHarness h;
-  PrepareUpdate(h);
+  h.PrepareUpdate();
   h.fake.desktop_shell = true;
   h.fake.local_system = true;
   h.ui.answers = {TMsgResult::kYes};
@@ -473,7 +470,7 @@ TEST(WizardUnattended, AnOlderUpdateEndsWith1603UnlessAllowed) {
   for (bool allow : {false, true}) {
     SCOPED_TRACE(allow ? "allowed" : "refused");
     WizardHarness h;
-    PrepareUpdate(h);
+    h.PrepareUpdate();
     RecordInstalledVersion(h.fake, "3.10.0");
     h.args = std::string("/VERYSILENT /SUPPRESSMSGBOXES") + (allow ? " /ALLOWDOWNGRADE" : "");
     TfrmSetup& f = h.Create("VelmorPayUpdate-3.9.0.exe");
