@@ -103,12 +103,16 @@ class PosixProcess : public Process {
     return code_;
   }
 
-  // SIGKILL to the child alone: the programs it stands in for start nothing
-  // that has to go with them.
+  // SIGKILL to the child's process group, as the Win32 platform ends the
+  // child's job: the child and whatever it started and left in the group
+  // (a service leaves it for a session of its own). Only while the child
+  // is not reaped: until then its pid, and so the group's id, is nobody
+  // else's.
   void End() override {
-    if (ended_ || ExitCode() != kStillActive) return;
-    kill(pid_, SIGKILL);
+    if (ended_) return;
+    kill(-pid_, SIGKILL);
     Wait(10000);
+    ExitCode();
   }
 
  private:
@@ -211,7 +215,9 @@ void SetUpChildFiles(posix_spawn_file_actions_t* actions, const ChildLaunch& lau
   if (!launch.cur_dir.empty()) posix_spawn_file_actions_addchdir_np(actions, launch.cur_dir.c_str());
 }
 
-// The child starts with no signal blocked and every signal at its default.
+// The child starts with no signal blocked and every signal at its default,
+// in a session of its own or else in a process group of its own, which
+// End() ends as a whole.
 void SetUpChildSignals(posix_spawnattr_t* attr, bool new_session) {
   sigset_t none, all;
   sigemptyset(&none);
@@ -219,7 +225,12 @@ void SetUpChildSignals(posix_spawnattr_t* attr, bool new_session) {
   posix_spawnattr_setsigmask(attr, &none);
   posix_spawnattr_setsigdefault(attr, &all);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (new_session) flags |= POSIX_SPAWN_SETSID;
+  if (new_session) {
+    flags |= POSIX_SPAWN_SETSID;
+  } else {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(attr, 0);
+  }
   posix_spawnattr_setflags(attr, flags);
 }
 

@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
-#include <thread>
 
 #include "engine/uSetupEngine.h"
 #include "platform/posix_platform.h"
@@ -34,6 +33,8 @@ struct RealDrive : ::testing::Test {
   std::unique_ptr<TSetupEngine> engine;
   std::mutex mu;
   std::vector<std::string> lines;
+  // Called with each log line as the engine writes it.
+  std::function<void(const std::string&)> on_line;
 
   void SetUp() override {
     char tmpl[] = "/tmp/velmor-deploy-XXXXXX";
@@ -43,8 +44,11 @@ struct RealDrive : ::testing::Test {
     platform = std::make_unique<PosixPlatform>(settings);
     engine = std::make_unique<TSetupEngine>(*platform);
     engine->SetOnLog([this](const std::string& m) {
-      std::lock_guard<std::mutex> l(mu);
-      lines.push_back(m);
+      {
+        std::lock_guard<std::mutex> l(mu);
+        lines.push_back(m);
+      }
+      if (on_line) on_line(m);
     });
     engine->SetInstallDir("C:\\VelmorPay");
     engine->SetSourceDir("C:\\src");
@@ -111,20 +115,16 @@ TEST_F(RealDrive, FullUpdateLeavesProtectedNamesInAnyCaseAndKeepsExtraFiles) {
 
 TEST_F(RealDrive, ACriticalFileBlockedOnceIsCopiedOnTheRetry) {
   Write("src/app/VelmorCore.dll", "new");
-  // A folder of the file's name blocks the first copy; it goes away while
-  // the engine waits.
+  // A folder of the file's name blocks the first copy; it goes away once
+  // the engine has said it will try again.
+  const std::string retry = "  ! VelmorCore.dll kilitli, tekrar deneniyor (1/5)...";
   fs::create_directories(root / "VelmorPay/app/VelmorCore.dll");
-  std::thread unblock([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    fs::remove(root / "VelmorPay/app/VelmorCore.dll");
-  });
-  std::string error = Copy(false, false);
-  unblock.join();
-  EXPECT_EQ(error, "");
+  on_line = [&](const std::string& line) {
+    if (line == retry) fs::remove(root / "VelmorPay/app/VelmorCore.dll");
+  };
+  EXPECT_EQ(Copy(false, false), "");
   EXPECT_EQ(Read("VelmorPay/app/VelmorCore.dll"), "new");
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "  ! VelmorCore.dll kilitli, tekrar deneniyor (1/5)..."),
-            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), retry), lines.end());
 }
 
 TEST_F(RealDrive, DeleteDirRecursiveLeavesReadOnlyFilesAndNeverFollowsLinks) {

@@ -137,5 +137,8 @@ click btnNext
 wait-closed 30000
 EOF
 wait_installer_exit 60
-sleep 3
+# The desktop shell creates the program it is asked to open before its call
+# returns: once the installer has ended, an application it started runs.
+win "$DRIVER_EXE" expect-running VelmorPay.exe 0 >/dev/null 2>&1 \
+  || fail "Bitir started VelmorPay.exe although it was unchecked"
 [ "$(journal_starts VelmorPay.exe)" = 1 ] || fail "Bitir started VelmorPay.exe although it was unchecked"

@@ -57,11 +57,24 @@ class PosixProcesses : public PosixFixture {
     return values;
   }
 
-  static bool WaitForFile(const std::string& host, int ms) {
-    for (int i = 0; i < ms / 10 && !fs::exists(host); ++i) {
+  // Looks at a condition every 10 ms until it holds or the time is up.
+  template <typename Condition>
+  static bool WaitUntil(Condition holds, int ms) {
+    for (int i = 0; i < ms / 10 && !holds(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return fs::exists(host);
+    return holds();
+  }
+
+  static bool WaitForFile(const std::string& host, int ms) {
+    return WaitUntil([&] { return fs::exists(host); }, ms);
+  }
+
+  // No process of that pid runs: none is there, or only its zombie.
+  static bool ProcessGone(const std::string& pid) {
+    std::string stat = ReadHost("/proc/" + pid + "/stat");
+    size_t paren = stat.rfind(')');
+    return paren == std::string::npos || stat.compare(paren + 1, 3, " Z ") == 0;
   }
 
   void WriteScript(const std::string& host, const std::string& body) {
@@ -129,12 +142,28 @@ TEST_F(PosixProcesses, AReleasedChildRunsOnAndIsReapedWhenItEnds) {
   std::string pid = ReadHost(OnC("work/pid.txt"));
   pid.pop_back();
   // Once reaped, the process is gone from /proc (a zombie would stay).
-  bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
-    gone = !fs::exists("/proc/" + pid);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(gone) << "process " << pid << " was not reaped";
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists("/proc/" + pid); }, 5000))
+      << "process " << pid << " was not reaped";
+}
+
+// End ends what the child started as well, as the Win32 platform ends the
+// child's job: a client command cut off at its time-out leaves nothing of
+// its own running beside the next command.
+TEST_F(PosixProcesses, EndingAChildEndsWhatItStarted) {
+  PosixPlatform p = Platform();
+  WriteScript(OnC("work/starter.sh"),
+              "sleep 300 &\necho $! > grandchild.tmp\nmv grandchild.tmp grandchild.txt\nwait\n");
+  uint32_t error = 0;
+  std::unique_ptr<Process> child = p.StartProcess("C:\\work\\starter.sh", "C:\\work", &error);
+  ASSERT_TRUE(child) << error;
+  ASSERT_TRUE(WaitForFile(OnC("work/grandchild.txt"), 5000));
+  std::string grandchild = ReadHost(OnC("work/grandchild.txt"));
+  grandchild.pop_back();
+  ASSERT_FALSE(ProcessGone(grandchild));
+  child->End();
+  EXPECT_NE(child->ExitCode(), kStillActive);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(grandchild); }, 5000))
+      << "process " << grandchild << " outlived End()";
 }
 
 TEST_F(PosixProcesses, StartFailuresAreReportedAtOnceWithTheirReason) {
@@ -302,12 +331,15 @@ TEST_F(PosixProcesses, ProcessesAreFoundByTheirProgramsName) {
   PosixPlatform p = Platform();
   WriteScript(root_ + "/bin/" + script_name, "sleep 30\n");
   EXPECT_FALSE(p.ProcessRunning(script_name));
+  // In a group of its own, which is ended as a whole with its shell's sleep.
   pid_t loaded = fork();
   if (loaded == 0) {
+    setpgid(0, 0);
     execl("/bin/sh", "C:\\VelmorPay\\VelmorProbeLoaded.exe", "-c", "sleep 30",
           static_cast<char*>(nullptr));
     _exit(127);
   }
+  setpgid(loaded, loaded);  // either side may be first
   // The script runs on this machine: it has its state folder.
   setenv("VELMOR_STATE", (root_ + "/state").c_str(), 1);
   uint32_t error = 0;
@@ -325,7 +357,7 @@ TEST_F(PosixProcesses, ProcessesAreFoundByTheirProgramsName) {
   EXPECT_TRUE(Platform().ProcessRunning(script_name));
   EXPECT_FALSE(Platform().ProcessRunning("VelmorProbeLoaded.exe"));
   script->End();
-  kill(loaded, SIGKILL);
+  kill(-loaded, SIGKILL);
   for (int i = 0; i < 200 && p.ProcessRunning("VelmorProbeLoaded.exe"); ++i) usleep(10000);
   EXPECT_FALSE(p.ProcessRunning("VelmorProbeLoaded.exe"));  // a zombie until reaped below
   EXPECT_FALSE(p.ProcessRunning(script_name));

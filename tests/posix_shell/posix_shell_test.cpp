@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
 
 // A fresh host folder with drive C: and a registry folder, named to the
 // platform through the environment for the length of one test.
@@ -51,7 +50,7 @@ class PosixShell : public ::testing::Test {
     return text.str();
   }
 
-  std::string KeyFile() const { return root_ + "/registry/" + kKey; }
+  std::string KeyFile() const { return root_ + "/registry/" + kUninstallEntryKey; }
 
   std::string root_;
 };
@@ -73,20 +72,20 @@ TEST_F(PosixShell, ALinkIsATextFileThatReplacesAnOldOne) {
 
 TEST_F(PosixShell, KeyValuesKeepTheirFirstOrderAndAreOverwrittenInPlace) {
   uint32_t error = 0;
-  std::unique_ptr<RegistryKey> key = OpenLocalMachineKey32(kKey, &error);
+  std::unique_ptr<RegistryKey> key = OpenLocalMachineKey32(kUninstallEntryKey, &error);
   ASSERT_TRUE(key);
-  EXPECT_EQ(Read(KeyFile()), std::string(kKey) + "\n");  // created empty
+  EXPECT_EQ(Read(KeyFile()), std::string(kUninstallEntryKey) + "\n");  // created empty
   key->SetString("DisplayName", "Old");
   key->SetDword("NoModify", 1);
   key->SetString("displayname", "VelmorPay");
   key.reset();
   // The same key opened again, with other letter case, keeps its values.
-  std::string upper = kKey;
+  std::string upper = kUninstallEntryKey;
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   key = OpenLocalMachineKey32(upper, &error);
   ASSERT_TRUE(key);
   key->SetString("InstallLocation", "C:\\VelmorPay");
-  EXPECT_EQ(Read(KeyFile()), std::string(kKey) +
+  EXPECT_EQ(Read(KeyFile()), std::string(kUninstallEntryKey) +
                                  "\nDisplayName\tREG_SZ\tVelmorPay\nNoModify\tREG_DWORD\t1\n"
                                  "InstallLocation\tREG_SZ\tC:\\VelmorPay\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "/registry"), fs::directory_iterator()), 1);
@@ -95,16 +94,16 @@ TEST_F(PosixShell, KeyValuesKeepTheirFirstOrderAndAreOverwrittenInPlace) {
 TEST_F(PosixShell, KeysThatCannotBeOpenedOrWrittenReportTheirError) {
   uint32_t error = 0;
   unsetenv("VELMOR_REGISTRY");
-  EXPECT_FALSE(OpenLocalMachineKey32(kKey, &error));
+  EXPECT_FALSE(OpenLocalMachineKey32(kUninstallEntryKey, &error));
   EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
 
   setenv("VELMOR_REGISTRY", (root_ + "/missing").c_str(), 1);
   error = 0;
-  EXPECT_FALSE(OpenLocalMachineKey32(kKey, &error));
+  EXPECT_FALSE(OpenLocalMachineKey32(kUninstallEntryKey, &error));
   EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
 
   setenv("VELMOR_REGISTRY", (root_ + "/registry").c_str(), 1);
-  std::unique_ptr<RegistryKey> key = OpenLocalMachineKey32(kKey, &error);
+  std::unique_ptr<RegistryKey> key = OpenLocalMachineKey32(kUninstallEntryKey, &error);
   ASSERT_TRUE(key);
   try {
     key->SetString("Comment", "two\nlines");
@@ -144,7 +143,7 @@ TEST_F(PosixShell, TheEngineStepsWriteLinksAndTheUninstallEntry) {
             "target=C:\\VelmorPay\\Baskio.exe\nworkdir=C:\\VelmorPay\ndescription=Baskio\n"
             "icon=C:\\VelmorPay\\Baskio.exe,0\n");
   EXPECT_EQ(Read(KeyFile()),
-            std::string(kKey) +
+            std::string(kUninstallEntryKey) +
                 "\nDisplayName\tREG_SZ\tVelmorPay\nDisplayVersion\tREG_SZ\t3.2.0\n"
                 "Publisher\tREG_SZ\tVelmorPay\nInstallLocation\tREG_SZ\tC:\\VelmorPay\n"
                 "UninstallString\tREG_SZ\t\"C:\\VelmorPay\\Uninstall VelmorPay.exe\"\n"

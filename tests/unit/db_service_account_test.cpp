@@ -108,21 +108,6 @@ TEST(DbServiceAccount, AServerThatCannotLeaveLocalSystemIsNotLeftRegistered) {
   EXPECT_EQ(h.fake.service_configs.count("ZuvevuVI"), 0u);
 }
 
-// An installation made by an earlier installer, updated by the full update.
-void PrepareFullUpdate(EngineHarness& h) {
-  h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.3.0.exe";
-  for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "Data\\zuvevuvi\\urun.ibd",
-                          "mariadb\\bin\\mariadbd.exe", "mariadb\\my.ini"}) {
-    h.fake.AddFile(std::string("D:\\VelmorPay\\") + rel, "old");
-  }
-  h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.engine.SetSourceDir("C:\\Temp\\src");
-  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
-  h.engine.DetectExistingInstall();
-  ASSERT_EQ(h.engine.Mode(), TRunMode::kFullUpdate);
-}
-
 const char kHeader[] = "[TAM GÜNCELLEME] ZuvevuVI servisi kendi hesabına (NT SERVICE\\ZuvevuVI) alınıyor...";
 
 // The full update moves this installation's server off LocalSystem and
@@ -170,7 +155,7 @@ TEST(DbServiceAccount, TheFullUpdateMovesAnEarlierInstallationsServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineHarness h;
-    PrepareFullUpdate(h);
+    h.PrepareFullUpdate();
     h.fake.service_configs["ZuvevuVI"] = c.config;
     h.fake.service_model["ZuvevuVI"] = c.state;
     h.Run();
@@ -196,7 +181,7 @@ TEST(DbServiceAccount, TheFullUpdateMovesAnEarlierInstallationsServer) {
 // back and is started again: the shop keeps its database.
 TEST(DbServiceAccount, AServerThatDoesNotRunUnderTheNewAccountGetsItsOldOneBack) {
   EngineHarness h;
-  PrepareFullUpdate(h);
+  h.PrepareFullUpdate();
   h.fake.service_configs["ZuvevuVI"] = {"LocalSystem", kRegistered};
   h.fake.on_run = [](const std::string& cmd, const std::string&) {
     return FakeOutcome{true, 0, cmd.find("net start ZuvevuVI") != std::string::npos ? 1069u : 0u};

@@ -13,7 +13,6 @@
 namespace velmor {
 namespace {
 
-const char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
 
 TEST(DowngradeCheck, VersionsCompareAsNumbersPartByPart) {
   struct Case {
@@ -72,7 +71,7 @@ TEST(DowngradeCheck, AnOlderUpdateIsRefusedBeforeAnythingChanges) {
     h.fake.AddFile("C:\\Temp\\src\\resources\\app.asar", std::string(2048, 'n'));
     h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
     if (r.installed) {
-      h.fake.CreateLocalMachineKey32(kKey, nullptr)->SetString("DisplayVersion", r.installed);
+      RecordInstalledVersion(h.fake, r.installed);
     }
     h.engine.SetInstallDir("D:\\VelmorPay");
     h.engine.SetSourceDir("C:\\Temp\\src");
@@ -103,7 +102,7 @@ TEST(DowngradeCheck, AnOlderUpdateIsRefusedBeforeAnythingChanges) {
     EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\update.journal"));
     EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\update.backup"));
     std::lock_guard<std::recursive_mutex> lock(h.fake.mu);
-    EXPECT_EQ(h.fake.registry[kKey].front().data, r.installed);
+    EXPECT_EQ(h.fake.registry[kUninstallEntryKey].front().data, r.installed);
   }
 }
 

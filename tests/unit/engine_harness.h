@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/uSetupEngine.h"
 #include "fake_platform.h"
+#include "uninstall_entry.h"
 
 namespace velmor {
 
@@ -27,6 +31,45 @@ inline std::string Lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+// PARTS one after the other, as one list of lines.
+inline std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const std::vector<std::string>& part : parts) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// What a phase that stops everything runs, with its time-outs: the sync
+// service, its server, the application's programs, and the server once
+// more, should the service have started it again meanwhile.
+inline const std::vector<std::string> kStopAllCommands = {
+    "net stop VelmorService @10000",     "taskkill /F /IM VelmorServer.exe @5000",
+    "taskkill /F /IM VelmorPay.exe @3000", "taskkill /F /IM Baskio.exe @3000",
+    "taskkill /F /IM electron.exe @3000",  "taskkill /F /IM node.exe @3000",
+    "taskkill /F /IM VelmorServer.exe @3000",
+};
+
+// The log lines of COMMANDS ("command @time-out"): "  > command" each.
+inline std::vector<std::string> CommandLogLines(const std::vector<std::string>& commands) {
+  std::vector<std::string> out;
+  for (const std::string& command : commands) {
+    out.push_back("  > " + command.substr(0, command.rfind(" @")));
+  }
+  return out;
+}
+
+// The log lines of stopping everything.
+inline std::vector<std::string> StopAllLines() { return CommandLogLines(kStopAllCommands); }
+
+// The log lines of the stop before a roll-back: the same commands but the
+// server's second kill.
+inline std::vector<std::string> RollbackStopLines() {
+  std::vector<std::string> lines = StopAllLines();
+  lines.pop_back();
+  return lines;
 }
 
 // The message of the SetupError a step raises, or "(no failure)" when it
@@ -48,6 +91,8 @@ inline std::string Header(TStepId id) { return StepHeaderLine(id); }
 class EngineTestPeer {
  public:
   explicit EngineTestPeer(TSetupEngine& e) : e_(e) {}
+  // Set once the engine's destructor has begun.
+  bool Destroying() const { return e_.FDestroying.load(); }
   void SetMode(TRunMode mode) { e_.FMode = mode; }
   int32_t RunCmd(const std::string& cmd, uint32_t t) { return e_.RunCmd(cmd, t); }
   int32_t RunExe(const std::string& exe, const std::string& p, uint32_t t) {
@@ -109,6 +154,43 @@ struct EngineHarness {
   }
 
   EngineTestPeer peer() { return EngineTestPeer(engine); }
+
+  // A new installation into D:\VelmorPay from an extracted payload with the
+  // programs, the database tools, the sync server and the schema script,
+  // with the all-users desktop there for the shortcuts.
+  void PrepareNewInstall() {
+    const std::string src = "C:\\Temp\\VelmorPaySetup_20261214103000";
+    engine.SetInstallDir("D:\\VelmorPay");
+    engine.SetSourceDir(src);
+    for (const char* rel : {"VelmorPay.exe", "Baskio.exe", "Uninstall VelmorPay.exe",
+                            "resources\\app.asar", "mariadb\\bin\\mariadb-install-db.exe",
+                            "mariadb\\bin\\mariadbd.exe", "mariadb\\bin\\mariadb.exe",
+                            "scripts\\init-database.sql", "VelmorServis\\VelmorServer.exe"}) {
+      fake.AddFile(src + "\\" + rel, "x");
+    }
+    fake.shell_folders[ShellFolder::kCommonDesktop] = "C:\\Users\\Public\\Desktop";
+    fake.AddDir("C:\\Users\\Public\\Desktop");
+    engine.DetectExistingInstall();
+  }
+
+  // An installation in D:\VelmorPay made by an earlier installer (no access
+  // lists of its own), with data, logs, reports and the database's settings,
+  // updated by the full update from C:\Temp\src.
+  void PrepareFullUpdate() {
+    fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.3.0.exe";
+    for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "Data\\zuvevuvi\\urun.ibd",
+                            "mariadb\\logs\\err.log", "Rapor\\gun.txt", "db-config.json",
+                            "mariadb\\bin\\mariadbd.exe", "mariadb\\share\\errmsg.sys",
+                            "mariadb\\my.ini"}) {
+      fake.AddFile(std::string("D:\\VelmorPay\\") + rel, "old");
+    }
+    fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
+    engine.SetInstallDir("D:\\VelmorPay");
+    engine.SetSourceDir("C:\\Temp\\src");
+    engine.SetOption(TOptionId::kDesktopShortcut, false);
+    engine.DetectExistingInstall();
+    ASSERT_EQ(engine.Mode(), TRunMode::kFullUpdate);
+  }
 
   // Runs Execute and waits for the outcome.
   void Run() {

@@ -27,38 +27,9 @@ const std::string kServerConfigSddl =
     std::string("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;") + kDbSid + ")";
 const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
 
-void PrepareNewInstall(EngineHarness& h) {
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.engine.SetSourceDir("C:\\Temp\\src");
-  for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "mariadb\\bin\\mariadbd.exe",
-                          "mariadb\\bin\\mariadb.exe", "scripts\\init-database.sql"}) {
-    h.fake.AddFile(std::string("C:\\Temp\\src\\") + rel, "x");
-  }
-  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
-  h.engine.DetectExistingInstall();
-}
-
-// An installation made by an earlier installer (no access lists of its
-// own), updated by the full update.
-void PrepareFullUpdate(EngineHarness& h) {
-  h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.3.0.exe";
-  for (const char* rel : {"VelmorPay.exe", "resources\\app.asar", "Data\\zuvevuvi\\urun.ibd",
-                          "mariadb\\logs\\err.log", "Rapor\\gun.txt", "db-config.json",
-                          "mariadb\\bin\\mariadbd.exe", "mariadb\\share\\errmsg.sys",
-                          "mariadb\\my.ini"}) {
-    h.fake.AddFile(std::string("D:\\VelmorPay\\") + rel, "old");
-  }
-  h.fake.AddFile("C:\\Temp\\src\\VelmorPay.exe", "new");
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.engine.SetSourceDir("C:\\Temp\\src");
-  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
-  h.engine.DetectExistingInstall();
-  ASSERT_EQ(h.engine.Mode(), TRunMode::kFullUpdate);
-}
-
 TEST(FolderSecurity, ANewInstallationAsksForEachFoldersAccessList) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   std::map<std::string, std::string> expected = {
@@ -79,7 +50,7 @@ TEST(FolderSecurity, ANewInstallationAsksForEachFoldersAccessList) {
 
 TEST(FolderSecurity, AnUpdateResetsTheAccessListsOfAnEarlierInstallation) {
   EngineHarness h;
-  PrepareFullUpdate(h);
+  h.PrepareFullUpdate();
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   // The folders that are there get their lists; none is added.
@@ -119,7 +90,7 @@ TEST(FolderSecurity, AFolderAStandardUserMadeOrALinkIsRefused) {
     SCOPED_TRACE(c.name);
     EngineHarness h;
     c.plant(h.fake);
-    PrepareNewInstall(h);
+    h.PrepareNewInstall();
     h.Run();
     EXPECT_FALSE(h.success);
     EXPECT_EQ(h.error, c.error);
@@ -132,7 +103,7 @@ TEST(FolderSecurity, AFolderAStandardUserMadeOrALinkIsRefused) {
 // A volume without access lists (FAT) is a warning, not a failure.
 TEST(FolderSecurity, AVolumeWithoutAccessListsIsAWarning) {
   EngineHarness h;
-  PrepareFullUpdate(h);
+  h.PrepareFullUpdate();
   h.fake.set_security_error = 50;
   h.Run();
   EXPECT_TRUE(h.success) << h.error;

@@ -79,15 +79,9 @@ TEST(JournalGuard, PlantedJournalTouchesNothingOutsideAndRunsNothing) {
   const std::string refused = "  ! UYARI: Güncelleme kaydındaki satır reddedildi: ";
   const std::string outside = " (kurulum klasörü dışına çıkan ya da geçersiz yol)";
   const std::string link = " (yol bir bağlantıdan (junction/symlink) geçiyor)";
-  Lines expected = {
+  Lines expected = Concat({{
       "[GERİ ALMA] Yarım kalmış güncelleme bulundu, geri alınıyor...",
-      "  Geri almadan önce işlemler durduruluyor...",
-      "  > net stop VelmorService",
-      "  > taskkill /F /IM VelmorServer.exe",
-      "  > taskkill /F /IM VelmorPay.exe",
-      "  > taskkill /F /IM Baskio.exe",
-      "  > taskkill /F /IM electron.exe",
-      "  > taskkill /F /IM node.exe",
+      "  Geri almadan önce işlemler durduruluyor..."}, RollbackStopLines(), {
       "  0 dosya/klasör geri yüklendi, 1 yeni dosya/klasör silindi",
       refused + "A update.journal" + outside,
       refused + "M x.dll\\x09..\\moved.dll" + outside,
@@ -102,7 +96,7 @@ TEST(JournalGuard, PlantedJournalTouchesNothingOutsideAndRunsNothing) {
       refused + "S VelmorService & echo PWNED > D:\\pwned.txt (bilinmeyen servis)",
       "  Servis başlatılıyor: VelmorService",
       "  OK - önceki sürüm geri yüklendi",
-  };
+  }});
   EXPECT_EQ(h.Lines(), expected);
 }
 

@@ -12,22 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A payload with the database tools, the programs and the schema script.
-void PrepareNewInstall(EngineHarness& h) {
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.engine.SetSourceDir("C:\\Temp\\VelmorPaySetup_20261214103000");
-  const std::string src = "C:\\Temp\\VelmorPaySetup_20261214103000\\";
-  for (const char* rel : {"VelmorPay.exe", "Baskio.exe", "Uninstall VelmorPay.exe",
-                          "resources\\app.asar", "mariadb\\bin\\mariadb-install-db.exe",
-                          "mariadb\\bin\\mariadbd.exe", "mariadb\\bin\\mariadb.exe",
-                          "scripts\\init-database.sql", "VelmorServis\\VelmorServer.exe"}) {
-    h.fake.AddFile(src + rel, "x");
-  }
-  h.fake.shell_folders[ShellFolder::kCommonDesktop] = "C:\\Users\\Public\\Desktop";
-  h.fake.AddDir("C:\\Users\\Public\\Desktop");
-  h.engine.DetectExistingInstall();
-}
-
 // The numbered step headers among the lines.
 std::vector<std::string> Headers(const Lines& lines) {
   Lines out;
@@ -60,7 +44,7 @@ Lines AllNumberedHeaders() {
 
 TEST(NewInstall, RunsAllNumberedStepsInOrderAndSucceeds) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
   EXPECT_EQ(Headers(h.Lines()), AllNumberedHeaders());
@@ -81,7 +65,7 @@ TEST(NewInstall, AnUnfinishedUpdateJournalStopsTheRunBeforeAnyChange) {
   EngineHarness h;
   h.fake.AddFile("D:\\VelmorPay\\update.journal", "VELMORPAY-UPDATE 9\r\nR VelmorPay.exe\r\n");
   h.fake.AddFile("D:\\VelmorPay\\update.backup\\VelmorPay.exe", "previous");
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   ASSERT_EQ(h.engine.Mode(), TRunMode::kNewInstall);
   h.Run();
   EXPECT_FALSE(h.success);
@@ -111,7 +95,7 @@ TEST(NewInstall, EachOptionClearedSkipsExactlyItsStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Header(c.step));
     EngineHarness h;
-    PrepareNewInstall(h);
+    h.PrepareNewInstall();
     h.engine.SetOption(c.option, false);
     h.Run();
     ASSERT_TRUE(h.success) << h.error;
@@ -126,7 +110,7 @@ TEST(NewInstall, EachOptionClearedSkipsExactlyItsStep) {
 
 TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.engine.SetOption(TOptionId::kDemoData, false);
   h.engine.SetOption(TOptionId::kDesktopShortcut, false);
   h.engine.SetOption(TOptionId::kFirewall, false);
@@ -175,7 +159,7 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
     SCOPED_TRACE(std::string(c.firewall ? "firewall" : "no firewall") +
                  (c.remote ? ", remote" : ", no remote"));
     EngineHarness h;
-    PrepareNewInstall(h);
+    h.PrepareNewInstall();
     h.engine.SetOption(TOptionId::kFirewall, c.firewall);
     h.engine.SetOption(TOptionId::kRemoteAccess, c.remote);
     h.Run();
@@ -197,7 +181,7 @@ TEST(NewInstall, TheDatabasePortIsOpenedOnlyWithFirewallAndRemoteAccess) {
 
 TEST(NewInstall, ACancelDuringTheFoldersStepTakesEffectAfterTheInitialisation) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   bool cancelled = false;
   h.fake.on_run = [&](const std::string&, const std::string&) { return FakeOutcome{}; };
   // The folders step runs right after the copy; cancel when its header is logged.
@@ -222,7 +206,7 @@ TEST(NewInstall, ACancelDuringTheFoldersStepTakesEffectAfterTheInitialisation) {
 
 TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.engine.SetOnLog([&](const std::string& m) {
     std::lock_guard<std::mutex> l(h.mu);
     h.lines.push_back(m);
@@ -235,7 +219,7 @@ TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
 
 TEST(NewInstall, AFailureAtTheDatabaseStepEndsTheRunThereAndKeepsProgressAt66) {
   EngineHarness h2;
-  PrepareNewInstall(h2);
+  h2.PrepareNewInstall();
   // Take the client away after the copy, so that the database step finds none.
   h2.engine.SetOnLog([&](const std::string& m) {
     std::lock_guard<std::mutex> l(h2.mu);
@@ -256,7 +240,7 @@ TEST(NewInstall, AFailureAtTheDatabaseStepEndsTheRunThereAndKeepsProgressAt66) {
 // message naming it, never with the success banner.
 TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtTheDatabaseStep) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.fake.on_run = [](const std::string& cmd, const std::string&) {
     return FakeOutcome{true, 0, cmd.find("CREATE DATABASE") != std::string::npos ? 1045u : 0u};
   };
@@ -275,14 +259,10 @@ TEST(NewInstall, ADatabaseThatCannotBeCreatedEndsTheRunAtTheDatabaseStep) {
 // that an application left running from an older folder is stopped.
 TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
   EngineHarness h;
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.Run();
   Lines step1 = h.Section(Header(TStepId::kStopProcesses), Header(TStepId::kCopyFiles));
-  EXPECT_EQ(step1, (Lines{Header(TStepId::kStopProcesses), "  > net stop VelmorService",
-                          "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
-                          "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
-                          "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe",
-                          "  OK"}));
+  EXPECT_EQ(step1, Concat({{Header(TStepId::kStopProcesses)}, StopAllLines(), {"  OK"}}));
   Lines journal = h.fake.Journal();
   ASSERT_GE(journal.size(), 2u);
   EXPECT_EQ(journal[0], "run net stop VelmorService | C:\\Windows\\system32");
@@ -315,7 +295,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineHarness h;
-    PrepareNewInstall(h);
+    h.PrepareNewInstall();
     if (*c.command_line) h.fake.service_configs["ZuvevuVI"] = {"LocalSystem", c.command_line};
     // What the earlier run that failed at the database step left.
     h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe", "earlier");

@@ -100,24 +100,12 @@ TEST(PasswordFile, OnlyAFileNobodyButAdministratorsCanReachIsRead) {
   }
 }
 
-void PrepareNewInstall(EngineHarness& h) {
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.engine.SetSourceDir("C:\\Temp\\src");
-  for (const char* rel : {"VelmorPay.exe", "resources\\app.asar",
-                          "mariadb\\bin\\mariadb-install-db.exe", "mariadb\\bin\\mariadbd.exe",
-                          "mariadb\\bin\\mariadb.exe", "scripts\\init-database.sql"}) {
-    h.fake.AddFile(std::string("C:\\Temp\\src\\") + rel, "x");
-  }
-  h.engine.SetOption(TOptionId::kDesktopShortcut, false);
-  h.engine.DetectExistingInstall();
-}
-
 // The file's password reaches db-config.json, the server's set-up and the
 // remote accounts' script, and no log line.
 TEST(PasswordFile, TheFilesPasswordIsUsedEverywhereAndShownNowhere) {
   EngineHarness h;
   h.fake.AddFile(kFile, "Zincir.2026\r\n");
-  PrepareNewInstall(h);
+  h.PrepareNewInstall();
   h.engine.SetDbPasswordFile(kFile);
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
@@ -169,7 +157,7 @@ TEST(PasswordFile, ABadFileEndsTheRunBeforeAnythingIsDone) {
     EngineHarness h;
     h.fake.AddFile(kFile, c.content);
     if (c.others_read) h.fake.security[kFile] = kUsersRead;
-    PrepareNewInstall(h);
+    h.PrepareNewInstall();
     h.engine.SetDbPasswordFile(kFile);
     h.Run();
     EXPECT_FALSE(h.success);

@@ -136,16 +136,6 @@ TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar").size(), 3071u);
 }
 
-const Lines kStopCommands = {
-    "net stop VelmorService @10000",
-    "taskkill /F /IM VelmorServer.exe @5000",
-    "taskkill /F /IM VelmorPay.exe @3000",
-    "taskkill /F /IM Baskio.exe @3000",
-    "taskkill /F /IM electron.exe @3000",
-    "taskkill /F /IM node.exe @3000",
-    "taskkill /F /IM VelmorServer.exe @3000",
-};
-
 void PrepareFullUpdate(EngineHarness& h, bool with_server) {
   h.fake.exe_path = "C:\\Downloads\\VelmorPayUpdate-3.2.1.exe";
   h.engine.SetInstallDir("C:\\VelmorPay");
@@ -163,7 +153,7 @@ TEST(RunDriver, FullUpdateRestartsTheSyncServiceWhateverTheSyncOption) {
   PrepareFullUpdate(h, true);
   h.Run();
   ASSERT_TRUE(h.success) << h.error;
-  Lines expected = kStopCommands;
+  Lines expected = kStopAllCommands;
   expected.push_back("sc delete VelmorService @10000");
   expected.push_back("\"C:\\VelmorPay\\VelmorServis\\VelmorServer.exe\" /install @10000");
   expected.push_back("net start VelmorService @10000");
@@ -183,10 +173,7 @@ TEST(RunDriver, FullUpdateLogAndPauses) {
   EXPECT_EQ(lines[3], "Mod: TAM GÜNCELLEME");
   EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...",
                       Header(TStepId::kCopyFiles)),
-            (Lines{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor...", "  > net stop VelmorService",
-                   "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
-                   "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
-                   "  > taskkill /F /IM node.exe", "  > taskkill /F /IM VelmorServer.exe", "  OK"}));
+            Concat({{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor..."}, StopAllLines(), {"  OK"}}));
   EXPECT_EQ(h.Section(Header(TStepId::kCopyFiles), "[TAM"),
             (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src\\",
                    "  [TAM GÜNCELLEME] Tüm dosyalar kopyalanıyor...",
@@ -208,7 +195,7 @@ TEST(RunDriver, FullUpdateWithoutTheSyncProgramSkipsTheRestartSilently) {
   PrepareFullUpdate(h, false);
   h.Run();
   ASSERT_TRUE(h.success);
-  EXPECT_EQ(h.fake.CommandsWithTimeouts(), kStopCommands);
+  EXPECT_EQ(h.fake.CommandsWithTimeouts(), kStopAllCommands);
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10, 100}));
   for (const auto& line : h.Lines()) EXPECT_EQ(line.find("VelmorSync"), std::string::npos);
 }
@@ -260,14 +247,12 @@ TEST(RunDriver, CancelDuringTheCopyStopsAtTheCheckAfterIt) {
   // stopped again first) and the sync service it had stopped started again.
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\VelmorPay.exe"), "old");
   EXPECT_EQ(h.Section("[GERİ ALMA] Güncelleme geri alınıyor..."),
-            (Lines{"[GERİ ALMA] Güncelleme geri alınıyor...",
-                   "  Geri almadan önce işlemler durduruluyor...", "  > net stop VelmorService",
-                   "  > taskkill /F /IM VelmorServer.exe", "  > taskkill /F /IM VelmorPay.exe",
-                   "  > taskkill /F /IM Baskio.exe", "  > taskkill /F /IM electron.exe",
-                   "  > taskkill /F /IM node.exe",
-                   "  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
-                   "  Servis başlatılıyor: VelmorService", "  OK - önceki sürüm geri yüklendi", "",
-                   "!!! HATA: Kullanıcı tarafından iptal edildi"}));
+            Concat({{"[GERİ ALMA] Güncelleme geri alınıyor...",
+                     "  Geri almadan önce işlemler durduruluyor..."},
+                    RollbackStopLines(),
+                    {"  1 dosya/klasör geri yüklendi, 0 yeni dosya/klasör silindi",
+                     "  Servis başlatılıyor: VelmorService", "  OK - önceki sürüm geri yüklendi",
+                     "", "!!! HATA: Kullanıcı tarafından iptal edildi"}}));
   EXPECT_EQ(h.Points(), (std::vector<int>{2, 10}));
 }
 
@@ -312,28 +297,34 @@ TEST(RunDriver, DestroyDuringARunReportsNothingMoreAndWaitsForTheThread) {
   auto h = std::make_unique<EngineHarness>();
   PrepareFileUpdate(*h);
   h->fake.processes_running["VelmorPay.exe"] = {true, false};  // one pause
-  std::atomic<bool> in_pause{false}, release{false};
+  // The pause lasts until the destructor has begun, so that the run is
+  // under way all the while the destructor waits.
+  std::atomic<bool> in_pause{false}, left_pause{false};
+  EngineTestPeer peer = h->peer();
   h->fake.on_sleep = [&](uint32_t) {
     in_pause = true;
-    while (!release) std::this_thread::yield();
+    while (!peer.Destroying()) std::this_thread::yield();
+    left_pause = true;
   };
   h->engine.Execute();
   while (!in_pause) std::this_thread::yield();
   size_t lines_before = h->Lines().size();
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    release = true;
-  });
   h->owned.reset();  // returns only once the worker thread has ended
-  releaser.join();
+  EXPECT_TRUE(left_pause);
   EXPECT_EQ(h->Lines().size(), lines_before);
   EXPECT_EQ(h->finished_count, 0);
 }
 
-TEST(RunDriver, DestroyingAnIdleEngineReturnsAtOnce) {
-  FakePlatform fake;
-  { TSetupEngine engine(fake); }
-  SUCCEED();
+// An engine that never ran ends without a word: no log line, no outcome,
+// nothing started or paused on the platform.
+TEST(RunDriver, DestroyingAnIdleEngineReportsNothingAndRunsNothing) {
+  auto h = std::make_unique<EngineHarness>();
+  PrepareFileUpdate(*h);
+  h->owned.reset();
+  EXPECT_TRUE(h->Lines().empty());
+  EXPECT_TRUE(h->progress.empty());
+  EXPECT_EQ(h->finished_count, 0);
+  EXPECT_TRUE(h->fake.Journal().empty());
 }
 
 }  // namespace

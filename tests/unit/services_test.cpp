@@ -28,7 +28,6 @@ Sleeps StopPhasePauses() {
 
 const char kServer[] = "C:\\VelmorPay\\VelmorServis\\VelmorServer.exe";
 const char kDesktop[] = "C:\\Users\\Public\\Desktop";
-const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
 
 // An installation folder with the programs named; every command exits 1
 // except "sc query", which exits with query_code (-1: cannot start).
@@ -239,7 +238,7 @@ TEST(Shortcuts, CreateShortcutTakesTheWorkingFolderBeforeTheLastBackslash) {
 
 Lines ValueList(EngineHarness& h) {
   Lines out;
-  for (const FakeRegValue& v : h.fake.registry[kUninstallKey]) {
+  for (const FakeRegValue& v : h.fake.registry[kUninstallEntryKey]) {
     out.push_back(v.name + " " + v.type + " " + v.data);
   }
   return out;

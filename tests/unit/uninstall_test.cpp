@@ -13,7 +13,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const char kRule[] = "========================================";
-const char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
 const char kDesktop[] = "C:\\Users\\Public\\Desktop";
 
 // An installation in C:\VelmorPay with its services, shortcuts and entry;
@@ -39,7 +38,7 @@ void LayOutInstallation(EngineHarness& h) {
   f.shell_folders[ShellFolder::kCommonDesktop] = kDesktop;
   f.AddFile(std::string(kDesktop) + "\\VelmorPay.lnk", "lnk C:\\VelmorPay\\VelmorPay.exe");
   f.AddFile(std::string(kDesktop) + "\\Baskio.lnk", "lnk C:\\VelmorPay\\Baskio.exe");
-  f.registry[kKey] = {{"InstallLocation", "REG_SZ", "C:\\VelmorPay"}};
+  f.registry[kUninstallEntryKey] = {{"InstallLocation", "REG_SZ", "C:\\VelmorPay"}};
   h.engine.SetInstallDir("C:\\VelmorPay");
   h.engine.AskUninstall();
   h.engine.DetectExistingInstall();
@@ -57,31 +56,31 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndKeepsTheData) {
   EXPECT_FALSE(h.fake.IsLink("C:\\VelmorPay\\Yedek"));
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\Yedek\\rapor.pdf"), "outside");
   EXPECT_EQ(h.Lines(),
-            (Lines{kRule, "VelmorPay Kurulum", "Hedef: C:\\VelmorPay", "Mod: KALDIRMA", kRule, "",
-                   "[KALDIRMA] Uygulama ve servisler durduruluyor...",
-                   "  > net stop VelmorService", "  > taskkill /F /IM VelmorServer.exe",
-                   "  > taskkill /F /IM VelmorPay.exe", "  > taskkill /F /IM Baskio.exe",
-                   "  > taskkill /F /IM electron.exe", "  > taskkill /F /IM node.exe",
-                   "  > taskkill /F /IM VelmorServer.exe", "  OK",
-                   "[KALDIRMA] Servisler kaldırılıyor...",
-                   "  VelmorService durduruldu ve kaldırıldı",
-                   "  ZuvevuVI durduruldu ve kaldırıldı", "  OK",
-                   "[KALDIRMA] Güvenlik duvarı kuralları siliniyor...",
-                   "  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"",
-                   "  > netsh advfirewall firewall delete rule name=\"VelmorSync\"", "  OK",
-                   "[KALDIRMA] Kısayollar siliniyor...", std::string("  Desktop yolu: ") + kDesktop,
-                   "  VelmorPay.lnk silindi", "  Baskio.lnk silindi", "  OK",
-                   "[KALDIRMA] Dosyalar siliniyor...", "  Veriler korundu: C:\\VelmorPay\\Data",
-                   "  Kaldırma programı kapanınca silinecek: C:\\VelmorPay\\Uninstall VelmorPay.exe",
-                   "  OK", "[KALDIRMA] Program Ekle/Kaldır kaydı siliniyor...", "  OK", "",
-                   kRule, "KALDIRMA BAŞARIYLA TAMAMLANDI", kRule}));
+            Concat({{kRule, "VelmorPay Kurulum", "Hedef: C:\\VelmorPay", "Mod: KALDIRMA", kRule, "",
+                     "[KALDIRMA] Uygulama ve servisler durduruluyor..."},
+                    StopAllLines(),
+                    {"  OK",
+                     "[KALDIRMA] Servisler kaldırılıyor...",
+                     "  VelmorService durduruldu ve kaldırıldı",
+                     "  ZuvevuVI durduruldu ve kaldırıldı", "  OK",
+                     "[KALDIRMA] Güvenlik duvarı kuralları siliniyor...",
+                     "  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"",
+                     "  > netsh advfirewall firewall delete rule name=\"VelmorSync\"", "  OK",
+                     "[KALDIRMA] Kısayollar siliniyor...",
+                     std::string("  Desktop yolu: ") + kDesktop,
+                     "  VelmorPay.lnk silindi", "  Baskio.lnk silindi", "  OK",
+                     "[KALDIRMA] Dosyalar siliniyor...", "  Veriler korundu: C:\\VelmorPay\\Data",
+                     "  Kaldırma programı kapanınca silinecek: C:\\VelmorPay\\Uninstall "
+                     "VelmorPay.exe",
+                     "  OK", "[KALDIRMA] Program Ekle/Kaldır kaydı siliniyor...", "  OK", "",
+                     kRule, "KALDIRMA BAŞARIYLA TAMAMLANDI", kRule}}));
   EXPECT_EQ(h.fake.Tree("C:\\VelmorPay"),
             (Lines{"C:\\VelmorPay\\Data", "C:\\VelmorPay\\Data\\ibdata1",
                    "C:\\VelmorPay\\Data\\zuvevuvi", "C:\\VelmorPay\\Data\\zuvevuvi\\urun.ibd",
                    "C:\\VelmorPay\\Uninstall VelmorPay.exe",
                    "C:\\VelmorPay\\Yedek\\rapor.pdf"}));  // outside, seen through the link
   EXPECT_FALSE(h.fake.Exists(std::string(kDesktop) + "\\VelmorPay.lnk"));
-  EXPECT_EQ(h.fake.registry.count(kKey), 0u);
+  EXPECT_EQ(h.fake.registry.count(kUninstallEntryKey), 0u);
   Lines services;
   for (const std::string& e : h.fake.Journal()) {
     if (e.find(" service ") != std::string::npos) services.push_back(e);
@@ -129,7 +128,7 @@ TEST(Uninstall, ARemovalCutShortIsFinishedByTheNextRun) {
   EXPECT_EQ(h->error,
             "Kaldırma tamamlanamadı (silinemedi: C:\\VelmorPay\\Baskio.exe); kaldırma programını "
             "yeniden çalıştırın");
-  EXPECT_EQ(h->fake.registry.count(kKey), 1u);
+  EXPECT_EQ(h->fake.registry.count(kUninstallEntryKey), 1u);
 
   auto again = std::make_unique<EngineHarness>();
   for (const std::string& path : h->fake.Tree("C:\\VelmorPay")) {
@@ -145,7 +144,7 @@ TEST(Uninstall, ARemovalCutShortIsFinishedByTheNextRun) {
   again->Run();
   ASSERT_TRUE(again->success) << again->error;
   EXPECT_FALSE(again->fake.Exists("C:\\VelmorPay\\Baskio.exe"));
-  EXPECT_EQ(again->fake.registry.count(kKey), 0u);
+  EXPECT_EQ(again->fake.registry.count(kUninstallEntryKey), 0u);
 }
 
 // Run from outside the folder with the data to go, a removal that cannot
@@ -180,7 +179,7 @@ TEST(Uninstall, AServiceThatNeverStopsFailsTheRemovalAfterThirtySeconds) {
   EXPECT_GE(h.fake.clock_ms, 30000u);
   EXPECT_LT(h.fake.clock_ms, 40000u);
   EXPECT_EQ(h.fake.service_configs.count("VelmorService"), 1u);
-  EXPECT_EQ(h.fake.registry.count(kKey), 1u);
+  EXPECT_EQ(h.fake.registry.count(kUninstallEntryKey), 1u);
 }
 
 // Only a folder of ours is emptied: never a drive's root, Windows, a folder
@@ -196,7 +195,7 @@ TEST(Uninstall, RefusesFoldersThatAreNotAnInstallation) {
     if (std::string(dir).find("Belgeler") == std::string::npos) {
       h.fake.AddDir(std::string(dir) + "\\VelmorServis");
     }
-    h.fake.registry[kKey] = {};
+    h.fake.registry[kUninstallEntryKey] = {};
     h.engine.SetInstallDir(dir);
     h.engine.AskUninstall();
     h.engine.DetectExistingInstall();
@@ -207,7 +206,7 @@ TEST(Uninstall, RefusesFoldersThatAreNotAnInstallation) {
     EXPECT_TRUE(h.fake.Exists(std::string(dir) + "\\rapor.docx")) << dir;
     EXPECT_TRUE(h.fake.Commands().empty()) << dir;
     EXPECT_TRUE(h.fake.security.empty()) << dir;  // not even its access list
-    EXPECT_EQ(h.fake.registry.count(kKey), 1u) << dir;
+    EXPECT_EQ(h.fake.registry.count(kUninstallEntryKey), 1u) << dir;
   }
 }
 

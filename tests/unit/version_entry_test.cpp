@@ -8,12 +8,11 @@
 namespace velmor {
 namespace {
 
-const char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
 
 // The data of a value of the fake registry's uninstall key, or "(none)".
 std::string Value(FakePlatform& fake, const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(fake.mu);
-  auto key = fake.registry.find(kKey);
+  auto key = fake.registry.find(kUninstallEntryKey);
   if (key == fake.registry.end()) return "(none)";
   for (auto& v : key->second) {
     if (v.name == name) return v.data;
@@ -53,7 +52,7 @@ TEST(VersionEntry, UpdatesWriteTheirVersionIntoAnExistingEntryOnly) {
     h.fake.AddFile("C:\\Temp\\src\\resources\\app.asar", std::string(2048, 'n'));
     h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "old");
     if (c.entry) {
-      h.fake.CreateLocalMachineKey32(kKey, nullptr)->SetString("DisplayVersion", "3.2.0");
+      RecordInstalledVersion(h.fake, "3.2.0");
     }
     h.engine.DetectExistingInstall();
     std::string version = c.exe;
@@ -69,7 +68,7 @@ TEST(VersionEntry, UpdatesWriteTheirVersionIntoAnExistingEntryOnly) {
       EXPECT_EQ(tail[1], "  OK");
       EXPECT_EQ(tail[2], "");
     } else {
-      EXPECT_EQ(h.fake.registry.count(kKey), 0u);
+      EXPECT_EQ(h.fake.registry.count(kUninstallEntryKey), 0u);
     }
   }
 }
@@ -79,7 +78,7 @@ TEST(VersionEntry, AFailedUpdateLeavesTheVersion) {
   h.fake.exe_path = "C:\\Downloads\\VelmorPayDosyaUpdate-3.2.2.exe";
   h.engine.SetInstallDir("C:\\VelmorPay");
   h.engine.SetSourceDir("C:\\Temp\\src");  // no app.asar: the file update fails
-  h.fake.CreateLocalMachineKey32(kKey, nullptr)->SetString("DisplayVersion", "3.2.0");
+  RecordInstalledVersion(h.fake, "3.2.0");
   h.engine.DetectExistingInstall();
   h.engine.SetProductVersion("3.2.2");
   h.Run();

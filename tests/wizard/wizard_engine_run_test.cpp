@@ -12,15 +12,9 @@ using ui::TMsgResult;
 
 const char kRule[] = "========================================";
 
-// The harness's update fixture, with the update question answered Yes.
-void PrepareUpdate(WizardHarness& h) {
-  h.PrepareUpdate();
-  h.ui.answers = {TMsgResult::kYes};
-}
-
 TEST(WizardEngineRun, FoundInstallationRunsAFileUpdateToBitir) {
   WizardHarness h;
-  PrepareUpdate(h);
+  h.PrepareConfirmedUpdate();
   TfrmSetup& f = h.Create();
   // Watch the progress bar while the queued work runs.
   std::vector<int> positions;
@@ -92,7 +86,7 @@ TEST(WizardEngineRun, UpdateEditionFinishTextsNameTheVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exe);
     WizardHarness h;
-    PrepareUpdate(h);
+    h.PrepareConfirmedUpdate();
     TfrmSetup& f = h.Create(c.exe);
     h.StartRun();
     ASSERT_TRUE(h.WaitRunEnd());
@@ -135,7 +129,7 @@ TEST(WizardEngineRun, EngineFailureShowsItsMessageOnTheFailureScreen) {
 
 TEST(WizardEngineRun, ClosingDuringTheEngineRunCancelsAndClosesWithoutAnOutcome) {
   WizardHarness h;
-  PrepareUpdate(h);
+  h.PrepareConfirmedUpdate();
   // The engine's first pause (VelmorPay.exe does not end at once) waits
   // until the user has answered.
   h.fake.processes_running["VelmorPay.exe"] = {true, false};

@@ -12,6 +12,7 @@
 
 #include "engine/uSetupEngine.h"
 #include "fake_platform.h"
+#include "uninstall_entry.h"
 #include "wizard/uMain.h"
 #include "wizard/ui/headless_backend.h"
 
@@ -118,6 +119,12 @@ struct WizardHarness {
     fake.AddFile("C:\\VelmorPay\\VelmorPay.exe", "exe");
     AddExtracted("resources\\app.asar", std::string(4096, 'n'));
     AddExtracted("VelmorPay.exe", "new exe");
+  }
+
+  // The update fixture, with the update question to be answered Yes.
+  void PrepareConfirmedUpdate() {
+    PrepareUpdate();
+    ui.answers = {ui::TMsgResult::kYes};
   }
 
   void ToSettings() { form->btnNext->Click(); }

@@ -222,7 +222,7 @@ namespace {
 TEST(WizardStart, EveryControlHasAnIdentifier) {
   for (const char* exe : {"VelmorPaySetup.exe", "Uninstall VelmorPay.exe"}) {
     WizardHarness h;
-    h.fake.registry["SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay"] = {
+    h.fake.registry[kUninstallEntryKey] = {
         {"InstallLocation", "REG_SZ", "C:\\VelmorPay"}};
     TfrmSetup& f = h.Create(exe);
     std::vector<ui::TControl*> pending(f.Children().begin(), f.Children().end());

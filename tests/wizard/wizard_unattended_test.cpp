@@ -41,13 +41,11 @@ bool ShellOpened(WizardHarness& h) {
   return false;
 }
 
-void PrepareUpdate(WizardHarness& h) { h.PrepareUpdate(); }
-
 TEST(WizardUnattended, SilentUpdateTakesTheWizardsRoadWithoutABox) {
   for (const char* args : {"/VERYSILENT /SUPPRESSMSGBOXES", "/SILENT /SUPPRESSMSGBOXES", "/SILENT"}) {
     SCOPED_TRACE(args);
     WizardHarness h;
-    PrepareUpdate(h);
+    h.PrepareUpdate();
     h.fake.desktop_shell = true;
     h.args = args;
     TfrmSetup& f = h.Create("VelmorPayUpdate-3.2.1.exe");
@@ -369,8 +367,7 @@ TEST(WizardUnattended, InteractiveWizardEndsWithTheSameExitCodes) {
   }
   {  // "Bitir" after a run; the question and its answer are logged
     WizardHarness h;
-    PrepareUpdate(h);
-    h.ui.answers = {TMsgResult::kYes};
+    h.PrepareConfirmedUpdate();
     h.fake.desktop_shell = true;
     TfrmSetup& f = h.Create();
     EXPECT_TRUE(f.chkRunApp->Checked());
@@ -388,7 +385,7 @@ TEST(WizardUnattended, InteractiveWizardEndsWithTheSameExitCodes) {
 
 TEST(WizardUnattended, LocalSystemNeverStartsTheApplication) {
   WizardHarness h;
-  PrepareUpdate(h);
+  h.PrepareUpdate();
   h.fake.desktop_shell = true;
   h.fake.local_system = true;
   h.ui.answers = {TMsgResult::kYes};
@@ -447,7 +444,6 @@ TEST(WizardUnattended, SuppressedBoxesAnswerQuestionsYes) {
 // another fixed drive that the default would pick; /DIR= still wins. An
 // update edition where nothing is installed changes nothing.
 TEST(WizardUnattended, UpdatesGoWhereTheEntrySaysTheInstallationIs) {
-  const char* kKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
   struct Case {
     const char* args;
     bool installed;
@@ -466,7 +462,7 @@ TEST(WizardUnattended, UpdatesGoWhereTheEntrySaysTheInstallationIs) {
     if (c.installed) {
       h.fake.AddFile("C:\\VP\\VelmorPay.exe", "old");
       h.fake.AddDir("C:\\VP\\Data\\zuvevuvi");
-      h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "C:\\VP"}};
+      h.fake.registry[kUninstallEntryKey] = {{"InstallLocation", "REG_SZ", "C:\\VP"}};
     }
     h.AddExtracted("VelmorPay.exe", "new");
     h.args = c.args;
@@ -489,12 +485,11 @@ namespace {
 // An update older than the installed version ends with 1603 and its reason
 // in the log, the installation untouched; /ALLOWDOWNGRADE lets it run.
 TEST(WizardUnattended, AnOlderUpdateEndsWith1603UnlessAllowed) {
-  const char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
   for (bool allow : {false, true}) {
     SCOPED_TRACE(allow ? "allowed" : "refused");
     WizardHarness h;
-    PrepareUpdate(h);
-    h.fake.CreateLocalMachineKey32(kEntry, nullptr)->SetString("DisplayVersion", "3.10.0");
+    h.PrepareUpdate();
+    RecordInstalledVersion(h.fake, "3.10.0");
     h.args = std::string("/VERYSILENT /SUPPRESSMSGBOXES") + (allow ? " /ALLOWDOWNGRADE" : "");
     TfrmSetup& f = h.Create("VelmorPayUpdate-3.9.0.exe");
     ASSERT_TRUE(h.ui.RunPostedUntil([&] { return f.Closed(); }));

@@ -14,7 +14,6 @@ namespace {
 using ui::TMsgKind;
 using ui::TMsgResult;
 
-const char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
 const char kUninstaller[] = "D:\\VP\\Uninstall VelmorPay.exe";
 
 // An installation in D:\VP whose entry names it; the uninstaller lies in it.
@@ -24,7 +23,7 @@ void LayOut(WizardHarness& h) {
                           "Data\\zuvevuvi\\urun.ibd"}) {
     h.fake.AddFile(std::string("D:\\VP\\") + rel, "x");
   }
-  h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "D:\\VP"},
+  h.fake.registry[kUninstallEntryKey] = {{"InstallLocation", "REG_SZ", "D:\\VP"},
                            {"DisplayVersion", "REG_SZ", "3.2.2"}};
   for (const char* service : {"VelmorService", "ZuvevuVI"}) {
     h.fake.service_states[service] = {ServiceState::kNotInstalled};
@@ -77,7 +76,7 @@ TEST(WizardUninstall, AsksOnTheWelcomePageThenRemovesAndKeepsTheData) {
   EXPECT_FALSE(f.chkRunApp->Visible());
   EXPECT_TRUE(h.fake.Exists("D:\\VP\\Data\\zuvevuvi\\urun.ibd"));
   EXPECT_FALSE(h.fake.Exists("D:\\VP\\VelmorPay.exe"));
-  EXPECT_EQ(h.fake.registry.count(kKey), 0u);
+  EXPECT_EQ(h.fake.registry.count(kUninstallEntryKey), 0u);
   // The uninstaller's own file goes once it has ended: a copy of it is
   // started from a private temporary folder. No mark for the next start:
   // it would delete a later installation's uninstaller.
@@ -181,11 +180,12 @@ TEST(WizardUninstall, TheSetupWithUninstallRunsWithoutQuestions) {
 // tools would take 1605 for a removal done.
 TEST(WizardUninstall, AnEntryWithAnUnusableFolderFails) {
   WizardHarness h;
-  h.fake.registry[kKey] = {{"InstallLocation", "REG_SZ", "C:\\Program Files (x86)\\VelmorPay"}};
+  h.fake.registry[kUninstallEntryKey] = {
+      {"InstallLocation", "REG_SZ", "C:\\Program Files (x86)\\VelmorPay"}};
   h.args = "/UNINSTALL /VERYSILENT";
   TfrmSetup& f = h.Create("VelmorPaySetup.exe");
   EXPECT_EQ(f.ExitCode(), kExitFailed);
-  EXPECT_EQ(h.fake.registry.count(kKey), 1u);
+  EXPECT_EQ(h.fake.registry.count(kUninstallEntryKey), 1u);
   // The entry is read and judged once: one warning in the log file.
   std::string log_path = f.LogFile()->Path();
   h.form.reset();

@@ -16,7 +16,6 @@ namespace velmor {
 namespace {
 
 const char kInstallDir[] = "C:\\VelmorPay";
-const char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmorPay";
 
 // An engine on the system's platform whose log lines are collected.
 struct SystemEngine {
@@ -61,11 +60,12 @@ TEST(EngineOnWindows, ShortcutsOnTheDesktopPointAtThePrograms) {
 
 TEST(EngineOnWindows, TheUninstallEntryHasItsValuesInThe32BitView) {
   InstallPrograms();
-  DeleteKey(kKey, KEY_WOW64_32KEY);
+  DeleteKey(kUninstallEntryKey, KEY_WOW64_32KEY);
   // An older entry: its values are overwritten, foreign ones stay.
   uint32_t error = 0;
   {
-    std::unique_ptr<RegistryKey> old = SystemPlatform().CreateLocalMachineKey32(kKey, &error);
+    std::unique_ptr<RegistryKey> old =
+        SystemPlatform().CreateLocalMachineKey32(kUninstallEntryKey, &error);
     ASSERT_TRUE(old);
     old->SetString("DisplayVersion", "3.1.0");
     old->SetString("HelpLink", "https://example.invalid/");
@@ -95,7 +95,7 @@ TEST(EngineOnWindows, TheUninstallEntryHasItsValuesInThe32BitView) {
       {"HelpLink", "https://example.invalid/", 0},
   };
   for (const Expected& e : expected) {
-    std::optional<RegValue> v = ReadValue(kKey, e.name, KEY_WOW64_32KEY);
+    std::optional<RegValue> v = ReadValue(kUninstallEntryKey, e.name, KEY_WOW64_32KEY);
     ASSERT_TRUE(v) << e.name;
     if (e.text) {
       EXPECT_EQ(v->type, static_cast<DWORD>(REG_SZ)) << e.name;
@@ -106,8 +106,8 @@ TEST(EngineOnWindows, TheUninstallEntryHasItsValuesInThe32BitView) {
       EXPECT_EQ(v->number, e.number) << e.name;
     }
   }
-  EXPECT_EQ(CountValues(kKey, KEY_WOW64_32KEY), 10);
-  EXPECT_EQ(CountValues(kKey, KEY_WOW64_64KEY), -1);
+  EXPECT_EQ(CountValues(kUninstallEntryKey, KEY_WOW64_32KEY), 10);
+  EXPECT_EQ(CountValues(kUninstallEntryKey, KEY_WOW64_64KEY), -1);
 }
 
 }  // namespace
