@@ -125,10 +125,10 @@ void TSetupEngine::StepMoveDbServiceAccount() {
     Log("  OK");
     return;
   }
-  RunCmd(commands::NetStop(kDbServiceName), 15000);
-  WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
-  RunCmd(commands::NetStart(kDbServiceName), 15000);
-  WaitUntil(waits::DbServerReady(), 8000);
+  FRunner.RunCmd(commands::NetStop(kDbServiceName), 15000);
+  FRunner.WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
+  FRunner.RunCmd(commands::NetStart(kDbServiceName), 15000);
+  FRunner.WaitUntil(waits::DbServerReady(), 8000);
   if (ServiceReachesRunning(kDbServiceName, "  ! UYARI: " + std::string(kDbServiceName) +
                                                 " yeni hesabıyla çalışmadı, önceki hesabına "
                                                 "geri alınıyor: " + previous)) {
@@ -137,8 +137,8 @@ void TSetupEngine::StepMoveDbServiceAccount() {
   }
   FPlatform.SetServiceAccount(kDbServiceName, previous, nullptr);
   CheckServiceRegistration(kDbServiceName);
-  RunCmd(commands::NetStart(kDbServiceName), 15000);
-  WaitUntil(waits::DbServerReady(), 8000);
+  FRunner.RunCmd(commands::NetStart(kDbServiceName), 15000);
+  FRunner.WaitUntil(waits::DbServerReady(), 8000);
 }
 
 }  // namespace velmor

@@ -35,7 +35,7 @@ std::string CodeText(int32_t code) { return std::to_string(static_cast<uint32_t>
 // Runs the client against the local server as root and returns its exit
 // code.
 int32_t TSetupEngine::RunClient(const std::string& params, uint32_t timeout_ms) {
-  return RunExe(MariaBin(kDbClientImage),
+  return FRunner.RunExe(MariaBin(kDbClientImage),
                 "-h 127.0.0.1 -u root -P " + std::to_string(kDbPort) + " -p" + FDbRootPassword +
                     " " + params,
                 timeout_ms, TAtTimeout::kLetFinish);
@@ -151,7 +151,7 @@ void TSetupEngine::StepDemoData() {
       std::string("--database=") + kDatabaseName + " -e \"SOURCE " + SourcePath(script) + "\"", 15000);
   // A client past its time-out may still hold the script open: it is
   // deleted once the client has ended (at once when it has).
-  WaitUntil(waits::ProcessesGone({kDbClientImage}), 3000);
+  FRunner.WaitUntil(waits::ProcessesGone({kDbClientImage}), 3000);
   DeleteScript(script);
   Log(code == 0 ? "  OK" : "  ! UYARI: Demo ürünler yüklenemedi");
 }
@@ -172,7 +172,7 @@ void TSetupEngine::StepRemoteAccess() {
   SaveTextLines(FPlatform, script, lines);
   int32_t code = RunClient("-e \"SOURCE " + SourcePath(script) + "\"", 10000);
   // Deleted once the client has let go of it, as in StepDemoData.
-  WaitUntil(waits::ProcessesGone({kDbClientImage}), 2000);
+  FRunner.WaitUntil(waits::ProcessesGone({kDbClientImage}), 2000);
   DeleteScript(script);
   Log(code == 0 ? "  OK" : "  ! UYARI: Uzak erişim ayarlanamadı");
 }

@@ -122,13 +122,13 @@ void TSetupEngine::RunInitTool() {
   for (const char* tool : {"mariadb-install-db.exe", "mysql_install_db.exe"}) {
     if (!FPlatform.FileExists(MariaBin(tool))) continue;
     Log(std::string("  ") + tool + " kullaniliyor...");
-    code = RunExe(MariaBin(tool), with_password, 120000, TAtTimeout::kLetFinish);
+    code = FRunner.RunExe(MariaBin(tool), with_password, 120000, TAtTimeout::kLetFinish);
     found = true;
     break;
   }
   if (!found && FPlatform.FileExists(MariaBin(kDbServerImage))) {
     Log("  mariadbd --initialize-insecure kullaniliyor...");
-    code = RunExe(MariaBin(kDbServerImage),
+    code = FRunner.RunExe(MariaBin(kDbServerImage),
                   "--initialize-insecure --datadir=\"" + DataDir() + "\" --defaults-file=\"" +
                       MariaDir() + "\\my.ini\"",
                   120000, TAtTimeout::kLetFinish);
@@ -177,31 +177,31 @@ void TSetupEngine::StepInstallDbService() {
   FDbServerStopped = false;
   std::string server = MariaBin(kDbServerImage);
   if (!FPlatform.FileExists(server)) throw SetupError("mariadbd.exe bulunamadı: " + server);
-  RunCmd(commands::NetStop(kDbServiceName), 5000);
-  WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 1000);
-  RunCmd(commands::ScDelete(kDbServiceName), 3000);
+  FRunner.RunCmd(commands::NetStop(kDbServiceName), 5000);
+  FRunner.WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 1000);
+  FRunner.RunCmd(commands::ScDelete(kDbServiceName), 3000);
   // A service marked for deletion cannot be registered again until it is
   // gone.
-  WaitUntil(waits::ServiceGone(kDbServiceName), 2000);
+  FRunner.WaitUntil(waits::ServiceGone(kDbServiceName), 2000);
   Log("  mariadbd --install...");
-  RunExe(server,
+  FRunner.RunExe(server,
          std::string("--install ") + kDbServiceName + " --defaults-file=\"" + MariaDir() +
              "\\my.ini\"",
          10000);
   RunDbServiceUnderOwnAccount();
   CheckServiceRegistration(kDbServiceName);
-  WaitUntil(waits::ServiceRegistered(kDbServiceName), 1000);
-  RunCmd(commands::ScStartAuto(kDbServiceName), 3000);
+  FRunner.WaitUntil(waits::ServiceRegistered(kDbServiceName), 1000);
+  FRunner.RunCmd(commands::ScStartAuto(kDbServiceName), 3000);
   Log("  Servis başlatiliyor...");
-  RunCmd(commands::NetStart(kDbServiceName), 15000);
+  FRunner.RunCmd(commands::NetStart(kDbServiceName), 15000);
   Log("  8sn bekleniyor...");
   // Up to 8 s for the server to run and take connections on its port,
   // which the SQL of the next steps needs.
-  WaitUntil(waits::DbServerReady(), 8000);
+  FRunner.WaitUntil(waits::DbServerReady(), 8000);
   // The query shows in the log; whether the server runs is the service
   // control manager's answer, since the query's exit code is 0 for any
   // service that exists. Nothing after this step works without the server.
-  RunCmd(commands::ScQuery(kDbServiceName), 5000);
+  FRunner.RunCmd(commands::ScQuery(kDbServiceName), 5000);
   ServiceState state = ServiceState::kUnknown;
   bool runs = ServiceReachesRunning(kDbServiceName, "  ! UYARI: Servis durumu doğrulanamadı", &state);
   // The SQL of the next steps goes to whatever answers on the port: it has
@@ -234,12 +234,12 @@ bool TSetupEngine::AnswersFromOurDataDir() {
 // and none is added.
 void TSetupEngine::StepFirewall() {
   StepHeader(TStepId::kFirewall);
-  RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
+  FRunner.RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
   if (!FOptRemoteAccess) {
     Log("  OK - Port 3307 ağa kapalı (uzak erişim seçilmedi)");
     return;
   }
-  RunCmd(commands::AddFirewallRule(kDbServiceName, kDbPort, MariaBin(kDbServerImage)), 5000);
+  FRunner.RunCmd(commands::AddFirewallRule(kDbServiceName, kDbPort, MariaBin(kDbServerImage)), 5000);
   Log("  OK - Port 3307");
 }
 

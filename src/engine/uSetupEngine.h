@@ -9,7 +9,8 @@
 // hand the work over itself.
 //
 // The members are split by concern over several files: this one (the object,
-// events, paths, mode detection, thread), uCommandRunner (RunCmd/RunExe),
+// events, paths, mode detection, thread), command_runner (RunCmd/RunExe and
+// the waits, a collaborator the engine owns),
 // uRunDriver (walks the step plans of uStepPlan), uFileDeploy (copying the tree),
 // uDbServer and uDbContent (the database server and its content) and
 // uServices (sync service, shortcuts, uninstall entry); uUpdateSafety holds
@@ -28,6 +29,7 @@
 
 #include "engine/uInstallerName.h"
 #include "engine/uStepPlan.h"
+#include "engine/command_runner.h"
 #include "engine/uWaits.h"
 #include "platform/platform.h"
 
@@ -169,23 +171,6 @@ class TSetupEngine {
   void Progress(int percent, const std::string& step);
   void CheckCancelled();
   void Finish(bool success, const std::string& error_msg);
-
-  // Command runner. A program still running at its time-out is ended
-  // (kEnd), or, where ending it half-way would leave half-made data that
-  // later runs take for finished, given more time and then left to finish
-  // (kLetFinish).
-  enum class TAtTimeout { kEnd, kLetFinish };
-  int32_t RunCmd(const std::string& cmd_line, uint32_t timeout_ms);
-  int32_t RunExe(const std::string& exe_path, const std::string& params, uint32_t timeout_ms,
-                 TAtTimeout at_timeout = TAtTimeout::kEnd);
-  int32_t RunProcess(const std::string& program, const std::string& command_line,
-                     const std::string& cur_dir, uint32_t timeout_ms, TAtTimeout at_timeout);
-  uint32_t HandleLateProcess(Process& process, TAtTimeout at_timeout);
-  void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
-  // Waits until the conditions hold, at most bound_ms (uWaits); true when
-  // they held.
-  bool WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms);
-  bool ConditionHolds(const TWaitCondition& condition);
 
   // Run driver: the mode's plan (uStepPlan), each step's action and header.
   void RunInstall();
@@ -337,6 +322,10 @@ class TSetupEngine {
   std::string FDbPasswordFile;
   std::string FProductVersion = kDefaultProductVersion;
   bool FAllowDowngrade = false;
+  // Starts the programs and waits for what they bring about; masks
+  // FDbRootPassword in the log.
+  TCommandRunner FRunner{FPlatform, [this](const std::string& msg) { Log(msg); },
+                         FDbRootPassword};
 };
 
 }  // namespace velmor

@@ -95,7 +95,7 @@ bool TSetupEngine::RemoveOwnService(const std::string& service) {
   }
   uint32_t error = 0;
   if (!FPlatform.StopSystemService(service, &error) ||
-      !WaitUntil(waits::ServiceStopped(service, ""), kServiceStopWaitMs)) {
+      !FRunner.WaitUntil(waits::ServiceStopped(service, ""), kServiceStopWaitMs)) {
     std::string why = error ? FPlatform.ErrorText(error) : "durmadı";
     FRemovalProblems.push_back(service + " durdurulamadı: " + why);
     Log("  ! " + service + " durdurulamadı: " + why);
@@ -115,7 +115,7 @@ bool TSetupEngine::RemoveOwnService(const std::string& service) {
 void TSetupEngine::RemoveFirewallRules() {
   StepHeader(TStepId::kRemoveFirewallRules);
   for (const char* rule : {kDbServiceName, kSyncFirewallRule}) {
-    RunCmd(commands::DeleteFirewallRule(rule), 5000);
+    FRunner.RunCmd(commands::DeleteFirewallRule(rule), 5000);
   }
   Log("  OK");
 }

@@ -48,10 +48,6 @@ class EngineTestPeer {
     e_.FIsUpdate = is_update;
     e_.FIsFullUpdate = is_full;
   }
-  int32_t RunCmd(const std::string& cmd, uint32_t t) { return e_.RunCmd(cmd, t); }
-  int32_t RunExe(const std::string& exe, const std::string& p, uint32_t t) {
-    return e_.RunExe(exe, p, t);
-  }
   void RunInstall() { e_.RunInstall(); }
   void StepCopyFiles() { e_.StepCopyFiles(); }
   void CopyDirTree(const std::string& s, const std::string& d) { e_.CopyDirTree(s, d); }
