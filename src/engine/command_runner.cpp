@@ -1,5 +1,7 @@
-// The command runner (command_runner.h): starting programs, and waiting
-// for what they bring about.
+// The command runner (command_runner.h): starting programs, waiting for
+// what they bring about, and whether a service started really runs (the
+// exit code of "sc query" only says that the service exists, so the answer
+// comes from the service control manager's state of the service).
 #include "engine/command_runner.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 
 #include "engine/db_server_identity.h"
 #include "engine/uCommands.h"
+#include "engine/uRetry.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -16,6 +19,15 @@ namespace {
 // How much longer a program that must not be cut off is waited for after
 // its time-out.
 constexpr uint32_t kLateFinishMs = 300000;
+
+// How long a service that is still starting is waited for, and how often
+// its state is asked meanwhile.
+constexpr uint32_t kStartWaitMs = 30000;
+constexpr uint32_t kStartPollMs = 1000;
+
+bool IsStarting(ServiceState state) {
+  return state == ServiceState::kStartPending || state == ServiceState::kContinuePending;
+}
 
 }  // namespace
 
@@ -35,7 +47,7 @@ int32_t TCommandRunner::RunCmd(const std::string& cmd_line, uint32_t timeout_ms)
 // Starts one program by its full path, in the program's own folder. The
 // logged copy of the parameters shows the database password as "***".
 int32_t TCommandRunner::RunExe(const std::string& exe_path, const std::string& params,
-                             uint32_t timeout_ms, TAtTimeout at_timeout) {
+                               uint32_t timeout_ms, TAtTimeout at_timeout) {
   std::string shown = FPassword.empty() ? params : ReplaceAll(params, FPassword, "***");
   FLog("  > " + FileNamePart(exe_path) + " " + shown);
   return RunProcess(exe_path, "\"" + exe_path + "\" " + params, FolderPart(exe_path), timeout_ms,
@@ -44,8 +56,8 @@ int32_t TCommandRunner::RunExe(const std::string& exe_path, const std::string& p
 
 // Starts `program` (a full path) with the command line and waits for it.
 int32_t TCommandRunner::RunProcess(const std::string& program, const std::string& command_line,
-                                 const std::string& cur_dir, uint32_t timeout_ms,
-                                 TAtTimeout at_timeout) {
+                                   const std::string& cur_dir, uint32_t timeout_ms,
+                                   TAtTimeout at_timeout) {
   uint32_t error = 0;
   std::unique_ptr<Process> process = FPlatform.StartProgram(program, command_line, cur_dir, &error);
   if (!process) {
@@ -121,6 +133,43 @@ bool TCommandRunner::WaitUntil(const TWaitConditions& conditions, uint32_t bound
     if (waited >= bound_ms) return false;
     Pause(static_cast<uint32_t>(std::min<uint64_t>(waits::kPollMs, bound_ms - waited)));
   }
+}
+
+// The state as the shop's log shows it.
+std::string ServiceStateText(ServiceState state) {
+  switch (state) {
+    case ServiceState::kNotInstalled: return "kurulu değil";
+    case ServiceState::kStopped: return "durdurulmuş";
+    case ServiceState::kStartPending: return "başlatılıyor";
+    case ServiceState::kStopPending: return "durduruluyor";
+    case ServiceState::kRunning: return "çalışıyor";
+    case ServiceState::kContinuePending: return "devam ettiriliyor";
+    case ServiceState::kPausePending: return "duraklatılıyor";
+    case ServiceState::kPaused: return "duraklatılmış";
+    case ServiceState::kUnknown: break;
+  }
+  return "sorgulanamadı";
+}
+
+// Asks the service control manager for the service's state, waiting while
+// the service is still starting (up to 30 s, one question a second). True
+// when it runs. Otherwise logs `warning` and a line with the state it is
+// in, and leaves that state in *last.
+bool TCommandRunner::ServiceReachesRunning(const std::string& service, const std::string& warning,
+                                           ServiceState* last) {
+  // Asked at once and then after each poll interval, the last time when
+  // 30 s have passed.
+  ServiceState state = ServiceState::kUnknown;
+  auto settled = [&](int) {
+    state = FPlatform.QueryServiceState(service);
+    return !IsStarting(state);
+  };
+  Retry(FPlatform, kStartWaitMs / kStartPollMs + 1, FixedPause(kStartPollMs), settled);
+  if (last) *last = state;
+  if (state == ServiceState::kRunning) return true;
+  FLog(warning);
+  FLog("  " + service + " durumu: " + ServiceStateText(state));
+  return false;
 }
 
 }  // namespace velmor

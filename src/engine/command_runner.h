@@ -24,6 +24,9 @@ using TLogLine = std::function<void(const std::string& msg)>;
 // take for finished, given more time and then left to finish (kLetFinish).
 enum class TAtTimeout { kEnd, kLetFinish };
 
+// A service's state as the shop's log shows it.
+std::string ServiceStateText(ServiceState state);
+
 class TCommandRunner {
  public:
   // `password` is the database password, shown as "***" wherever a logged
@@ -37,6 +40,11 @@ class TCommandRunner {
   // Waits until the conditions hold, at most bound_ms; true when they held.
   bool WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms);
   void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
+  // Asks the service control manager for the service's state, waiting while
+  // the service is still starting (up to 30 s). True when it runs; else
+  // logs `warning` and the state, which it leaves in *last.
+  bool ServiceReachesRunning(const std::string& service, const std::string& warning,
+                             ServiceState* last = nullptr);
 
  private:
   int32_t RunProcess(const std::string& program, const std::string& command_line,

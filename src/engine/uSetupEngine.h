@@ -35,6 +35,8 @@
 
 namespace velmor {
 
+class TDbContent;
+class TDbServer;
 class TFilePlacer;
 class TUpdateTransaction;
 struct RollBackResult;
@@ -226,36 +228,25 @@ class TSetupEngine {
   void ProtectFolder(const std::string& dir, const char* sddl, bool create);
   void ProtectInstallSubfolders(bool create);
   void ProtectServerConfig();
-  // The database server under its own account (db_service_account): right
-  // after its registration, and an earlier installation's by the full
-  // update.
-  void RunDbServiceUnderOwnAccount();
+  // An earlier installation's database server goes under its own account
+  // in the full update (db_service_account).
   void StepMoveDbServiceAccount();
   // Reads a service's registration back (uServiceRegistration).
   void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();
-  void RunInitTool();
-  void ClearHalfMadeInit();
-  void ReportMissingInitTool();
   void StepInstallDbService();
-  bool AnswersFromOurDataDir();
   void StepFirewall();
+  // The collaborators that do the database steps' work, for InstallDir and
+  // the run's password.
+  TDbServer DbServer();
+  TDbContent DbContent();
 
   // Database content.
   void StepCreateDatabase();
-  int32_t RunClient(const std::string& params, uint32_t timeout_ms);
-  void DeleteScript(const std::string& path);
-  std::string FindSchemaSql();
-  void ListDirForLog(const std::string& folder);
   void StepDemoData();
   void StepRemoteAccess();
-
-  // Service checks.
-  bool ServiceReachesRunning(const std::string& service, const std::string& warning,
-                             ServiceState* last = nullptr);
-  static std::string ServiceStateText(ServiceState state);
 
   // Sync service, shortcuts, uninstall entry.
   void StepSyncService();

@@ -52,15 +52,6 @@ class EngineTestPeer {
   void StepCopyFiles() { e_.StepCopyFiles(); }
   void CopyDirTree(const std::string& s, const std::string& d) { e_.CopyDirTree(s, d); }
   void StepCreateFolders() { e_.StepCreateFolders(); }
-  void StepWriteMyIni() { e_.StepWriteMyIni(); }
-  void StepWriteDbConfig() { e_.StepWriteDbConfig(); }
-  void StepInitMariaDB() { e_.StepInitMariaDB(); }
-  void StepInstallDbService() { e_.StepInstallDbService(); }
-  void StepFirewall() { e_.StepFirewall(); }
-  void StepCreateDatabase() { e_.StepCreateDatabase(); }
-  std::string FindSchemaSql() { return e_.FindSchemaSql(); }
-  void StepDemoData() { e_.StepDemoData(); }
-  void StepRemoteAccess() { e_.StepRemoteAccess(); }
   void StepSyncService() { e_.StepSyncService(); }
   void StepStopProcesses() { e_.StepStopProcesses(); }
   void StepShortcuts() { e_.StepShortcuts(); }
