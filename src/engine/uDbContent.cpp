@@ -9,8 +9,7 @@ namespace velmor {
 
 // The database content of InstallDir, with the run's password.
 TDbContent TSetupEngine::DbContent() {
-  return TDbContent(FPlatform, [this](const std::string& msg) { Log(msg); }, FRunner,
-                    {FInstallDir, FDbRootPassword});
+  return TDbContent(FPlatform, [this](const std::string& msg) { Log(msg); }, FRunner, DbPlace());
 }
 
 void TSetupEngine::StepCreateDatabase() {

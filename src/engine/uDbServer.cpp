@@ -11,8 +11,7 @@ namespace velmor {
 
 // The database server of InstallDir, with the run's password.
 TDbServer TSetupEngine::DbServer() {
-  return TDbServer(FPlatform, [this](const std::string& msg) { Log(msg); }, FRunner,
-                   {FInstallDir, FDbRootPassword});
+  return TDbServer(FPlatform, [this](const std::string& msg) { Log(msg); }, FRunner, DbPlace());
 }
 
 void TSetupEngine::StepCreateFolders() {

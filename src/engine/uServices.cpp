@@ -100,7 +100,8 @@ void TSetupEngine::StartSyncService(uint32_t ready_ms) {
 // A sync service that does not run is a warning: the application works
 // without it.
 bool TSetupEngine::SyncServiceRuns() {
-  return FRunner.ServiceReachesRunning(kSyncServiceName, "  ! UYARI: VelmorSync durumu doğrulanamadı");
+  return FRunner.ServiceReachesRunning(kSyncServiceName,
+                                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
 }
 
 // Writes one shell link: the target, its folder as the working folder, the

@@ -12,7 +12,8 @@
 // events, paths, mode detection, thread), command_runner (RunCmd/RunExe and
 // the waits, a collaborator the engine owns),
 // uRunDriver (walks the step plans of uStepPlan), uFileDeploy (copying the tree),
-// uDbServer and uDbContent (the database server and its content) and
+// uDbServer and uDbContent (the database steps, whose work the collaborators
+// TDbServer and TDbContent of db_server and db_content do) and
 // uServices (sync service, shortcuts, uninstall entry); uUpdateSafety holds
 // the updates' transaction glue (roll-back, interrupted updates, the update
 // edition's old_app.asar), built on uUpdateTransaction and uUpdateJournal.
@@ -30,13 +31,13 @@
 #include "engine/uInstallerName.h"
 #include "engine/uStepPlan.h"
 #include "engine/command_runner.h"
+#include "engine/db_server.h"
 #include "engine/uWaits.h"
 #include "platform/platform.h"
 
 namespace velmor {
 
 class TDbContent;
-class TDbServer;
 class TFilePlacer;
 class TUpdateTransaction;
 struct RollBackResult;
@@ -150,14 +151,14 @@ class TSetupEngine {
   // followed. Failures are passed over silently.
   static void DeleteDirRecursive(Platform& platform, const std::string& dir);
 
-  std::string MariaDir() const { return FInstallDir + "\\mariadb"; }
-  std::string MariaBin(const std::string& exe) const { return MariaDir() + "\\bin\\" + exe; }
-  std::string DataDir() const { return FInstallDir + "\\Data"; }
+  std::string MariaDir() const { return DbPlace().MariaDir(); }
+  std::string MariaBin(const std::string& exe) const { return DbPlace().MariaBin(exe); }
+  std::string DataDir() const { return DbPlace().DataDir(); }
   // The uninstaller, which the uninstall entry names.
   std::string UninstallerPath() const;
   // The one folder the database server may read and write files in
   // (secure_file_priv).
-  std::string SecureFileDir() const { return MariaDir() + "\\secure"; }
+  std::string SecureFileDir() const { return DbPlace().SecureFileDir(); }
   // The folder for desktop shortcuts: the all-users desktop, else the
   // user's desktop, else the roaming application data folder + "\Desktop".
   std::string GetDesktopPath() const;
@@ -239,7 +240,8 @@ class TSetupEngine {
   void StepInstallDbService();
   void StepFirewall();
   // The collaborators that do the database steps' work, for InstallDir and
-  // the run's password.
+  // the run's password (DbPlace).
+  TDbPlace DbPlace() const { return {FInstallDir, FDbRootPassword}; }
   TDbServer DbServer();
   TDbContent DbContent();
 

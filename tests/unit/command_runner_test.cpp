@@ -59,7 +59,7 @@ TEST(CommandRunner, EveryToolIsTheSystemFolders) {
   };
   for (const Case& c : cases) {
     RunnerHarness h;
-        h.fake.on_run = [](const std::string&, const std::string&) { return FakeOutcome{true, 0, 0}; };
+    h.fake.on_run = [](const std::string&, const std::string&) { return FakeOutcome{true, 0, 0}; };
     EXPECT_EQ(h.runner.RunCmd(c.command_line, 3000), 0);
     EXPECT_EQ(h.fake.Programs(), (Lines{c.program})) << c.command_line;
     EXPECT_EQ(h.fake.Commands(), (Lines{c.command_line}));
@@ -79,7 +79,7 @@ TEST(CommandRunner, ExitCodesAreLoggedUnsignedAndReturnedSigned) {
   };
   for (const Case& c : cases) {
     RunnerHarness h;
-        h.fake.on_run = [&](const std::string&, const std::string&) {
+    h.fake.on_run = [&](const std::string&, const std::string&) {
       return FakeOutcome{true, 0, c.code};
     };
     EXPECT_EQ(h.runner.RunCmd("sc query VelmorService", 5000), c.result);

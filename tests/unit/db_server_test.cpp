@@ -90,8 +90,7 @@ TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
 
 // The failure names the file as well as the system's reason.
 TEST(DbServer, AFileThatCannotBeCreatedEndsTheStepNamingTheFile) {
-  DbHarness h;
-  // neither folder exists
+  DbHarness h;  // neither folder exists
   EXPECT_EQ(StepFailure([&] { h.Server().WriteMyIni(true); }),
             "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\my.ini (" + h.fake.ErrorText(3) + ")");
   EXPECT_EQ(StepFailure([&] { h.Server().WriteDbConfig(); }),
