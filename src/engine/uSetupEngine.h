@@ -9,14 +9,14 @@
 // hand the work over itself.
 //
 // The members are split by concern over several files: this one (the object,
-// events, paths, mode detection, thread), command_runner (RunCmd/RunExe and
-// the waits, a collaborator the engine owns),
-// uRunDriver (walks the step plans of uStepPlan), uFileDeploy (copying the tree),
-// uDbServer and uDbContent (the database steps, whose work the collaborators
-// TDbServer and TDbContent of db_server and db_content do) and
-// uServices (sync service, shortcuts, uninstall entry); uUpdateSafety holds
-// the updates' transaction glue (roll-back, interrupted updates, the update
-// edition's old_app.asar), built on uUpdateTransaction and uUpdateJournal.
+// events, paths, mode detection, thread), the command runner it owns
+// (command_runner: RunCmd/RunExe and the waits), uRunDriver (walks the step
+// plans of uStepPlan), uFileDeploy (copying the tree), uDbServer and
+// uDbContent (the database steps, whose work the collaborators TDbServer and
+// TDbContent of db_server and db_content do) and uServices (sync service,
+// shortcuts, uninstall entry); uUpdateSafety holds the updates' transaction
+// glue (roll-back, interrupted updates, the update edition's old_app.asar),
+// built on uUpdateTransaction and uUpdateJournal.
 #pragma once
 
 #include <atomic>
@@ -28,10 +28,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/uInstallerName.h"
-#include "engine/uStepPlan.h"
 #include "engine/command_runner.h"
 #include "engine/db_server.h"
+#include "engine/uInstallerName.h"
+#include "engine/uStepPlan.h"
 #include "engine/uWaits.h"
 #include "platform/platform.h"
 

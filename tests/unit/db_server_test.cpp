@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "db_harness.h"
 #include "engine_harness.h"
@@ -366,6 +367,29 @@ TEST(DbServer, RemoteAccessDecidesTheBindAddressAndThePortRule) {
     h.Server().Firewall(c.remote);
     EXPECT_EQ(h.fake.Commands(), c.commands);
     EXPECT_EQ(h.lines.back(), c.last_line);
+  }
+}
+
+// The full update moves only this installation's server, and only from an
+// account other than its own (whatever the case of the name).
+TEST(DbServer, OnlyThisInstallationsServerOffItsOwnAccountIsMoved) {
+  const std::string ours = "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" ZuvevuVI";
+  struct Case {
+    const char* what;
+    bool registered;
+    std::string account, command_line;
+    std::optional<std::string> moved_from;
+  } cases[] = {
+      {"not registered", false, "", "", std::nullopt},
+      {"an earlier installer's, as LocalSystem", true, "LocalSystem", ours, "LocalSystem"},
+      {"another installation's", true, "LocalSystem",
+       "\"E:\\Baska\\mariadb\\bin\\mariadbd.exe\" ZuvevuVI", std::nullopt},
+      {"under its own account already", true, "nt service\\zuvevuvi", ours, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    DbHarness h;
+    if (c.registered) h.fake.service_configs["ZuvevuVI"] = {c.account, c.command_line};
+    EXPECT_EQ(h.Server().AccountToMoveFrom(), c.moved_from) << c.what;
   }
 }
 
