@@ -1,9 +1,9 @@
 #include "engine/db_service_account.h"
 
-#include "engine/uCommands.h"
-#include "engine/uProductNames.h"
+#include <optional>
+
+#include "engine/db_server.h"
 #include "engine/uSetupEngine.h"
-#include "platform/winpath.h"
 
 namespace velmor {
 
@@ -87,64 +87,17 @@ std::string ServiceSid(const std::string& service) {
   return sid;
 }
 
-// Right after mariadbd.exe registered ZuvevuVI (as LocalSystem): the
-// service goes under its own account before it first starts. A server that
-// cannot be moved is not left registered as LocalSystem (it would start so
-// with Windows): its registration goes and the run ends.
-void TSetupEngine::RunDbServiceUnderOwnAccount() {
-  const std::string account = VirtualServiceAccount(kDbServiceName);
-  uint32_t error = 0;
-  if (FPlatform.SetServiceAccount(kDbServiceName, account, &error)) return;
-  FPlatform.DeleteSystemService(kDbServiceName, nullptr);
-  throw SetupError(std::string(kDbServiceName) + " servisinin hesabı " + account +
-                   " yapılamadı, servis kaydı silindi: " + FPlatform.ErrorText(error));
-}
-
 // The step's gate: the registered database server is this installation's
 // and runs under another account than its own.
-bool TSetupEngine::DbServiceOnOtherAccount() const {
-  std::string previous, command_line;
-  if (!FPlatform.ReadServiceConfig(kDbServiceName, &previous, &command_line)) return false;
-  if (!IsInInstallDir(ServiceProgram(command_line))) return false;
-  return !SameTextAscii(previous, VirtualServiceAccount(kDbServiceName));
-}
+bool TSetupEngine::DbServiceOnOtherAccount() { return DbServer().AccountToMoveFrom().has_value(); }
 
-// The full update: an installation made by an earlier installer runs its
-// database server as LocalSystem. When the registered server is this
-// installation's, it goes under its own account (the folders got their
-// lists for it at the start of the run) and a running server is started
-// anew so that the account counts now. A server that does not run under the
-// new account gets its previous account back and is started again: the
-// shop keeps its database, and the log says so.
+// The full update moves an earlier installer's server of this
+// installation to its own account (TDbServer).
 void TSetupEngine::StepMoveDbServiceAccount() {
-  std::string previous, command_line;
-  if (!FPlatform.ReadServiceConfig(kDbServiceName, &previous, &command_line)) return;
-  const std::string account = VirtualServiceAccount(kDbServiceName);
-  uint32_t error = 0;
-  if (!FPlatform.SetServiceAccount(kDbServiceName, account, &error)) {
-    Log("  ! UYARI: " + std::string(kDbServiceName) + " servisinin hesabı değiştirilemedi: " +
-        FPlatform.ErrorText(error) + " (hesap: " + previous + ")");
-    return;
-  }
-  CheckServiceRegistration(kDbServiceName);
-  if (FPlatform.QueryServiceState(kDbServiceName) != ServiceState::kRunning) {
-    Log("  OK");
-    return;
-  }
-  RunCmd(commands::NetStop(kDbServiceName), 15000);
-  WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
-  RunCmd(commands::NetStart(kDbServiceName), 15000);
-  WaitUntil(waits::DbServerReady(), 8000);
-  if (ServiceReachesRunning(kDbServiceName, "  ! UYARI: " + std::string(kDbServiceName) +
-                                                " yeni hesabıyla çalışmadı, önceki hesabına "
-                                                "geri alınıyor: " + previous)) {
-    Log("  OK - ZuvevuVI çalışıyor");
-    return;
-  }
-  FPlatform.SetServiceAccount(kDbServiceName, previous, nullptr);
-  CheckServiceRegistration(kDbServiceName);
-  RunCmd(commands::NetStart(kDbServiceName), 15000);
-  WaitUntil(waits::DbServerReady(), 8000);
+  TDbServer server = DbServer();
+  std::optional<std::string> previous = server.AccountToMoveFrom();
+  if (!previous) return;
+  server.MoveServiceToOwnAccount(*previous);
 }
 
 }  // namespace velmor

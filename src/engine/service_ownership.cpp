@@ -72,4 +72,24 @@ std::string OtherInstallationRefusal(Platform& platform, const std::string& inst
   return std::string();
 }
 
+// Logs the account the service runs as and the command line the manager
+// starts; an unquoted program path with a blank, or a program outside the
+// installation folder, is a warning.
+void LogServiceRegistration(Platform& platform, const std::function<void(const std::string&)>& log,
+                            const std::string& install_dir, const std::string& service) {
+  std::string account, command_line;
+  if (!platform.ReadServiceConfig(service, &account, &command_line)) return;
+  log("  Servis kaydı: " + service + " (hesap: " + account + ", komut: " + command_line + ")");
+  bool unquoted_blank = false;
+  std::string program = RegisteredProgram(command_line, &unquoted_blank);
+  if (unquoted_blank) {
+    log("  ! UYARI: " + service + " servisinin program yolu tırnaksız ve boşluk içeriyor: " +
+        command_line + " (hesap: " + account + ")");
+  }
+  if (!IsPathBelow(program, install_dir)) {
+    log("  ! UYARI: " + service + " servisinin programı kurulum klasörü dışında: " + program +
+        " (hesap: " + account + ")");
+  }
+}
+
 }  // namespace velmor

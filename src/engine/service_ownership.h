@@ -5,6 +5,7 @@
 // registering them anew would cut the shop off from its database.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,13 @@ std::string InstallationOfProgram(const std::string& program);
 // services; else the refusal (Turkish), naming the folder of the
 // installation that owns them: the shop updates or removes that one.
 std::string OtherInstallationRefusal(Platform& platform, const std::string& install_dir);
+
+// Logs the account the service runs as and the command line the service
+// control manager starts (read back: what the manager starts is what
+// counts, whatever the registering program was asked to write); an
+// unquoted program path with a blank, or a program outside install_dir, is
+// a warning. Nothing when the registration cannot be read.
+void LogServiceRegistration(Platform& platform, const std::function<void(const std::string&)>& log,
+                            const std::string& install_dir, const std::string& service);
 
 }  // namespace velmor

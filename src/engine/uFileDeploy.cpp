@@ -214,7 +214,7 @@ bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
   TFilePlacer placer = Placer();
   uint32_t error = 0;
   auto attempt = [&](int n) {
-    if (n > 1 && placer.ClearForRetry(dest)) Pause(500);
+    if (n > 1 && placer.ClearForRetry(dest)) FRunner.Pause(500);
     error = 0;
     if (placer.PlaceFile(src, dest, &error)) return true;
     if (IsDiskFull(FPlatform, error)) FailDiskFull(FPlatform, src, dest, placer.UndoOn() ? "" : dest);

@@ -185,7 +185,7 @@ void TSetupEngine::ClearInstallUnfinished() {
   Log("  ! UYARI: Kurulum işareti silinemedi: " + FInstallDir + "\\" + kUnfinishedInstallMark);
 }
 
-bool TSetupEngine::GateOpen(TStepGate gate) const {
+bool TSetupEngine::GateOpen(TStepGate gate) {
   switch (gate) {
     case TStepGate::kAlways: return true;
     // The gates the options decide (setup_options).
@@ -261,7 +261,7 @@ void TSetupEngine::StepRestartSyncService() {
 // on.
 void TSetupEngine::StepStopApplication() {
   EndAppProcesses();
-  WaitUntil(waits::AppGone(), 2000);
+  FRunner.WaitUntil(waits::AppGone(), 2000);
   Log("  OK");
 }
 
@@ -281,8 +281,8 @@ void TSetupEngine::StopDbServerInTarget() {
   if (FPlatform.QueryServiceState(kDbServiceName) == ServiceState::kStopped) return;
   Log("  ZuvevuVI bu klasörden çalışıyor, durduruluyor...");
   FDbServerStopped = true;
-  RunCmd(commands::NetStop(kDbServiceName), 15000);
-  WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
+  FRunner.RunCmd(commands::NetStop(kDbServiceName), 15000);
+  FRunner.WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
 }
 
 // A run that stopped the database server and failed before the database
@@ -293,7 +293,7 @@ void TSetupEngine::RestartStoppedDbServer() {
   FDbServerStopped = false;
   Log("");
   Log("[ZuvevuVI] Durdurulan veritabanı servisi yeniden başlatılıyor...");
-  RunCmd(commands::NetStart(kDbServiceName), 15000);
+  FRunner.RunCmd(commands::NetStart(kDbServiceName), 15000);
 }
 
 // Stops the sync service and ends the application's processes, each time
@@ -302,17 +302,17 @@ void TSetupEngine::RestartStoppedDbServer() {
 // ends with "  OK".
 void TSetupEngine::StopAllProcesses() {
   StopSyncService(1000);
-  RunCmd(commands::TaskKill(kSyncServerImage), 5000);
+  FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 5000);
   EndAppProcesses();
-  WaitUntil(waits::AppAndSyncProgramGone(), 3000);
-  RunCmd(commands::TaskKill(kSyncServerImage), 3000);
-  WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
+  FRunner.WaitUntil(waits::AppAndSyncProgramGone(), 3000);
+  FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 3000);
+  FRunner.WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
   Log("  OK");
 }
 
 // Ends every process of the application's programs, one taskkill each.
 void TSetupEngine::EndAppProcesses() {
-  for (const char* image : kAppImages) RunCmd(commands::TaskKill(image), 3000);
+  for (const char* image : kAppImages) FRunner.RunCmd(commands::TaskKill(image), 3000);
 }
 
 }  // namespace velmor

@@ -16,23 +16,11 @@ std::string TSetupEngine::ServiceProgram(const std::string& command_line, bool* 
   return RegisteredProgram(command_line, unquoted_blank);
 }
 
-// Logs the account the service runs as and the command line the manager
-// starts; an unquoted program path with a blank, or a program outside the
-// installation folder, is a warning.
+// Logs the service's registration (LogServiceRegistration) against
+// InstallDir.
 void TSetupEngine::CheckServiceRegistration(const std::string& service) {
-  std::string account, command_line;
-  if (!FPlatform.ReadServiceConfig(service, &account, &command_line)) return;
-  Log("  Servis kaydı: " + service + " (hesap: " + account + ", komut: " + command_line + ")");
-  bool unquoted_blank = false;
-  std::string program = ServiceProgram(command_line, &unquoted_blank);
-  if (unquoted_blank) {
-    Log("  ! UYARI: " + service + " servisinin program yolu tırnaksız ve boşluk içeriyor: " +
-        command_line + " (hesap: " + account + ")");
-  }
-  if (!IsInInstallDir(program)) {
-    Log("  ! UYARI: " + service + " servisinin programı kurulum klasörü dışında: " + program +
-        " (hesap: " + account + ")");
-  }
+  LogServiceRegistration(FPlatform, [this](const std::string& msg) { Log(msg); }, FInstallDir,
+                         service);
 }
 
 }  // namespace velmor

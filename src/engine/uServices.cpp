@@ -37,10 +37,10 @@ void TSetupEngine::StepSyncService() {
   StopSyncService(2000);
 
   Log("  VelmorServer.exe zorla kapatılıyor...");
-  RunCmd(commands::TaskKill(kSyncServerImage), 5000);
-  WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
-  RunCmd(commands::TaskKill(kSyncServerImage), 3000);
-  WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
+  FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 5000);
+  FRunner.WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
+  FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 3000);
+  FRunner.WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
 
   DeleteSyncService(3000);
   if (!FPlatform.FileExists(SyncProgram())) {
@@ -53,12 +53,12 @@ void TSetupEngine::StepSyncService() {
   StartSyncService(3000);
 
   // The rule goes with the service, whatever the firewall option says.
-  RunCmd(commands::DeleteFirewallRule(kSyncFirewallRule), 3000);
-  RunCmd(commands::AddFirewallRule(kSyncFirewallRule, kSyncPort, SyncProgram()), 5000);
+  FRunner.RunCmd(commands::DeleteFirewallRule(kSyncFirewallRule), 3000);
+  FRunner.RunCmd(commands::AddFirewallRule(kSyncFirewallRule, kSyncPort, SyncProgram()), 5000);
 
   // The query shows in the log; whether the service runs is the service
   // control manager's answer.
-  RunCmd(commands::ScQuery(kSyncServiceName), 5000);
+  FRunner.RunCmd(commands::ScQuery(kSyncServiceName), 5000);
   if (SyncServiceRuns()) Log("  OK - VelmorSync çalışıyor, Port 3001");
 }
 
@@ -70,36 +70,37 @@ std::string TSetupEngine::SyncProgram() const {
 // Stops the sync service and waits, at most stopped_ms, until it has
 // stopped and its program has ended: until then it holds its files open.
 void TSetupEngine::StopSyncService(uint32_t stopped_ms) {
-  RunCmd(commands::NetStop(kSyncServiceName), 10000);
-  WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), stopped_ms);
+  FRunner.RunCmd(commands::NetStop(kSyncServiceName), 10000);
+  FRunner.WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), stopped_ms);
 }
 
 // Deletes the sync service's registration and waits, at most gone_ms, until
 // it is gone: a service marked for deletion cannot be registered again.
 void TSetupEngine::DeleteSyncService(uint32_t gone_ms) {
-  RunCmd(commands::ScDelete(kSyncServiceName), 10000);
-  WaitUntil(waits::ServiceGone(kSyncServiceName), gone_ms);
+  FRunner.RunCmd(commands::ScDelete(kSyncServiceName), 10000);
+  FRunner.WaitUntil(waits::ServiceGone(kSyncServiceName), gone_ms);
 }
 
 // The program registers its service itself; the registration is read back
 // into the log.
 void TSetupEngine::RegisterSyncService(uint32_t registered_ms) {
-  RunExe(SyncProgram(), "/install", 10000);
+  FRunner.RunExe(SyncProgram(), "/install", 10000);
   CheckServiceRegistration(kSyncServiceName);
-  WaitUntil(waits::ServiceRegistered(kSyncServiceName), registered_ms);
+  FRunner.WaitUntil(waits::ServiceRegistered(kSyncServiceName), registered_ms);
 }
 
 // Starts the service and waits, at most ready_ms, until it takes
 // connections on its port.
 void TSetupEngine::StartSyncService(uint32_t ready_ms) {
-  RunCmd(commands::NetStart(kSyncServiceName), 10000);
-  WaitUntil(waits::SyncServiceReady(), ready_ms);
+  FRunner.RunCmd(commands::NetStart(kSyncServiceName), 10000);
+  FRunner.WaitUntil(waits::SyncServiceReady(), ready_ms);
 }
 
 // A sync service that does not run is a warning: the application works
 // without it.
 bool TSetupEngine::SyncServiceRuns() {
-  return ServiceReachesRunning(kSyncServiceName, "  ! UYARI: VelmorSync durumu doğrulanamadı");
+  return FRunner.ServiceReachesRunning(kSyncServiceName,
+                                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
 }
 
 // Writes one shell link: the target, its folder as the working folder, the

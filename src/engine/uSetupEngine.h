@@ -9,12 +9,14 @@
 // hand the work over itself.
 //
 // The members are split by concern over several files: this one (the object,
-// events, paths, mode detection, thread), uCommandRunner (RunCmd/RunExe),
-// uRunDriver (walks the step plans of uStepPlan), uFileDeploy (copying the tree),
-// uDbServer and uDbContent (the database server and its content) and
-// uServices (sync service, shortcuts, uninstall entry); uUpdateSafety holds
-// the updates' transaction glue (roll-back, interrupted updates, the update
-// edition's old_app.asar), built on uUpdateTransaction and uUpdateJournal.
+// events, paths, mode detection, thread), the command runner it owns
+// (command_runner: RunCmd/RunExe and the waits), uRunDriver (walks the step
+// plans of uStepPlan), uFileDeploy (copying the tree), uDbServer and
+// uDbContent (the database steps, whose work the collaborators TDbServer and
+// TDbContent of db_server and db_content do) and uServices (sync service,
+// shortcuts, uninstall entry); uUpdateSafety holds the updates' transaction
+// glue (roll-back, interrupted updates, the update edition's old_app.asar),
+// built on uUpdateTransaction and uUpdateJournal.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/command_runner.h"
+#include "engine/db_server.h"
 #include "engine/edition_table.h"
 #include "engine/setup_options.h"
 #include "engine/uInstallerName.h"
@@ -35,6 +39,7 @@
 
 namespace velmor {
 
+class TDbContent;
 class TFilePlacer;
 class TUpdateTransaction;
 struct RollBackResult;
@@ -138,14 +143,14 @@ class TSetupEngine {
   // followed. Failures are passed over silently.
   static void DeleteDirRecursive(Platform& platform, const std::string& dir);
 
-  std::string MariaDir() const { return FInstallDir + "\\mariadb"; }
-  std::string MariaBin(const std::string& exe) const { return MariaDir() + "\\bin\\" + exe; }
-  std::string DataDir() const { return FInstallDir + "\\Data"; }
+  std::string MariaDir() const { return DbPlace().MariaDir(); }
+  std::string MariaBin(const std::string& exe) const { return DbPlace().MariaBin(exe); }
+  std::string DataDir() const { return DbPlace().DataDir(); }
   // The uninstaller, which the uninstall entry names.
   std::string UninstallerPath() const;
   // The one folder the database server may read and write files in
   // (secure_file_priv).
-  std::string SecureFileDir() const { return MariaDir() + "\\secure"; }
+  std::string SecureFileDir() const { return DbPlace().SecureFileDir(); }
   // The folder for desktop shortcuts: the all-users desktop, else the
   // user's desktop, else the roaming application data folder + "\Desktop".
   std::string GetDesktopPath() const;
@@ -162,23 +167,6 @@ class TSetupEngine {
   void CheckCancelled();
   void Finish(bool success, const std::string& error_msg);
 
-  // Command runner. A program still running at its time-out is ended
-  // (kEnd), or, where ending it half-way would leave half-made data that
-  // later runs take for finished, given more time and then left to finish
-  // (kLetFinish).
-  enum class TAtTimeout { kEnd, kLetFinish };
-  int32_t RunCmd(const std::string& cmd_line, uint32_t timeout_ms);
-  int32_t RunExe(const std::string& exe_path, const std::string& params, uint32_t timeout_ms,
-                 TAtTimeout at_timeout = TAtTimeout::kEnd);
-  int32_t RunProcess(const std::string& program, const std::string& command_line,
-                     const std::string& cur_dir, uint32_t timeout_ms, TAtTimeout at_timeout);
-  uint32_t HandleLateProcess(Process& process, TAtTimeout at_timeout);
-  void Pause(uint32_t ms) { FPlatform.Sleep(ms); }
-  // Waits until the conditions hold, at most bound_ms (uWaits); true when
-  // they held.
-  bool WaitUntil(const TWaitConditions& conditions, uint32_t bound_ms);
-  bool ConditionHolds(const TWaitCondition& condition);
-
   // Run driver: the mode's plan (uStepPlan), each step's action and header.
   void RunInstall();
   void CheckBeforeRun();
@@ -186,7 +174,7 @@ class TSetupEngine {
   void RunMode(const TModePlan& plan);
   void BeginRun();
   void EndRun();
-  bool GateOpen(TStepGate gate) const;
+  bool GateOpen(TStepGate gate);
   // Writes the step's header, then runs its action.
   void RunStepWithHeader(TStepId id);
   void RunStep(TStepId id);
@@ -237,37 +225,27 @@ class TSetupEngine {
   void ProtectFolder(const std::string& dir, const char* sddl, bool create);
   void ProtectInstallSubfolders(bool create);
   void ProtectServerConfig();
-  // The database server under its own account (db_service_account): right
-  // after its registration, and an earlier installation's by the full
-  // update.
-  void RunDbServiceUnderOwnAccount();
+  // An earlier installation's database server goes under its own account
+  // in the full update (db_service_account).
   void StepMoveDbServiceAccount();
-  bool DbServiceOnOtherAccount() const;
+  bool DbServiceOnOtherAccount();
   // Reads a service's registration back (uServiceRegistration).
   void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();
-  void RunInitTool();
-  void ClearHalfMadeInit();
-  void ReportMissingInitTool();
   void StepInstallDbService();
-  bool AnswersFromOurDataDir();
   void StepFirewall();
+  // The collaborators that do the database steps' work, for InstallDir and
+  // the run's password (DbPlace).
+  TDbPlace DbPlace() const { return {FInstallDir, FDbRootPassword}; }
+  TDbServer DbServer();
+  TDbContent DbContent();
 
   // Database content.
   void StepCreateDatabase();
-  int32_t RunClient(const std::string& params, uint32_t timeout_ms);
-  void DeleteScript(const std::string& path);
-  std::string FindSchemaSql();
-  void ListDirForLog(const std::string& folder);
   void StepDemoData();
   void StepRemoteAccess();
-
-  // Service checks.
-  bool ServiceReachesRunning(const std::string& service, const std::string& warning,
-                             ServiceState* last = nullptr);
-  static std::string ServiceStateText(ServiceState state);
 
   // Sync service, shortcuts, uninstall entry.
   void StepSyncService();
@@ -331,6 +309,10 @@ class TSetupEngine {
   std::string FDbPasswordFile;
   std::string FProductVersion = kDefaultProductVersion;
   bool FAllowDowngrade = false;
+  // Starts the programs and waits for what they bring about; masks
+  // FDbRootPassword in the log.
+  TCommandRunner FRunner{FPlatform, [this](const std::string& msg) { Log(msg); },
+                         FDbRootPassword};
 };
 
 }  // namespace velmor

@@ -93,7 +93,7 @@ bool TSetupEngine::RemoveOwnService(const std::string& service) {
   }
   uint32_t error = 0;
   if (!FPlatform.StopSystemService(service, &error) ||
-      !WaitUntil(waits::ServiceStopped(service, ""), kServiceStopWaitMs)) {
+      !FRunner.WaitUntil(waits::ServiceStopped(service, ""), kServiceStopWaitMs)) {
     std::string why = error ? FPlatform.ErrorText(error) : "durmadı";
     FRemovalProblems.push_back(service + " durdurulamadı: " + why);
     Log("  ! " + service + " durdurulamadı: " + why);
@@ -112,7 +112,7 @@ bool TSetupEngine::RemoveOwnService(const std::string& service) {
 // netsh end with a non-zero code, which is only logged.
 void TSetupEngine::RemoveFirewallRules() {
   for (const char* rule : {kDbServiceName, kSyncFirewallRule}) {
-    RunCmd(commands::DeleteFirewallRule(rule), 5000);
+    FRunner.RunCmd(commands::DeleteFirewallRule(rule), 5000);
   }
   Log("  OK");
 }

@@ -89,9 +89,9 @@ void TSetupEngine::RollBackFailedUpdate() {
 BeforeUndo TSetupEngine::StopForRollBack() {
   return [this](const std::vector<std::string>& services) {
     Log("  Geri almadan önce işlemler durduruluyor...");
-    for (const std::string& service : services) RunCmd(commands::NetStop(service), 10000);
+    for (const std::string& service : services) FRunner.RunCmd(commands::NetStop(service), 10000);
     for (const std::string& service : services) {
-      if (service == kSyncServiceName) RunCmd(commands::TaskKill(kSyncServerImage), 5000);
+      if (service == kSyncServiceName) FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 5000);
     }
     EndAppProcesses();
     // Up to the 2 s it once paused, until the services have stopped and the
@@ -103,7 +103,7 @@ BeforeUndo TSetupEngine::StopForRollBack() {
         gone.push_back(c);
       }
     }
-    WaitUntil(gone, 2000);
+    FRunner.WaitUntil(gone, 2000);
   };
 }
 
@@ -202,8 +202,8 @@ void TSetupEngine::StartServiceAgain(const std::string& service) {
   const std::string server = SyncProgram();
   if (service == kSyncServiceName && FPlatform.FileExists(server) &&
       FPlatform.QueryServiceState(service) == ServiceState::kNotInstalled) {
-    RunExe(server, "/install", 10000);
-    WaitUntil(waits::ServiceRegistered(service), 3000);
+    FRunner.RunExe(server, "/install", 10000);
+    FRunner.WaitUntil(waits::ServiceRegistered(service), 3000);
   }
   Log("  Servis başlatılıyor: " + service);
   uint32_t error = 0;

@@ -1,10 +1,11 @@
-// The database content steps on the fake platform: the client's parameter
+// The database content (TDbContent) on the fake platform: the client's parameter
 // strings (database zuvevuvi throughout), time-outs and pauses, the schema
 // script search, the two generated scripts and their removal.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "db_harness.h"
 #include "engine_harness.h"
 #include "platform/winpath.h"
 
@@ -18,17 +19,16 @@ const char kClient[] = "D:\\VelmorPay\\mariadb\\bin\\mariadb.exe";
 const char kConn[] = "-h 127.0.0.1 -u root -P 3307 -p";
 
 // An installation on drive D with the client in place and the password pw7.
-void PrepareInstall(EngineHarness& h) {
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.engine.SetDbRootPassword("pw7");
+void PrepareInstall(DbHarness& h) {
+  h.place.password = "pw7";
   h.fake.AddFile(kClient);
 }
 
 TEST(DbContent, CreatesTheDatabaseAndRunsTheSchemaInZuvevuvi) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstall(h);
   h.fake.AddFile("D:\\VelmorPay\\scripts\\init-database.sql", "CREATE TABLE users (id INT);");
-  h.peer().StepCreateDatabase();
+  h.Content().CreateDatabase();
   std::string client = std::string("\"") + kClient + "\" " + kConn + "pw7";
   EXPECT_EQ(h.fake.CommandsWithTimeouts(),
             (Lines{client + " -e \"CREATE DATABASE IF NOT EXISTS zuvevuvi CHARACTER SET utf8mb4 "
@@ -37,9 +37,8 @@ TEST(DbContent, CreatesTheDatabaseAndRunsTheSchemaInZuvevuvi) {
                             "D:/VelmorPay/scripts/init-database.sql\" @60000"}));
   // Each client has ended when it returns: nothing to wait for after it.
   EXPECT_TRUE(h.fake.Sleeps().empty());
-  EXPECT_EQ(h.Lines(),
-            (Lines{Header(TStepId::kCreateDatabase),
-                   "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"CREATE DATABASE IF NOT "
+  EXPECT_EQ(h.lines,
+            (Lines{"  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"CREATE DATABASE IF NOT "
                    "EXISTS zuvevuvi CHARACTER SET utf8mb4 COLLATE utf8mb4_turkish_ci;\"",
                    "  SQL bulundu: D:\\VelmorPay\\scripts\\init-database.sql",
                    "  Tablolar oluşturuluyor...",
@@ -53,39 +52,37 @@ TEST(DbContent, CreatesTheDatabaseAndRunsTheSchemaInZuvevuvi) {
 
 TEST(DbContent, AnExistingUsersTableSkipsTheWholeStep) {
   for (const char* marker : {"users.frm", "users.ibd"}) {
-    EngineHarness h;
+    DbHarness h;
     PrepareInstall(h);
     h.fake.AddFile("D:\\VelmorPay\\scripts\\init-database.sql");
     h.fake.AddFile(std::string("D:\\VelmorPay\\Data\\zuvevuvi\\") + marker);
-    h.peer().StepCreateDatabase();
-    EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCreateDatabase), "  Tablolar zaten mevcut - atlanıyor"}))
+    h.Content().CreateDatabase();
+    EXPECT_EQ(h.lines, (Lines{"  Tablolar zaten mevcut - atlanıyor"}))
         << marker;
     EXPECT_TRUE(h.fake.Journal().empty()) << marker;
   }
 }
 
 TEST(DbContent, AMissingClientEndsTheRunButOnlyInTheDatabaseStep) {
-  EngineHarness h;
-  h.engine.SetInstallDir("D:\\VelmorPay");
+  DbHarness h;
   h.fake.AddDir("D:\\VelmorPay\\mariadb\\bin");
   h.fake.AddFile("D:\\VelmorPay\\Data\\zuvevuvi\\users.ibd");  // the client is tested first
-  EXPECT_EQ(StepFailure([&] { h.peer().StepCreateDatabase(); }), "mariadb.exe bulunamadı!");
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCreateDatabase)}));
+  EXPECT_EQ(StepFailure([&] { h.Content().CreateDatabase(); }), "mariadb.exe bulunamadı!");
+  EXPECT_TRUE(h.lines.empty());
   EXPECT_TRUE(h.fake.Journal().empty());
 
   // The demo data and remote access steps log that the client could not be started and what was
   // not done, and go on.
-  EngineHarness d;
-  d.engine.SetInstallDir("D:\\VelmorPay");
+  DbHarness d;
   d.fake.AddDir("D:\\VelmorPay\\mariadb\\bin");
   d.fake.on_run = [](const std::string&, const std::string&) { return FakeOutcome{false, 2, 0}; };
-  d.peer().StepDemoData();
-  d.peer().StepRemoteAccess();
-  Lines lines = d.Lines();
-  EXPECT_EQ(lines[2], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
-  EXPECT_EQ(lines[3], "  ! UYARI: Demo ürünler yüklenemedi");
-  EXPECT_EQ(lines[6], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
-  EXPECT_EQ(lines[7], "  ! UYARI: Uzak erişim ayarlanamadı");
+  d.Content().DemoData();
+  d.Content().RemoteAccess();
+  Lines lines = d.lines;
+  EXPECT_EQ(lines[1], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
+  EXPECT_EQ(lines[2], "  ! UYARI: Demo ürünler yüklenemedi");
+  EXPECT_EQ(lines[4], "  ! Çalıştırılamadı: " + d.fake.ErrorText(2));
+  EXPECT_EQ(lines[5], "  ! UYARI: Uzak erişim ayarlanamadı");
   EXPECT_FALSE(d.fake.Exists("D:\\VelmorPay\\scripts\\transfer-demo.sql"));
   EXPECT_FALSE(d.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
 }
@@ -107,25 +104,25 @@ TEST(DbContent, SchemaSearchTriesFoldersFirstThenNames) {
       {{"scripts\\init-database.sql\\x", "schema.sql"}, "schema.sql"},
   };
   for (const Case& c : cases) {
-    EngineHarness h;
+    DbHarness h;
     PrepareInstall(h);
     for (const std::string& p : c.present) h.fake.AddFile("D:\\VelmorPay\\" + p);
     std::string found = "D:\\VelmorPay\\" + c.found;
-    EXPECT_EQ(h.peer().FindSchemaSql(), found) << c.found;
-    EXPECT_EQ(h.Lines(), (Lines{"  SQL bulundu: " + found})) << c.found;
+    EXPECT_EQ(h.Content().FindSchemaSql(), found) << c.found;
+    EXPECT_EQ(h.lines, (Lines{"  SQL bulundu: " + found})) << c.found;
   }
 }
 
 TEST(DbContent, WithoutASchemaTheFoldersAreListedAndTheStepGoesOn) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstall(h);
   h.fake.AddFile("D:\\VelmorPay\\resources\\app.asar");
   h.fake.AddDir("D:\\VelmorPay\\resources\\app.asar.unpacked\\node_modules");
-  h.peer().StepCreateDatabase();
+  h.Content().CreateDatabase();
   EXPECT_EQ(h.fake.Commands().size(), 1u);  // the database only
   EXPECT_TRUE(h.fake.Sleeps().empty());
-  Lines lines = h.Lines();
-  EXPECT_EQ(Lines(lines.begin() + 2, lines.end()),
+  Lines lines = h.lines;
+  EXPECT_EQ(Lines(lines.begin() + 1, lines.end()),
             (Lines{"  ! SQL dosyası bulunamadı İçindekiler:", "    (yok: D:\\VelmorPay\\scripts)",
                    "    (yok: D:\\VelmorPay\\resources\\scripts)", "    D:\\VelmorPay\\resources:",
                    "      app.asar", "      app.asar.unpacked",
@@ -133,27 +130,27 @@ TEST(DbContent, WithoutASchemaTheFoldersAreListedAndTheStepGoesOn) {
 }
 
 TEST(DbContent, AnEmptyScriptsFolderIsListedWithNoEntries) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstall(h);
   h.fake.AddDir("D:\\VelmorPay\\scripts");
   h.fake.AddDir("D:\\VelmorPay\\resources\\scripts");
   h.fake.AddFile("D:\\VelmorPay\\resources\\scripts\\readme.txt");
-  EXPECT_EQ(h.peer().FindSchemaSql(), "");
-  EXPECT_EQ(h.Lines(), (Lines{"  ! SQL dosyası bulunamadı İçindekiler:",
+  EXPECT_EQ(h.Content().FindSchemaSql(), "");
+  EXPECT_EQ(h.lines, (Lines{"  ! SQL dosyası bulunamadı İçindekiler:",
                               "    D:\\VelmorPay\\scripts:", "    D:\\VelmorPay\\resources\\scripts:",
                               "      readme.txt", "    D:\\VelmorPay\\resources:",
                               "      scripts"}));
 }
 
 TEST(DbContent, DemoDataCopiesActiveArchiveRowsAndRemovesItsScript) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstall(h);
   std::map<std::string, std::string> scripts;
   h.fake.on_run = [&](const std::string& cmd, const std::string&) {
     scripts[cmd] = h.fake.ReadFile("D:\\VelmorPay\\scripts\\transfer-demo.sql");
     return FakeOutcome{true, 0, 0};
   };
-  h.peer().StepDemoData();
+  h.Content().DemoData();
   std::string cmd = std::string("\"") + kClient + "\" " + kConn +
                     "pw7 --database=zuvevuvi -e \"SOURCE D:/VelmorPay/scripts/transfer-demo.sql\"";
   EXPECT_EQ(h.fake.CommandsWithTimeouts(), (Lines{cmd + " @15000"}));
@@ -182,22 +179,21 @@ TEST(DbContent, DemoDataCopiesActiveArchiveRowsAndRemovesItsScript) {
   EXPECT_EQ(h.fake.process_queries["mariadb.exe"], 1);
   EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\scripts\\transfer-demo.sql"));
   EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\scripts"));
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kDemoData),
-                              "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** "
+  EXPECT_EQ(h.lines, (Lines{"  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** "
                               "--database=zuvevuvi -e \"SOURCE "
                               "D:/VelmorPay/scripts/transfer-demo.sql\"",
                               "  OK"}));
 }
 
 TEST(DbContent, RemoteAccessGrantsFourRootAccountsAndRemovesItsScript) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstall(h);
   std::string script;
   h.fake.on_run = [&](const std::string&, const std::string&) {
     script = h.fake.ReadFile("D:\\VelmorPay\\mariadb\\setup-remote.sql");
     return FakeOutcome{true, 0, 1};
   };
-  h.peer().StepRemoteAccess();
+  h.Content().RemoteAccess();
   EXPECT_EQ(script,
             "CREATE USER IF NOT EXISTS 'root'@'%' IDENTIFIED BY 'pw7';\r\n"
             "GRANT ALL PRIVILEGES ON *.* TO 'root'@'%' WITH GRANT OPTION;\r\n"
@@ -216,20 +212,18 @@ TEST(DbContent, RemoteAccessGrantsFourRootAccountsAndRemovesItsScript) {
   EXPECT_FALSE(h.fake.Exists("D:\\VelmorPay\\mariadb\\setup-remote.sql"));
   // A failing client gives a warning instead of "  OK"; the password is
   // never logged.
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kRemoteAccess),
-                              "  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"SOURCE "
+  EXPECT_EQ(h.lines, (Lines{"  > mariadb.exe -h 127.0.0.1 -u root -P 3307 -p*** -e \"SOURCE "
                               "D:/VelmorPay/mariadb/setup-remote.sql\"",
                               "    (çıkış: 1)", "  ! UYARI: Uzak erişim ayarlanamadı"}));
 }
 
 // The failure names the file as well as the system's reason.
 TEST(DbContent, AScriptThatCannotBeWrittenEndsTheStepNamingTheFile) {
-  EngineHarness h;
-  h.engine.SetInstallDir("D:\\VelmorPay");  // no mariadb folder
-  EXPECT_EQ(StepFailure([&] { h.peer().StepRemoteAccess(); }),
+  DbHarness h;  // no mariadb folder
+  EXPECT_EQ(StepFailure([&] { h.Content().RemoteAccess(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\setup-remote.sql (" + h.fake.ErrorText(3) + ")");
   h.fake.AddDir("D:\\VelmorPay\\scripts\\transfer-demo.sql");  // a folder in its place
-  EXPECT_EQ(StepFailure([&] { h.peer().StepDemoData(); }),
+  EXPECT_EQ(StepFailure([&] { h.Content().DemoData(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\scripts\\transfer-demo.sql (" + h.fake.ErrorText(5) + ")");
   EXPECT_TRUE(h.fake.Journal().empty());
 }
@@ -254,14 +248,14 @@ TEST(DbContent, AClientThatCannotCreateTheDatabaseEndsTheRun) {
            {"SOURCE", {true, 0, 1},
             "Veritabanı zuvevuvi tabloları oluşturulamadı (mariadb.exe çıkış kodu: 1): " + schema},
        }) {
-    EngineHarness h;
+    DbHarness h;
     PrepareInstall(h);
     h.fake.AddFile(schema, "CREATE TABLE users (id INT);");
     h.fake.on_run = [&](const std::string& cmd, const std::string&) {
       return cmd.find(c.failing) != std::string::npos ? c.outcome : FakeOutcome{};
     };
-    EXPECT_EQ(StepFailure([&] { h.peer().StepCreateDatabase(); }), c.message);
-    EXPECT_NE(h.Lines().back(), "  OK") << c.message;
+    EXPECT_EQ(StepFailure([&] { h.Content().CreateDatabase(); }), c.message);
+    EXPECT_NE(h.lines.back(), "  OK") << c.message;
   }
 }
 
@@ -282,7 +276,7 @@ TEST(DbContent, AScriptHeldOpenByTheClientIsDeletedWhenReleasedOrReported) {
            {1000, {1000, 1000, 1000, 1000},
             "  ! UYARI: Betik dosyası silinemedi, elle silinmeli: " + script},
        }) {
-    EngineHarness h;
+    DbHarness h;
     PrepareInstall(h);
     h.fake.on_run = [](const std::string&, const std::string&) {
       return FakeOutcome{true, 0, kStillActive};  // still running at the time-out
@@ -294,19 +288,19 @@ TEST(DbContent, AScriptHeldOpenByTheClientIsDeletedWhenReleasedOrReported) {
       ++refused;
       return false;
     };
-    h.peer().StepRemoteAccess();
+    h.Content().RemoteAccess();
     Pauses pauses(20, 100);
     pauses.insert(pauses.end(), c.pauses.begin(), c.pauses.end());
     EXPECT_EQ(h.fake.Sleeps(), pauses) << c.refusals;
     EXPECT_EQ(h.fake.Exists(script), c.refusals > 4) << c.refusals;
-    Lines lines = h.Lines();
-    EXPECT_EQ(lines[2], "    (çıkış: 259)");
+    Lines lines = h.lines;
+    EXPECT_EQ(lines[1], "    (çıkış: 259)");
     if (c.refusals > 4) {
-      EXPECT_EQ(lines[3], c.last_line);
-      EXPECT_EQ(lines[4], "  ! UYARI: Uzak erişim ayarlanamadı");
+      EXPECT_EQ(lines[2], c.last_line);
+      EXPECT_EQ(lines[3], "  ! UYARI: Uzak erişim ayarlanamadı");
     } else {
       EXPECT_EQ(lines.back(), c.last_line);
-      EXPECT_EQ(lines.size(), 4u);
+      EXPECT_EQ(lines.size(), 3u);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "db_harness.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -48,8 +49,7 @@ TEST(DbServerIdentity, TheServiceStepEndsWellOnlyWhenTheServerOnThePortIsOurs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineHarness h;
-    h.engine.SetInstallDir("D:\\VelmorPay");
+    DbHarness h;
     h.fake.AddDir(kBin);
     h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
     h.fake.AddFile(std::string(kBin) + "\\mariadb.exe");
@@ -60,9 +60,9 @@ TEST(DbServerIdentity, TheServiceStepEndsWellOnlyWhenTheServerOnThePortIsOurs) {
     h.fake.on_run = [&](const std::string& cmd, const std::string&) {
       return FakeOutcome{true, 0, cmd.find("@@datadir") != std::string::npos ? c.datadir_answer : 0};
     };
-    std::string failure = StepFailure([&] { h.peer().StepInstallDbService(); });
+    std::string failure = StepFailure([&] { h.Server().InstallService(); });
     EXPECT_EQ(failure, *c.failure ? c.failure : "(no failure)");
-    EXPECT_EQ(h.Lines().back() == "  OK - ZuvevuVI çalışıyor", !*c.failure);
+    EXPECT_EQ(h.lines.back() == "  OK - ZuvevuVI çalışıyor", !*c.failure);
     // The server is asked only where the system cannot tell who listens.
     bool asked = false;
     for (const std::string& cmd : h.fake.Commands()) {

@@ -1,11 +1,14 @@
-// The database server steps on the fake platform: folders, the exact bytes
-// of my.ini and db-config.json, the choice of the initialisation tool, the
-// service's commands, time-outs and pauses, and the firewall rule.
+// The database server (TDbServer) on the fake platform: the exact bytes of
+// my.ini and db-config.json, the choice of the initialisation tool, the
+// service's commands, time-outs and pauses, and the firewall rule; and the
+// engine's folders step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
+#include "db_harness.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -17,14 +20,13 @@ using Pauses = std::vector<uint32_t>;
 const char kBin[] = "D:\\VelmorPay\\mariadb\\bin";
 
 // An installation folder on drive D with the mariadb folder copied in.
-void PrepareInstallDir(EngineHarness& h) {
-  h.engine.SetInstallDir("D:\\VelmorPay");
+void PrepareInstallDir(DbHarness& h) {
   h.fake.AddDir(kBin);
 }
 
 // Every command succeeds unless `codes` names an exit code for a command
 // line that contains the key.
-void ExitCodes(EngineHarness& h, std::vector<std::pair<std::string, uint32_t>> codes) {
+void ExitCodes(DbHarness& h, std::vector<std::pair<std::string, uint32_t>> codes) {
   h.fake.on_run = [codes](const std::string& cmd, const std::string&) {
     for (const auto& [key, code] : codes) {
       if (cmd.find(key) != std::string::npos) return FakeOutcome{true, 0, code};
@@ -46,10 +48,10 @@ TEST(DbServer, CreateFoldersMakesTheDataAndBothLogFolders) {
 }
 
 TEST(DbServer, MyIniIsWrittenByteForByte) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstallDir(h);
   h.fake.AddFile("D:\\VelmorPay\\mariadb\\my.ini", "old content that is replaced entirely");
-  h.peer().StepWriteMyIni();
+  h.Server().WriteMyIni(true);
   EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\mariadb\\my.ini"),
             "[mysqld]\r\n"
             "datadir=D:/VelmorPay/Data\r\n"
@@ -64,14 +66,15 @@ TEST(DbServer, MyIniIsWrittenByteForByte) {
             "secure_file_priv=D:/VelmorPay/mariadb/secure\r\n"
             "[client]\r\n"
             "port=3307\r\n");
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kWriteMyIni), "  OK"}));
+  // The step logs its end once the file has its access list.
+  EXPECT_TRUE(h.lines.empty());
 }
 
 TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstallDir(h);
-  h.engine.SetDbRootPassword("Kasa-2026!");
-  h.peer().StepWriteDbConfig();
+  h.place.password = "Kasa-2026!";
+  h.Server().WriteDbConfig();
   EXPECT_EQ(h.fake.ReadFile("D:\\VelmorPay\\db-config.json"),
             "{\r\n"
             "  \"mode\": \"standalone\",\r\n"
@@ -83,22 +86,20 @@ TEST(DbServer, DbConfigCarriesThePasswordButTheLogDoesNot) {
             "  \"connectionLimit\": 10,\r\n"
             "  \"charset\": \"utf8mb4\"\r\n"
             "}\r\n");
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kWriteDbConfig), "  OK"}));
+  EXPECT_EQ(h.lines, (Lines{"  OK"}));
 }
 
 // The failure names the file as well as the system's reason.
 TEST(DbServer, AFileThatCannotBeCreatedEndsTheStepNamingTheFile) {
-  EngineHarness h;
-  h.engine.SetInstallDir("D:\\VelmorPay");  // neither folder exists
-  EXPECT_EQ(StepFailure([&] { h.peer().StepWriteMyIni(); }),
+  DbHarness h;  // neither folder exists
+  EXPECT_EQ(StepFailure([&] { h.Server().WriteMyIni(true); }),
             "Dosya yazılamadı: D:\\VelmorPay\\mariadb\\my.ini (" + h.fake.ErrorText(3) + ")");
-  EXPECT_EQ(StepFailure([&] { h.peer().StepWriteDbConfig(); }),
+  EXPECT_EQ(StepFailure([&] { h.Server().WriteDbConfig(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\db-config.json (" + h.fake.ErrorText(3) + ")");
   h.fake.AddDir("D:\\VelmorPay\\db-config.json");  // a folder in the file's place
-  EXPECT_EQ(StepFailure([&] { h.peer().StepWriteDbConfig(); }),
+  EXPECT_EQ(StepFailure([&] { h.Server().WriteDbConfig(); }),
             "Dosya yazılamadı: D:\\VelmorPay\\db-config.json (" + h.fake.ErrorText(5) + ")");
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kWriteMyIni), Header(TStepId::kWriteDbConfig),
-                              Header(TStepId::kWriteDbConfig)}));
+  EXPECT_TRUE(h.lines.empty());
 }
 
 TEST(DbServer, InitChoosesTheFirstToolThatExists) {
@@ -125,18 +126,18 @@ TEST(DbServer, InitChoosesTheFirstToolThatExists) {
        "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\""},
   };
   for (const Case& c : cases) {
-    EngineHarness h;
+    DbHarness h;
     PrepareInstallDir(h);
-    h.engine.SetDbRootPassword("pw1");
+    h.place.password = "pw1";
     for (const std::string& tool : c.tools) h.fake.AddFile(std::string(kBin) + "\\" + tool);
     // A tool that does not end well (a full disk, say) ends the run, and
     // the Data folder gets no mark that it is initialised.
     ExitCodes(h, {{"datadir", 1}});
-    EXPECT_EQ(StepFailure([&] { h.peer().StepInitMariaDB(); }),
+    EXPECT_EQ(StepFailure([&] { h.Server().Initialise(); }),
               "MariaDB init başarısız (çıkış kodu: 1): D:\\VelmorPay\\Data");
     EXPECT_EQ(h.fake.CommandsWithTimeouts(), (Lines{c.command + " @120000"})) << c.line;
     EXPECT_EQ(h.fake.Journal()[0], "run " + c.command + " | " + kBin);
-    EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kInitDatabase), c.line, c.logged, "    (çıkış: 1)"}));
+    EXPECT_EQ(h.lines, (Lines{c.line, c.logged, "    (çıkış: 1)"}));
     EXPECT_FALSE(h.fake.FileExists("D:\\VelmorPay\\Data\\velmorpay-init.done"));
   }
 }
@@ -164,7 +165,7 @@ TEST(DbServer, AHalfMadeInitIsMadeAnewOnlyWhereNoDatabaseOfTheShopsCanBe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineHarness h;
+    DbHarness h;
     PrepareInstallDir(h);
     h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
     h.fake.AddFile(data + "\\mysql\\user.frm", "half");
@@ -173,10 +174,10 @@ TEST(DbServer, AHalfMadeInitIsMadeAnewOnlyWhereNoDatabaseOfTheShopsCanBe) {
     if (c.unfinished) h.fake.AddFile("D:\\VelmorPay\\install.unfinished", "x");
     if (c.initialised) h.fake.AddFile(data + "\\velmorpay-init.done", "x");
     if (c.planted) h.fake.owners["D:\\VelmorPay\\install.unfinished"] = "S-1-5-21-1-2-3-1001";
-    h.peer().StepInitMariaDB();
-    Lines lines = h.Lines();
+    h.Server().Initialise();
+    Lines lines = h.lines;
     if (c.made_anew) {
-      EXPECT_EQ(lines[1], "  ! Yarım kalmış MariaDB init bulundu, temizleniyor: " + data);
+      EXPECT_EQ(lines[0], "  ! Yarım kalmış MariaDB init bulundu, temizleniyor: " + data);
       EXPECT_FALSE(h.fake.FileExists(data + "\\mysql\\user.frm"));
       EXPECT_FALSE(h.fake.FileExists(data + "\\ibdata1"));
       EXPECT_TRUE(h.fake.DirExists(data));
@@ -184,7 +185,7 @@ TEST(DbServer, AHalfMadeInitIsMadeAnewOnlyWhereNoDatabaseOfTheShopsCanBe) {
       EXPECT_EQ(lines.back(), "  OK");
       EXPECT_TRUE(h.fake.FileExists(data + "\\velmorpay-init.done"));
     } else {
-      EXPECT_EQ(lines, (Lines{Header(TStepId::kInitDatabase), "  Data\\mysql mevcut - atlaniyor"}));
+      EXPECT_EQ(lines, (Lines{"  Data\\mysql mevcut - atlaniyor"}));
       EXPECT_TRUE(h.fake.FileExists(data + "\\mysql\\user.frm"));
       EXPECT_EQ(h.fake.Commands().size(), 0u);
     }
@@ -201,24 +202,23 @@ TEST(DbServer, AHalfMadeInitIsMadeAnewOnlyWhereNoDatabaseOfTheShopsCanBe) {
 TEST(DbServer, OnlyClientCommandsAreEndedAtTheirTimeOut) {
   struct Case {
     const char* tool;
-    std::function<void(EngineTestPeer&)> step;
+    std::function<void(DbHarness&)> step;
     bool ended;
   } cases[] = {
-      {"mariadb-install-db.exe", [](EngineTestPeer& p) { p.StepInitMariaDB(); }, false},
-      {"mariadbd.exe", [](EngineTestPeer& p) { p.StepInitMariaDB(); }, false},
-      {"mariadb.exe", [](EngineTestPeer& p) { p.StepCreateDatabase(); }, false},
-      {"mariadbd.exe", [](EngineTestPeer& p) { p.StepInstallDbService(); }, true},
+      {"mariadb-install-db.exe", [](DbHarness& h) { h.Server().Initialise(); }, false},
+      {"mariadbd.exe", [](DbHarness& h) { h.Server().Initialise(); }, false},
+      {"mariadb.exe", [](DbHarness& h) { h.Content().CreateDatabase(); }, false},
+      {"mariadbd.exe", [](DbHarness& h) { h.Server().InstallService(); }, true},
   };
   for (const Case& c : cases) {
-    EngineHarness h;
+    DbHarness h;
     PrepareInstallDir(h);
     h.fake.AddFile(std::string(kBin) + "\\" + c.tool);
     h.fake.on_run = [](const std::string&, const std::string&) {
       return FakeOutcome{true, 0, kStillActive};
     };
     try {
-      auto peer = h.peer();
-      c.step(peer);
+      c.step(h);
     } catch (const SetupError&) {
       // the step's own verdict on 259 is not what this test is about
     }
@@ -232,12 +232,12 @@ TEST(DbServer, OnlyClientCommandsAreEndedAtTheirTimeOut) {
 }
 
 TEST(DbServer, InitIsSkippedWhenTheSystemTablesExist) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstallDir(h);
   h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
   h.fake.AddDir("D:\\VelmorPay\\Data\\mysql");
-  h.peer().StepInitMariaDB();
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kInitDatabase), "  Data\\mysql mevcut - atlaniyor"}));
+  h.Server().Initialise();
+  EXPECT_EQ(h.lines, (Lines{"  Data\\mysql mevcut - atlaniyor"}));
   EXPECT_TRUE(h.fake.Journal().empty());
 }
 
@@ -256,13 +256,12 @@ TEST(DbServer, InitWithoutAToolListsTheBinFolderAndEndsTheRun) {
       {{}, {"    (klasor bos veya yok: D:\\VelmorPay\\mariadb\\bin)"}},
   };
   for (const Case& c : cases) {
-    EngineHarness h;
-    h.engine.SetInstallDir("D:\\VelmorPay");
+    DbHarness h;
     for (const std::string& f : c.files) h.fake.AddFile(std::string(kBin) + "\\" + f);
-    EXPECT_EQ(StepFailure([&] { h.peer().StepInitMariaDB(); }), message);
-    Lines expected = {Header(TStepId::kInitDatabase), header};
+    EXPECT_EQ(StepFailure([&] { h.Server().Initialise(); }), message);
+    Lines expected = {header};
     expected.insert(expected.end(), c.listed.begin(), c.listed.end());
-    EXPECT_EQ(h.Lines(), expected);
+    EXPECT_EQ(h.lines, expected);
     EXPECT_TRUE(h.fake.Journal().empty());
   }
 }
@@ -278,19 +277,19 @@ const Lines kServiceCommands = {
 };
 
 TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstallDir(h);
   h.fake.AddFile(std::string(kBin) + "\\mariadbd.exe");
   h.fake.service_model["ZuvevuVI"] = ServiceState::kNotInstalled;
   ExitCodes(h, {{"net stop", 2}, {"sc delete", 36}});
-  h.peer().StepInstallDbService();
+  h.Server().InstallService();
   EXPECT_EQ(h.fake.CommandsWithTimeouts(), kServiceCommands);
   // No service to stop or delete, a registration that is there at once and
   // a server that runs and takes connections at once: no pause at all.
   EXPECT_TRUE(h.fake.Sleeps().empty());
   EXPECT_EQ(h.fake.port_queries[3307], 1);
-  EXPECT_EQ(h.Lines(),
-            (Lines{Header(TStepId::kInstallDbService), "  > net stop ZuvevuVI", "    (çıkış: 2)",
+  EXPECT_EQ(h.lines,
+            (Lines{"  > net stop ZuvevuVI", "    (çıkış: 2)",
                    "  > sc delete ZuvevuVI", "    (çıkış: 36)", "  mariadbd --install...",
                    "  > mariadbd.exe --install ZuvevuVI "
                    "--defaults-file=\"D:\\VelmorPay\\mariadb\\my.ini\"",
@@ -305,29 +304,28 @@ TEST(DbServer, ServiceOnAFreshMachineIsRegisteredStartedAndChecked) {
 }
 
 TEST(DbServer, ServiceStepNeedsTheServerProgram) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstallDir(h);
   h.fake.AddFile(std::string(kBin) + "\\mariadb-install-db.exe");
-  EXPECT_EQ(StepFailure([&] { h.peer().StepInstallDbService(); }),
+  EXPECT_EQ(StepFailure([&] { h.Server().InstallService(); }),
             "mariadbd.exe bulunamadı: D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kInstallDbService)}));
+  EXPECT_TRUE(h.lines.empty());
   EXPECT_TRUE(h.fake.Journal().empty());
 }
 
 TEST(DbServer, FirewallReplacesTheRuleWhateverTheExitCodes) {
-  EngineHarness h;
+  DbHarness h;
   PrepareInstallDir(h);
   ExitCodes(h, {{"delete rule", 1}, {"add rule", 1}});
-  h.peer().StepFirewall();
+  h.Server().Firewall(true);
   EXPECT_EQ(h.fake.CommandsWithTimeouts(),
             (Lines{"netsh advfirewall firewall delete rule name=\"ZuvevuVI\" @3000",
                    "netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in "
                    "action=allow protocol=tcp localport=3307 remoteip=localsubnet "
                    "profile=private,domain "
                    "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" @5000"}));
-  EXPECT_EQ(h.Lines(),
-            (Lines{Header(TStepId::kFirewall),
-                   "  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", "    (çıkış: 1)",
+  EXPECT_EQ(h.lines,
+            (Lines{"  > netsh advfirewall firewall delete rule name=\"ZuvevuVI\"", "    (çıkış: 1)",
                    "  > netsh advfirewall firewall add rule name=\"ZuvevuVI\" dir=in action=allow "
                    "protocol=tcp localport=3307 remoteip=localsubnet profile=private,domain "
                    "program=\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\"",
@@ -359,17 +357,39 @@ TEST(DbServer, RemoteAccessDecidesTheBindAddressAndThePortRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bind);
-    EngineHarness h;
+    DbHarness h;
     PrepareInstallDir(h);
-    h.engine.SetOption(TOptionId::kRemoteAccess, c.remote);
-    h.peer().StepWriteMyIni();
+    h.Server().WriteMyIni(c.remote);
     std::string ini = h.fake.ReadFile("D:\\VelmorPay\\mariadb\\my.ini");
     EXPECT_NE(ini.find("\r\n" + std::string(c.bind) + "\r\n"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("0.0.0.0"), c.remote ? ini.find("bind-address=0.0.0.0") + 13
                                             : std::string::npos);
-    h.peer().StepFirewall();
+    h.Server().Firewall(c.remote);
     EXPECT_EQ(h.fake.Commands(), c.commands);
-    EXPECT_EQ(h.Lines().back(), c.last_line);
+    EXPECT_EQ(h.lines.back(), c.last_line);
+  }
+}
+
+// The full update moves only this installation's server, and only from an
+// account other than its own (whatever the case of the name).
+TEST(DbServer, OnlyThisInstallationsServerOffItsOwnAccountIsMoved) {
+  const std::string ours = "\"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" ZuvevuVI";
+  struct Case {
+    const char* what;
+    bool registered;
+    std::string account, command_line;
+    std::optional<std::string> moved_from;
+  } cases[] = {
+      {"not registered", false, "", "", std::nullopt},
+      {"an earlier installer's, as LocalSystem", true, "LocalSystem", ours, "LocalSystem"},
+      {"another installation's", true, "LocalSystem",
+       "\"E:\\Baska\\mariadb\\bin\\mariadbd.exe\" ZuvevuVI", std::nullopt},
+      {"under its own account already", true, "nt service\\zuvevuvi", ours, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    DbHarness h;
+    if (c.registered) h.fake.service_configs["ZuvevuVI"] = {c.account, c.command_line};
+    EXPECT_EQ(h.Server().AccountToMoveFrom(), c.moved_from) << c.what;
   }
 }
 

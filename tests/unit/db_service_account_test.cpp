@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "db_harness.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -67,8 +68,7 @@ TEST(DbServiceAccount, TheServiceSidIsTheHashOfTheUpperCaseName) {
   EXPECT_EQ(VirtualServiceAccount("ZuvevuVI"), "NT SERVICE\\ZuvevuVI");
 }
 
-void PrepareServiceStep(EngineHarness& h) {
-  h.engine.SetInstallDir("D:\\VelmorPay");
+void PrepareServiceStep(DbHarness& h) {
   h.fake.AddFile(kServer);
   // What mariadbd.exe --install leaves: a service as LocalSystem.
   h.fake.service_configs["ZuvevuVI"] = {"LocalSystem", kRegistered};
@@ -77,9 +77,9 @@ void PrepareServiceStep(EngineHarness& h) {
 // Right after "--install", before "net start": the server is never started
 // as LocalSystem, and the read-back logs the account it runs as.
 TEST(DbServiceAccount, ANewInstallationStartsTheServerUnderItsOwnAccountOnly) {
-  EngineHarness h;
+  DbHarness h;
   PrepareServiceStep(h);
-  h.peer().StepInstallDbService();
+  h.Server().InstallService();
   Lines journal = h.fake.Journal();
   size_t install = IndexOf(journal, "run \"D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe\" --install");
   size_t account = IndexOf(journal, "service account ZuvevuVI: NT SERVICE\\ZuvevuVI");
@@ -88,18 +88,18 @@ TEST(DbServiceAccount, ANewInstallationStartsTheServerUnderItsOwnAccountOnly) {
   EXPECT_LT(install, account);
   EXPECT_LT(account, start);
   EXPECT_EQ(h.fake.service_configs["ZuvevuVI"].first, "NT SERVICE\\ZuvevuVI");
-  EXPECT_TRUE(Contains(h.Lines(), std::string("  Servis kaydı: ZuvevuVI (hesap: NT SERVICE\\ZuvevuVI, "
-                                              "komut: ") + kRegistered + ")"));
-  EXPECT_EQ(h.Lines().back(), "  OK - ZuvevuVI çalışıyor");
+  EXPECT_TRUE(Contains(h.lines, std::string("  Servis kaydı: ZuvevuVI (hesap: NT SERVICE\\ZuvevuVI, "
+                                            "komut: ") + kRegistered + ")"));
+  EXPECT_EQ(h.lines.back(), "  OK - ZuvevuVI çalışıyor");
 }
 
 // An account that cannot be set: the registration (LocalSystem) goes, the
 // server is not started, and the run ends.
 TEST(DbServiceAccount, AServerThatCannotLeaveLocalSystemIsNotLeftRegistered) {
-  EngineHarness h;
+  DbHarness h;
   PrepareServiceStep(h);
   h.fake.service_account_errors["ZuvevuVI"] = 1057;
-  EXPECT_EQ(StepFailure([&] { h.peer().StepInstallDbService(); }),
+  EXPECT_EQ(StepFailure([&] { h.Server().InstallService(); }),
             "ZuvevuVI servisinin hesabı NT SERVICE\\ZuvevuVI yapılamadı, servis kaydı silindi: " +
                 h.fake.ErrorText(1057));
   Lines journal = h.fake.Journal();

@@ -94,23 +94,10 @@ class EngineTestPeer {
   // Set once the engine's destructor has begun.
   bool Destroying() const { return e_.FDestroying.load(); }
   void SetMode(TRunMode mode) { e_.FMode = mode; }
-  int32_t RunCmd(const std::string& cmd, uint32_t t) { return e_.RunCmd(cmd, t); }
-  int32_t RunExe(const std::string& exe, const std::string& p, uint32_t t) {
-    return e_.RunExe(exe, p, t);
-  }
   void RunInstall() { e_.RunInstall(); }
   void StepCopyFiles() { e_.RunStepWithHeader(TStepId::kCopyFiles); }
   void CopyDirTree(const std::string& s, const std::string& d) { e_.CopyDirTree(s, d); }
   void StepCreateFolders() { e_.RunStepWithHeader(TStepId::kCreateFolders); }
-  void StepWriteMyIni() { e_.RunStepWithHeader(TStepId::kWriteMyIni); }
-  void StepWriteDbConfig() { e_.RunStepWithHeader(TStepId::kWriteDbConfig); }
-  void StepInitMariaDB() { e_.RunStepWithHeader(TStepId::kInitDatabase); }
-  void StepInstallDbService() { e_.RunStepWithHeader(TStepId::kInstallDbService); }
-  void StepFirewall() { e_.RunStepWithHeader(TStepId::kFirewall); }
-  void StepCreateDatabase() { e_.RunStepWithHeader(TStepId::kCreateDatabase); }
-  std::string FindSchemaSql() { return e_.FindSchemaSql(); }
-  void StepDemoData() { e_.RunStepWithHeader(TStepId::kDemoData); }
-  void StepRemoteAccess() { e_.RunStepWithHeader(TStepId::kRemoteAccess); }
   void StepSyncService() { e_.RunStepWithHeader(TStepId::kSyncService); }
   void StepStopProcesses() { e_.RunStepWithHeader(TStepId::kStopProcesses); }
   void StepShortcuts() { e_.RunStepWithHeader(TStepId::kShortcuts); }

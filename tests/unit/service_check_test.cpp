@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "db_harness.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -57,11 +58,11 @@ Pauses AfterStart(const StateCase& c, uint32_t bound_ms) {
 
 // Everything succeeds except "sc query", which exits with the case's code;
 // from "net start" on, the manager answers the case's states.
-void ScriptQuery(EngineHarness& h, const StateCase& c, const std::string& service) {
-  h.fake.on_run = [&c, &h, service](const std::string& cmd, const std::string&) {
+void ScriptQuery(FakePlatform& fake, const StateCase& c, const std::string& service) {
+  fake.on_run = [&c, &fake, service](const std::string& cmd, const std::string&) {
     if (cmd.find("net start " + service) != std::string::npos) {
-      h.fake.service_states[service] = c.answers;
-      h.fake.service_queries[service] = 0;
+      fake.service_states[service] = c.answers;
+      fake.service_queries[service] = 0;
     }
     return FakeOutcome{true, 0, cmd.find("sc query") != std::string::npos ? c.query_exit : 0u};
   };
@@ -73,14 +74,13 @@ Lines LastLines(const Lines& lines, size_t n) {
 
 TEST(ServiceCheck, DatabaseServerAtItsServiceStepMustRunOrTheRunFails) {
   for (const StateCase& c : kCases) {
-    EngineHarness h;
-    h.engine.SetInstallDir("D:\\VelmorPay");
+    DbHarness h;
     h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
-    ScriptQuery(h, c, "ZuvevuVI");
-    std::string error = StepFailure([&] { h.peer().StepInstallDbService(); });
+    ScriptQuery(h.fake, c, "ZuvevuVI");
+    std::string error = StepFailure([&] { h.Server().InstallService(); });
     Lines tail = Tail(c, "ZuvevuVI", "  OK - ZuvevuVI çalışıyor",
                       "  ! UYARI: Servis durumu doğrulanamadı");
-    Lines lines = h.Lines();
+    Lines lines = h.lines;
     ASSERT_GE(lines.size(), tail.size() + 1) << c.what;
     EXPECT_EQ(LastLines(lines, tail.size()), tail) << c.what;
     // The query still runs and shows in the log, right before the verdict.
@@ -99,7 +99,7 @@ TEST(ServiceCheck, SyncServiceAtItsStepOnlyWarns) {
     EngineHarness h;
     h.engine.SetInstallDir("C:\\VelmorPay");
     h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe");
-    ScriptQuery(h, c, "VelmorService");
+    ScriptQuery(h.fake, c, "VelmorService");
     h.peer().StepSyncService();
     Lines tail = Tail(c, "VelmorService", "  OK - VelmorSync çalışıyor, Port 3001",
                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
@@ -120,7 +120,7 @@ TEST(ServiceCheck, SyncRestartOfAFullUpdateOnlyWarns) {
     h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
     h.engine.SetOption(TOptionId::kDesktopShortcut, false);
     h.engine.DetectExistingInstall();
-    ScriptQuery(h, c, "VelmorService");
+    ScriptQuery(h.fake, c, "VelmorService");
     h.Run();
     EXPECT_TRUE(h.success) << c.what << ": " << h.error;
     Lines section = h.Section("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...");

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+#include "engine/command_runner.h"
+#include "engine/db_content.h"
+#include "engine/db_server.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -22,7 +25,7 @@ enum class Target { kService, kProcess, kPort };
 // 1), what it looks at, and the answers that do not and do satisfy it.
 struct Site {
   const char* what;
-  std::function<void(EngineTestPeer&)> step;
+  std::function<void(EngineHarness&)> step;
   const char* command;
   int occurrence;
   Target target;
@@ -36,10 +39,23 @@ struct Site {
   bool ends_when_vanished;
 };
 
-void StopStep(EngineTestPeer& p) { p.StepStopProcesses(); }
-void DbStep(EngineTestPeer& p) { p.StepInstallDbService(); }
-void SyncStep(EngineTestPeer& p) { p.StepSyncService(); }
-void RemoteStep(EngineTestPeer& p) { p.StepRemoteAccess(); }
+void StopStep(EngineHarness& h) { h.peer().StepStopProcesses(); }
+void SyncStep(EngineHarness& h) { h.peer().StepSyncService(); }
+
+// The database collaborators' steps, on the harness's platform and for its
+// installation (Prepare); their log is not looked at here.
+void DbStep(EngineHarness& h) {
+  TCommandRunner runner(h.fake, [](const std::string&) {}, h.engine.DbRootPassword());
+  TDbServer(h.fake, [](const std::string&) {}, runner,
+            {h.engine.InstallDir(), h.engine.DbRootPassword()})
+      .InstallService();
+}
+void RemoteStep(EngineHarness& h) {
+  TCommandRunner runner(h.fake, [](const std::string&) {}, h.engine.DbRootPassword());
+  TDbContent(h.fake, [](const std::string&) {}, runner,
+             {h.engine.InstallDir(), h.engine.DbRootPassword()})
+      .RemoteAccess();
+}
 
 const Site kSites[] = {
     {"stop: sync service stopped", StopStep, "net stop VelmorService", 1, Target::kService,
@@ -142,8 +158,7 @@ Outcome RunSite(const Site& site, const std::vector<S>& services, const std::vec
   EngineHarness h;
   Prepare(h);
   ScriptFrom(h, site, services, flags);
-  EngineTestPeer peer = h.peer();
-  StepFailure([&] { site.step(peer); });
+  StepFailure([&] { site.step(h); });
   return {PausesAfter(h.fake.Journal(), site), h.fake.CommandsWithTimeouts()};
 }
 
