@@ -3,6 +3,7 @@
 // cancellation checks, and raises OnFinished exactly once. The two updates
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
+#include "engine/app_processes.h"
 #include "engine/downgrade_check.h"
 #include "engine/password_file.h"
 #include "engine/install_marks.h"
@@ -158,7 +159,7 @@ bool TSetupEngine::GateOpen(TStepGate gate) const {
     case TStepGate::kRemoteAccess: return FOptRemoteAccess;
     case TStepGate::kVelmorSync: return FOptVelmorSync;
     case TStepGate::kDesktopShortcut: return FOptDesktopShortcut;
-    case TStepGate::kSyncProgramInstalled: return FPlatform.FileExists(SyncProgram());
+    case TStepGate::kSyncProgramInstalled: return FSyncService.ProgramInstalled();
   }
   return false;
 }
@@ -210,17 +211,14 @@ void TSetupEngine::StepStopForFullUpdate() {
 // is registered anew and started.
 void TSetupEngine::StepRestartSyncService() {
   StepHeader(TStepId::kRestartSyncService);
-  DeleteSyncService(2000);
-  RegisterSyncService(3000);
-  StartSyncService(2000);
-  if (SyncServiceRuns()) Log("  OK");
+  FSyncService.Restart();
 }
 
 // The file update ends the application's programs only; the services run
 // on.
 void TSetupEngine::StepStopApplication() {
   StepHeader(TStepId::kStopApplication);
-  EndAppProcesses();
+  EndAppProcesses(FRunner);
   FRunner.WaitUntil(waits::AppGone(), 2000);
   Log("  OK");
 }
@@ -262,18 +260,13 @@ void TSetupEngine::RestartStoppedDbServer() {
 // their files are free for the copy. No result is looked at, so this always
 // ends with "  OK".
 void TSetupEngine::StopAllProcesses() {
-  StopSyncService(1000);
+  FSyncService.Stop(1000);
   FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 5000);
-  EndAppProcesses();
+  EndAppProcesses(FRunner);
   FRunner.WaitUntil(waits::AppAndSyncProgramGone(), 3000);
   FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 3000);
   FRunner.WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
   Log("  OK");
-}
-
-// Ends every process of the application's programs, one taskkill each.
-void TSetupEngine::EndAppProcesses() {
-  for (const char* image : kAppImages) FRunner.RunCmd(commands::TaskKill(image), 3000);
 }
 
 }  // namespace velmor

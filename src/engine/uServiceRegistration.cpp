@@ -1,9 +1,9 @@
 // A service's registration read back from the service control manager. The
 // services run as LocalSystem; what the manager starts for them is what
 // counts, whatever the registering program was asked to write.
+#include "engine/service_check.h"
 #include "engine/service_ownership.h"
 #include "engine/uSetupEngine.h"
-#include "platform/winpath.h"
 
 namespace velmor {
 
@@ -16,23 +16,10 @@ std::string TSetupEngine::ServiceProgram(const std::string& command_line, bool* 
   return RegisteredProgram(command_line, unquoted_blank);
 }
 
-// Logs the account the service runs as and the command line the manager
-// starts; an unquoted program path with a blank, or a program outside the
-// installation folder, is a warning.
+// Logs the service's registration as the manager holds it, with a warning
+// for a path that Windows may take for another program (service_check).
 void TSetupEngine::CheckServiceRegistration(const std::string& service) {
-  std::string account, command_line;
-  if (!FPlatform.ReadServiceConfig(service, &account, &command_line)) return;
-  Log("  Servis kaydı: " + service + " (hesap: " + account + ", komut: " + command_line + ")");
-  bool unquoted_blank = false;
-  std::string program = ServiceProgram(command_line, &unquoted_blank);
-  if (unquoted_blank) {
-    Log("  ! UYARI: " + service + " servisinin program yolu tırnaksız ve boşluk içeriyor: " +
-        command_line + " (hesap: " + account + ")");
-  }
-  if (!IsInInstallDir(program)) {
-    Log("  ! UYARI: " + service + " servisinin programı kurulum klasörü dışında: " + program +
-        " (hesap: " + account + ")");
-  }
+  velmor::CheckServiceRegistration(FPlatform, FLogLine, service, FInstallDir);
 }
 
 }  // namespace velmor
