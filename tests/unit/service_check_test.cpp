@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "collaborator_harness.h"
+#include "engine/sync_service.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -57,11 +59,11 @@ Pauses AfterStart(const StateCase& c, uint32_t bound_ms) {
 
 // Everything succeeds except "sc query", which exits with the case's code;
 // from "net start" on, the manager answers the case's states.
-void ScriptQuery(EngineHarness& h, const StateCase& c, const std::string& service) {
-  h.fake.on_run = [&c, &h, service](const std::string& cmd, const std::string&) {
+void ScriptQuery(FakePlatform& fake, const StateCase& c, const std::string& service) {
+  fake.on_run = [&c, &fake, service](const std::string& cmd, const std::string&) {
     if (cmd.find("net start " + service) != std::string::npos) {
-      h.fake.service_states[service] = c.answers;
-      h.fake.service_queries[service] = 0;
+      fake.service_states[service] = c.answers;
+      fake.service_queries[service] = 0;
     }
     return FakeOutcome{true, 0, cmd.find("sc query") != std::string::npos ? c.query_exit : 0u};
   };
@@ -76,7 +78,7 @@ TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
     EngineHarness h;
     h.engine.SetInstallDir("D:\\VelmorPay");
     h.fake.AddFile("D:\\VelmorPay\\mariadb\\bin\\mariadbd.exe");
-    ScriptQuery(h, c, "ZuvevuVI");
+    ScriptQuery(h.fake, c, "ZuvevuVI");
     std::string error = StepFailure([&] { h.peer().StepInstallDbService(); });
     Lines tail = Tail(c, "ZuvevuVI", "  OK - ZuvevuVI çalışıyor",
                       "  ! UYARI: Servis durumu doğrulanamadı");
@@ -96,14 +98,14 @@ TEST(ServiceCheck, DatabaseServerAtStepSevenMustRunOrTheRunFails) {
 
 TEST(ServiceCheck, SyncServiceAtStepTwelveOnlyWarns) {
   for (const StateCase& c : kCases) {
-    EngineHarness h;
-    h.engine.SetInstallDir("C:\\VelmorPay");
+    CollaboratorHarness h;
+    TSyncService sync(h.fake, h.log, h.runner, h.install_dir);
     h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe");
-    ScriptQuery(h, c, "VelmorService");
-    h.peer().StepSyncService();
+    ScriptQuery(h.fake, c, "VelmorService");
+    sync.Replace();
     Lines tail = Tail(c, "VelmorService", "  OK - VelmorSync çalışıyor, Port 3001",
                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
-    EXPECT_EQ(LastLines(h.Lines(), tail.size()), tail) << c.what;
+    EXPECT_EQ(LastLines(h.lines, tail.size()), tail) << c.what;
     EXPECT_EQ(h.fake.Sleeps(), AfterStart(c, 3000)) << c.what;
     EXPECT_EQ(h.fake.Commands().back(), "sc query VelmorService") << c.what;
   }
@@ -120,7 +122,7 @@ TEST(ServiceCheck, SyncRestartOfAFullUpdateOnlyWarns) {
     h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
     h.engine.SetOptDesktopShortcut(false);
     h.engine.DetectExistingInstall();
-    ScriptQuery(h, c, "VelmorService");
+    ScriptQuery(h.fake, c, "VelmorService");
     h.Run();
     EXPECT_TRUE(h.success) << c.what << ": " << h.error;
     Lines section = h.Section("[TAM GÜNCELLEME] VelmorSync yeniden başlatılıyor...");
