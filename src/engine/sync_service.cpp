@@ -6,6 +6,10 @@
 
 namespace velmor {
 
+TSyncService::TSyncService(Platform& platform, TLogLine log, TCommandRunner& runner,
+                           const std::string& install_dir)
+    : FPlatform(platform), FLog(std::move(log)), FRunner(runner), FInstallDir(install_dir) {}
+
 std::string TSyncService::Program() const {
   return FInstallDir + "\\" + kSyncFolderName + "\\" + kSyncServerImage;
 }

@@ -20,8 +20,7 @@ class TSyncService {
   // install_dir is the installation folder; it is read at each use, so it
   // may change later.
   TSyncService(Platform& platform, TLogLine log, TCommandRunner& runner,
-               const std::string& install_dir)
-      : FPlatform(platform), FLog(std::move(log)), FRunner(runner), FInstallDir(install_dir) {}
+               const std::string& install_dir);
 
   // The service's program in the installation.
   std::string Program() const;
