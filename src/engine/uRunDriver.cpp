@@ -3,6 +3,7 @@
 // cancellation checks, and raises OnFinished exactly once. The two updates
 // are transactions (uUpdateSafety): whatever stops them, the previous version
 // is put back before the failure is reported.
+#include "engine/app_processes.h"
 #include "engine/downgrade_check.h"
 #include "engine/password_file.h"
 #include "engine/install_marks.h"
@@ -197,7 +198,7 @@ bool TSetupEngine::GateOpen(TStepGate gate) {
       std::optional<TOptionId> option = OptionOfGate(gate);
       return option && FOptions.Get(*option);
     }
-    case TStepGate::kSyncProgramInstalled: return FPlatform.FileExists(SyncProgram());
+    case TStepGate::kSyncProgramInstalled: return FSyncService.ProgramInstalled();
     case TStepGate::kDbServiceOnOtherAccount: return DbServiceOnOtherAccount();
   }
   return false;
@@ -251,16 +252,13 @@ void TSetupEngine::StepStopForFullUpdate() {
 // The full update's copy replaced the sync service's program: the service
 // is registered anew and started.
 void TSetupEngine::StepRestartSyncService() {
-  DeleteSyncService(2000);
-  RegisterSyncService(3000);
-  StartSyncService(2000);
-  if (SyncServiceRuns()) Log("  OK");
+  FSyncService.Restart();
 }
 
 // The file update ends the application's programs only; the services run
 // on.
 void TSetupEngine::StepStopApplication() {
-  EndAppProcesses();
+  EndAppProcesses(FRunner);
   FRunner.WaitUntil(waits::AppGone(), 2000);
   Log("  OK");
 }
@@ -301,18 +299,13 @@ void TSetupEngine::RestartStoppedDbServer() {
 // their files are free for the copy. No result is looked at, so this always
 // ends with "  OK".
 void TSetupEngine::StopAllProcesses() {
-  StopSyncService(1000);
+  FSyncService.Stop(1000);
   FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 5000);
-  EndAppProcesses();
+  EndAppProcesses(FRunner);
   FRunner.WaitUntil(waits::AppAndSyncProgramGone(), 3000);
   FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 3000);
   FRunner.WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
   Log("  OK");
-}
-
-// Ends every process of the application's programs, one taskkill each.
-void TSetupEngine::EndAppProcesses() {
-  for (const char* image : kAppImages) FRunner.RunCmd(commands::TaskKill(image), 3000);
 }
 
 }  // namespace velmor

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/uComScope.h"
-#include "engine/uCommands.h"
 #include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "engine/uStepPlan.h"
@@ -27,80 +26,10 @@ std::string BeforeLastBackslash(const std::string& path) {
 
 }  // namespace
 
-// The sync service step: replaces the sync service by a freshly registered
-// one, opens its port in the firewall and checks that it runs. The old service is stopped,
-// killed and deleted even when the program is missing. After each command
-// the step waits for what the command brings about, at most as long as it
-// once paused there.
+// Step 12: replaces the sync service by a freshly registered one, opens its
+// port in the firewall and checks that it runs (sync_service).
 void TSetupEngine::StepSyncService() {
-  Log("  Eski servis durduruluyor...");
-  StopSyncService(2000);
-
-  Log("  VelmorServer.exe zorla kapatılıyor...");
-  FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 5000);
-  FRunner.WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
-  FRunner.RunCmd(commands::TaskKill(kSyncServerImage), 3000);
-  FRunner.WaitUntil(waits::ProcessesGone({kSyncServerImage}), 2000);
-
-  DeleteSyncService(3000);
-  if (!FPlatform.FileExists(SyncProgram())) {
-    Log("  ! VelmorServer.exe bulunamadı - atlandı");
-    return;
-  }
-  Log("  VelmorServer install...");
-  RegisterSyncService(3000);
-  Log("  net start VelmorService...");
-  StartSyncService(3000);
-
-  // The rule goes with the service, whatever the firewall option says.
-  FRunner.RunCmd(commands::DeleteFirewallRule(kSyncFirewallRule), 3000);
-  FRunner.RunCmd(commands::AddFirewallRule(kSyncFirewallRule, kSyncPort, SyncProgram()), 5000);
-
-  // The query shows in the log; whether the service runs is the service
-  // control manager's answer.
-  FRunner.RunCmd(commands::ScQuery(kSyncServiceName), 5000);
-  if (SyncServiceRuns()) Log("  OK - VelmorSync çalışıyor, Port 3001");
-}
-
-// The sync service's program in the installation.
-std::string TSetupEngine::SyncProgram() const {
-  return FInstallDir + "\\" + kSyncFolderName + "\\" + kSyncServerImage;
-}
-
-// Stops the sync service and waits, at most stopped_ms, until it has
-// stopped and its program has ended: until then it holds its files open.
-void TSetupEngine::StopSyncService(uint32_t stopped_ms) {
-  FRunner.RunCmd(commands::NetStop(kSyncServiceName), 10000);
-  FRunner.WaitUntil(waits::ServiceStopped(kSyncServiceName, kSyncServerImage), stopped_ms);
-}
-
-// Deletes the sync service's registration and waits, at most gone_ms, until
-// it is gone: a service marked for deletion cannot be registered again.
-void TSetupEngine::DeleteSyncService(uint32_t gone_ms) {
-  FRunner.RunCmd(commands::ScDelete(kSyncServiceName), 10000);
-  FRunner.WaitUntil(waits::ServiceGone(kSyncServiceName), gone_ms);
-}
-
-// The program registers its service itself; the registration is read back
-// into the log.
-void TSetupEngine::RegisterSyncService(uint32_t registered_ms) {
-  FRunner.RunExe(SyncProgram(), "/install", 10000);
-  CheckServiceRegistration(kSyncServiceName);
-  FRunner.WaitUntil(waits::ServiceRegistered(kSyncServiceName), registered_ms);
-}
-
-// Starts the service and waits, at most ready_ms, until it takes
-// connections on its port.
-void TSetupEngine::StartSyncService(uint32_t ready_ms) {
-  FRunner.RunCmd(commands::NetStart(kSyncServiceName), 10000);
-  FRunner.WaitUntil(waits::SyncServiceReady(), ready_ms);
-}
-
-// A sync service that does not run is a warning: the application works
-// without it.
-bool TSetupEngine::SyncServiceRuns() {
-  return FRunner.ServiceReachesRunning(kSyncServiceName,
-                                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
+  FSyncService.Replace();
 }
 
 // Writes one shell link: the target, its folder as the working folder, the

@@ -9,14 +9,15 @@
 // hand the work over itself.
 //
 // The members are split by concern over several files: this one (the object,
-// events, paths, mode detection, thread), the command runner it owns
-// (command_runner: RunCmd/RunExe and the waits), uRunDriver (walks the step
-// plans of uStepPlan), uFileDeploy (copying the tree), uDbServer and
-// uDbContent (the database steps, whose work the collaborators TDbServer and
-// TDbContent of db_server and db_content do) and uServices (sync service,
-// shortcuts, uninstall entry); uUpdateSafety holds the updates' transaction
-// glue (roll-back, interrupted updates, the update edition's old_app.asar),
-// built on uUpdateTransaction and uUpdateJournal.
+// events, paths, mode detection, thread), uRunDriver (walks the step plans of
+// uStepPlan), uFileDeploy (copying the tree), uDbServer and uDbContent (the
+// database server and its content), uServices (sync service, shortcuts,
+// uninstall entry), uUninstall (the removal's steps) and uUpdateSafety (the
+// updates' transaction glue). Collaborators the engine owns or makes do the
+// work of several of them: command_runner (RunCmd/RunExe and the waits),
+// db_server and db_content, sync_service, removal, and update_session (the
+// update's transaction, roll-back, interrupted updates, the update edition's
+// old_app.asar).
 #pragma once
 
 #include <atomic>
@@ -34,15 +35,15 @@
 #include "engine/setup_options.h"
 #include "engine/uInstallerName.h"
 #include "engine/uStepPlan.h"
+#include "engine/removal.h"
+#include "engine/sync_service.h"
+#include "engine/update_session.h"
 #include "engine/uWaits.h"
 #include "platform/platform.h"
 
 namespace velmor {
 
 class TDbContent;
-class TFilePlacer;
-class TUpdateTransaction;
-struct RollBackResult;
 
 // A failure that ends a run; the message is Turkish and shown as it is.
 class SetupError : public std::runtime_error {
@@ -187,24 +188,18 @@ class TSetupEngine {
   void MarkInstallUnfinished();
   void ClearInstallUnfinished();
   void StopAllProcesses();
-  void EndAppProcesses();
   void StepStopProcesses();
   void StopDbServerInTarget();
   void RestartStoppedDbServer();
   static std::string ServiceProgram(const std::string& command_line,
                                     bool* unquoted_blank = nullptr);
 
-  // Update transaction (uUpdateSafety).
+  // Update transaction (uUpdateSafety, update_session).
   void BeginUpdate(bool stops_sync_service);
   void MovePreviousArchiveAside();
   void CommitUpdate();
   void RollBackFailedUpdate();
-  std::function<void(const std::vector<std::string>&)> StopForRollBack();
-  void ReportRollBack(const RollBackResult& result);
-  std::string RollBackAdvice(const RollBackResult& result);
-  void StartServiceAgain(const std::string& service);
   void RefuseOverUnfinishedUpdate(const std::string& what_not);
-  void RestoreArchiveOfUnfinishedUpdate();
   // Places the payload's files: with undo through the update under way,
   // without in a new installation.
   TFilePlacer Placer();
@@ -247,14 +242,8 @@ class TSetupEngine {
   void StepDemoData();
   void StepRemoteAccess();
 
-  // Sync service, shortcuts, uninstall entry.
+  // Sync service (sync_service), shortcuts, uninstall entry.
   void StepSyncService();
-  std::string SyncProgram() const;
-  void StopSyncService(uint32_t stopped_ms);
-  void DeleteSyncService(uint32_t gone_ms);
-  void RegisterSyncService(uint32_t registered_ms);
-  void StartSyncService(uint32_t ready_ms);
-  bool SyncServiceRuns();
   void CreateShortcut(const std::string& target_path, const std::string& link_path,
                       const std::string& description);
   void StepShortcuts();
@@ -264,20 +253,17 @@ class TSetupEngine {
   void WriteUninstallKey(const std::string& uninstaller);
   static std::string QuietUninstallCommand(const std::string& uninstaller);
 
-  // Removal (uUninstall).
+  // Removal (uUninstall, removal).
   void StepStopForRemoval();
   void FailOnRemovalProblems();
   void CheckRemovableFolder();
   void RemoveServices();
-  bool RemoveOwnService(const std::string& service);
   void RemoveFirewallRules();
   void RemoveShortcuts();
   void RemoveInstalledFiles();
   void RemoveUninstallEntry();
   // The path lies inside InstallDir.
   bool IsInInstallDir(const std::string& path) const;
-  // What the removal could not do; the run fails with it at the end.
-  std::vector<std::string> FRemovalProblems;
 
   Platform& FPlatform;
   std::string FInstallDir;
@@ -288,11 +274,6 @@ class TSetupEngine {
   const TEditionRow* FAskedEdition = nullptr;
   bool FRemoveData = false;
   bool FFoundKeptData = false;
-  // The update under way; none in a new installation and between runs.
-  std::unique_ptr<TUpdateTransaction> FUpdate;
-  // What the shop has to do about the last roll-back that stopped; given
-  // with the refusal of a new update over it.
-  std::string FRollBackAdvice;
   // The first step of a new installation (stopping the processes) stopped a
   // database server that runs from the target folder; the step that
   // installs the database service starts it anew, a failure before that
@@ -311,8 +292,16 @@ class TSetupEngine {
   bool FAllowDowngrade = false;
   // Starts the programs and waits for what they bring about; masks
   // FDbRootPassword in the log.
-  TCommandRunner FRunner{FPlatform, [this](const std::string& msg) { Log(msg); },
-                         FDbRootPassword};
+  TLogLine FLogLine{[this](const std::string& msg) { Log(msg); }};
+  TCommandRunner FRunner{FPlatform, FLogLine, FDbRootPassword};
+  // The installation's sync service.
+  TSyncService FSyncService{FPlatform, FLogLine, FRunner, FInstallDir};
+  // The removal, and what it could not do; the run fails with it at the end.
+  TRemoval FRemoval{FPlatform, FLogLine, FRunner, FInstallDir};
+  // The update under way (none in a new installation and between runs) and
+  // what the shop has to do about the last roll-back that stopped, given
+  // with the refusal of a new update over it.
+  TUpdateSession FUpdateSession{FPlatform, FLogLine, FRunner, FSyncService, FInstallDir};
 };
 
 }  // namespace velmor

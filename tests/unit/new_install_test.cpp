@@ -131,6 +131,24 @@ TEST(NewInstall, OptionsOffSkipTheirStepsAndProgressPoints) {
   }
 }
 
+// The firewall option is the database server's: the sync service's port
+// is opened with the service all the same.
+TEST(NewInstall, TheSyncPortIsOpenedWhateverTheFirewallOptionSays) {
+  EngineHarness h;
+  h.PrepareNewInstall();
+  h.engine.SetOption(TOptionId::kFirewall, false);
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  Lines rules;
+  for (const auto& cmd : h.fake.Commands()) {
+    if (cmd.find("add rule") != std::string::npos) rules.push_back(cmd);
+  }
+  EXPECT_EQ(rules, (Lines{"netsh advfirewall firewall add rule name=\"VelmorSync\" dir=in "
+                          "action=allow protocol=tcp localport=3001 remoteip=localsubnet "
+                          "profile=private,domain "
+                          "program=\"D:\\VelmorPay\\VelmorServis\\VelmorServer.exe\""}));
+}
+
 // How the firewall and remote access options combine: the database's port
 // is opened only when both are on, and then, like the sync service's port
 // (opened with the service whatever the options), only for the local

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "db_harness.h"
+#include "collaborator_harness.h"
+#include "engine/sync_service.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -96,14 +98,14 @@ TEST(ServiceCheck, DatabaseServerAtItsServiceStepMustRunOrTheRunFails) {
 
 TEST(ServiceCheck, SyncServiceAtItsStepOnlyWarns) {
   for (const StateCase& c : kCases) {
-    EngineHarness h;
-    h.engine.SetInstallDir("C:\\VelmorPay");
+    CollaboratorHarness h;
+    TSyncService sync(h.fake, h.log, h.runner, h.install_dir);
     h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe");
     ScriptQuery(h.fake, c, "VelmorService");
-    h.peer().StepSyncService();
+    sync.Replace();
     Lines tail = Tail(c, "VelmorService", "  OK - VelmorSync çalışıyor, Port 3001",
                       "  ! UYARI: VelmorSync durumu doğrulanamadı");
-    EXPECT_EQ(LastLines(h.Lines(), tail.size()), tail) << c.what;
+    EXPECT_EQ(LastLines(h.lines, tail.size()), tail) << c.what;
     EXPECT_EQ(h.fake.Sleeps(), AfterStart(c, 3000)) << c.what;
     EXPECT_EQ(h.fake.Commands().back(), "sc query VelmorService") << c.what;
   }

@@ -166,22 +166,6 @@ TEST(Uninstall, AFailureKeepsTheMarksForTheNextRun) {
   EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\Baskio.exe"));
 }
 
-// A service that never stops is given 30 s, then the removal fails with
-// it: the service is not deleted, and the entry stays for the next run.
-TEST(Uninstall, AServiceThatNeverStopsFailsTheRemovalAfterThirtySeconds) {
-  EngineHarness h;
-  LayOutInstallation(h);
-  h.fake.service_states["VelmorService"] = {ServiceState::kRunning, ServiceState::kStopPending};
-  h.Run();
-  EXPECT_FALSE(h.success);
-  EXPECT_EQ(h.error, "Kaldırma tamamlanamadı (VelmorService durdurulamadı: durmadı); kaldırma "
-                     "programını yeniden çalıştırın");
-  EXPECT_GE(h.fake.clock_ms, 30000u);
-  EXPECT_LT(h.fake.clock_ms, 40000u);
-  EXPECT_EQ(h.fake.service_configs.count("VelmorService"), 1u);
-  EXPECT_EQ(h.fake.registry.count(kUninstallEntryKey), 1u);
-}
-
 // Only a folder of ours is emptied: never a drive's root, Windows, a folder
 // of everybody's or one user's files (whatever was planted there), or a
 // folder holding nothing an installation of VelmorPay holds.

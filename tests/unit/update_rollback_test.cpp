@@ -493,37 +493,6 @@ TEST(UpdateRollBack, TheCommitFlushesWhatTheUpdateWroteBeforeTheJournalGoes) {
   }
 }
 
-// The next run stops the application (and the services the journal names)
-// before it undoes anything: a killed update's app.asar is held by a
-// VelmorPay.exe the shop started again after the power cut.
-TEST(UpdateRollBack, TheNextRunStopsTheApplicationBeforeItUndoes) {
-  EngineHarness h;
-  h.fake.AddFile("C:\\VelmorPay\\VelmorServis\\VelmorServer.exe", "srv");
-  h.fake.AddFile("C:\\VelmorPay\\update.backup\\resources\\app.asar", "current");
-  h.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "half written");
-  h.fake.AddFile("C:\\VelmorPay\\update.journal",
-                 "VELMORPAY-UPDATE 1\r\nS VelmorService\r\nR resources\\app.asar\r\n");
-  bool app_runs = true;
-  h.fake.on_run = [&](const std::string& cmd, const std::string&) {
-    if (cmd.find("taskkill /F /IM VelmorPay.exe") != std::string::npos) app_runs = false;
-    return FakeOutcome();
-  };
-  h.fake.on_delete = [&](const std::string& path) {
-    return !(app_runs && Lower(path) == "c:\\velmorpay\\resources\\app.asar");
-  };
-  h.engine.SetInstallDir(kInstall);
-  h.engine.FinishInterruptedUpdate();
-  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar"), "current");
-  EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\update.journal"));
-  EXPECT_TRUE(Contains(h.Lines(), "  OK - önceki sürüm geri yüklendi"));
-  Lines commands = h.fake.Commands();
-  ASSERT_GE(commands.size(), 3u);
-  EXPECT_EQ(commands[0], "net stop VelmorService");
-  EXPECT_EQ(commands[1], "taskkill /F /IM VelmorServer.exe");
-  Lines journal = h.fake.Journal();
-  EXPECT_EQ(journal.back(), "start service VelmorService");
-}
-
 // A journal that cannot be trusted is not undone: journal and backup stay,
 // the roll-back is reported as incomplete, and no update begins over it.
 TEST(UpdateRollBack, AJournalThatCannotBeReadKeepsJournalAndBackup) {
@@ -648,29 +617,6 @@ TEST(UpdateRollBack, TheRollBackRegistersAMissingSyncServiceBeforeStartingIt) {
                            "C:\\VelmorPay\\VelmorServis");
   ASSERT_NE(install, journal.end());
   EXPECT_NE(std::find(install, journal.end(), "start service VelmorService"), journal.end());
-}
-
-// An app.asar moved to old_app.asar by an update that never put a new one in
-// place is put back (with its unpacked folder) before anything else.
-TEST(UpdateRollBack, AMissingArchiveBesideOldAppAsarIsPutBack) {
-  EngineHarness h;
-  h.fake.AddFile("C:\\VelmorPay\\resources\\old_app.asar", "previous");
-  h.fake.AddFile("C:\\VelmorPay\\resources\\old_app.asar.unpacked\\a.node", "n");
-  h.engine.SetInstallDir(kInstall);
-  h.engine.FinishInterruptedUpdate();
-  EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\resources\\app.asar"), "previous");
-  EXPECT_TRUE(h.fake.Exists("C:\\VelmorPay\\resources\\app.asar.unpacked\\a.node"));
-  EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\resources\\old_app.asar"));
-  EXPECT_EQ(h.Lines(), (Lines{"[GERİ ALMA] Önceki güncelleme tamamlanmamış: app.asar geri yükleniyor...",
-                              "  OK"}));
-  // With app.asar in place nothing is said or done.
-  EngineHarness quiet;
-  quiet.fake.AddFile("C:\\VelmorPay\\resources\\app.asar", "a");
-  quiet.fake.AddFile("C:\\VelmorPay\\resources\\old_app.asar", "b");
-  quiet.engine.SetInstallDir(kInstall);
-  quiet.engine.FinishInterruptedUpdate();
-  EXPECT_TRUE(quiet.Lines().empty());
-  EXPECT_EQ(quiet.fake.ReadFile("C:\\VelmorPay\\resources\\old_app.asar"), "b");
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "engine/app_processes.h"
+
+#include "engine/uCommands.h"
+#include "engine/uProductNames.h"
+
+namespace velmor {
+
+void EndAppProcesses(TCommandRunner& runner) {
+  for (const char* image : kAppImages) runner.RunCmd(commands::TaskKill(image), 3000);
+}
+
+}  // namespace velmor
