@@ -20,6 +20,14 @@
 
 namespace velmor {
 
+namespace {
+
+// How long the database server is waited for after it was started, until
+// it runs and takes connections on its port.
+constexpr uint32_t kServerReadyMs = 8000;
+
+}  // namespace
+
 // Runs the client against the local server as root and returns its exit
 // code. A client past its time-out is never ended: cut off half-way it
 // leaves a schema that later runs take as made.
@@ -196,10 +204,10 @@ void TDbServer::InstallService() {
   FRunner.RunCmd(commands::ScStartAuto(kDbServiceName), 3000);
   FLog("  Servis başlatiliyor...");
   FRunner.RunCmd(commands::NetStart(kDbServiceName), 15000);
-  FLog("  8sn bekleniyor...");
-  // Up to 8 s for the server to run and take connections on its port,
+  FLog("  " + std::to_string(kServerReadyMs / 1000) + "sn bekleniyor...");
+  // The server gets that long to run and take connections on its port,
   // which the SQL of the next steps needs.
-  FRunner.WaitUntil(waits::DbServerReady(), 8000);
+  FRunner.WaitUntil(waits::DbServerReady(), kServerReadyMs);
   // The query shows in the log; whether the server runs is the service
   // control manager's answer, since the query's exit code is 0 for any
   // service that exists. Nothing after this step works without the server.
@@ -257,12 +265,12 @@ void TDbServer::CheckRegistration() {
 void TDbServer::Firewall(bool remote_access) {
   FRunner.RunCmd(commands::DeleteFirewallRule(kDbServiceName), 3000);
   if (!remote_access) {
-    FLog("  OK - Port 3307 ağa kapalı (uzak erişim seçilmedi)");
+    FLog("  OK - Port " + std::to_string(kDbPort) + " ağa kapalı (uzak erişim seçilmedi)");
     return;
   }
   FRunner.RunCmd(
       commands::AddFirewallRule(kDbServiceName, kDbPort, FPlace.MariaBin(kDbServerImage)), 5000);
-  FLog("  OK - Port 3307");
+  FLog("  OK - Port " + std::to_string(kDbPort));
 }
 
 // The full update: an installation made by an earlier installer runs its
@@ -298,7 +306,7 @@ void TDbServer::MoveServiceToOwnAccount(const std::string& previous) {
   FRunner.RunCmd(commands::NetStop(kDbServiceName), 15000);
   FRunner.WaitUntil(waits::ServiceStopped(kDbServiceName, kDbServerImage), 2000);
   FRunner.RunCmd(commands::NetStart(kDbServiceName), 15000);
-  FRunner.WaitUntil(waits::DbServerReady(), 8000);
+  FRunner.WaitUntil(waits::DbServerReady(), kServerReadyMs);
   if (FRunner.ServiceReachesRunning(kDbServiceName,
                                     "  ! UYARI: " + std::string(kDbServiceName) +
                                         " yeni hesabıyla çalışmadı, önceki hesabına "
@@ -310,7 +318,7 @@ void TDbServer::MoveServiceToOwnAccount(const std::string& previous) {
   FPlatform.SetServiceAccount(kDbServiceName, previous, nullptr);
   CheckRegistration();
   FRunner.RunCmd(commands::NetStart(kDbServiceName), 15000);
-  FRunner.WaitUntil(waits::DbServerReady(), 8000);
+  FRunner.WaitUntil(waits::DbServerReady(), kServerReadyMs);
 }
 
 }  // namespace velmor

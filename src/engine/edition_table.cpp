@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "engine/uProductNames.h"
+
 namespace velmor {
 
 namespace {
@@ -51,7 +53,7 @@ const TEditionRow kEditions[] = {
       "Devam etmeden önce YEDEK ALMANIZ onerilir!\r\n\r\nDevam edilsin mi?",
       "Kur!", "Kurulum Tamamlandı!", nullptr,
       "VelmorPay başarıyla kuruldu!\r\n\r\nKurulum klasörü: {dir}"
-      "\r\nMariaDB servisi: ZuvevuVI (Port 3307)\r\nVeritabanı: zuvevuvi",
+      "\r\nMariaDB servisi: {db_service} (Port {db_port})\r\nVeritabanı: {database}",
       kInstallFailed}},
 };
 
@@ -103,6 +105,9 @@ std::string FillEditionText(const char* text, const std::string& dir, const std:
   std::string filled = text;
   ReplaceAll(filled, "{version}", version);
   ReplaceAll(filled, "{dir}", dir);
+  ReplaceAll(filled, "{db_service}", kDbServiceName);
+  ReplaceAll(filled, "{db_port}", std::to_string(kDbPort));
+  ReplaceAll(filled, "{database}", kDatabaseName);
   return filled;
 }
 

@@ -102,7 +102,9 @@ const TEditionRow& EditionRow(TEdition edition);
 // the first row whose rule matches; the searches are case-sensitive.
 TEdition EditionOfFileName(const std::string& file_name);
 
-// TEXT with "{dir}" and "{version}" replaced.
+// TEXT with "{dir}" and "{version}" replaced, and the database server's
+// "{db_service}", "{db_port}" and "{database}" filled in from the product's
+// names.
 std::string FillEditionText(const char* text, const std::string& dir, const std::string& version);
 
 }  // namespace velmor

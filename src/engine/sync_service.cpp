@@ -32,7 +32,7 @@ void TSyncService::Replace() {
   // The query shows in the log; whether the service runs is the service
   // control manager's answer.
   FRunner.RunCmd(commands::ScQuery(kSyncServiceName), 5000);
-  if (Runs()) Log("  OK - VelmorSync çalışıyor, Port 3001");
+  if (Runs()) Log("  OK - VelmorSync çalışıyor, Port " + std::to_string(kSyncPort));
 }
 
 void TSyncService::Restart() {

@@ -23,6 +23,13 @@ namespace {
 const char* const kProtectedNames[] = {"Data", "mariadb", "Rapor", kSyncFolderName,
                                        "db-config.json"};
 
+// The protected names as the log lists them: "Data, mariadb, ...".
+std::string ProtectedNamesText() {
+  std::string text;
+  for (const char* name : kProtectedNames) text += (text.empty() ? "" : ", ") + std::string(name);
+  return text;
+}
+
 bool IsProtectedName(const std::string& name) {
   for (const char* p : kProtectedNames) {
     if (SameTextAscii(name, p)) return true;
@@ -77,7 +84,7 @@ void TSetupEngine::StepCopyFiles() {
   switch (ModeRow(FMode).copy) {
     case TCopyPolicy::kAllButProtected:
       Log("  " + std::string(ModeRow(FMode).log_tag) + "Tüm dosyalar kopyalanıyor...");
-      Log("  Korunan: Data, mariadb, Rapor, VelmorServis, db-config.json");
+      Log("  Korunan: " + ProtectedNamesText());
       CopyTopLevel(source_prefix, true);
       break;
     case TCopyPolicy::kArchiveOnly: CopyAppAsar(source_prefix); break;

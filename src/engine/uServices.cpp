@@ -26,7 +26,7 @@ std::string BeforeLastBackslash(const std::string& path) {
 
 }  // namespace
 
-// Step 12: replaces the sync service by a freshly registered one, opens its
+// The sync service step: replaces the sync service by a freshly registered one, opens its
 // port in the firewall and checks that it runs (sync_service).
 void TSetupEngine::StepSyncService() {
   FSyncService.Replace();

@@ -41,8 +41,6 @@ struct DirEntry {
   uint64_t size = 0;
 };
 
-// A started child process. Releasing it closes the handles only; the
-// process itself goes on running unless End was called.
 // What the signature of a file says: none, sound and trusted, sound but
 // not trusted here (an unknown root, an expired or revoked certificate), or
 // broken (the file was changed after it was signed).
@@ -54,6 +52,8 @@ struct LoadedImage {
   size_t size = 0;
 };
 
+// A started child process. Releasing it closes the handles only; the
+// process itself goes on running unless End was called.
 class Process {
  public:
   virtual ~Process() = default;
@@ -61,8 +61,9 @@ class Process {
   virtual void Wait(uint32_t timeout_ms) = 0;
   // The exit code, or kStillActive while the process runs.
   virtual uint32_t ExitCode() = 0;
-  // Ends the process (on Windows together with every process it started,
-  // which its job holds) and waits until it has ended, at most 10 seconds.
+  // Ends the process together with every process it started (on Windows
+  // the job that holds them, elsewhere its process group) and waits until
+  // it has ended, at most 10 seconds.
   virtual void End() = 0;
 };
 

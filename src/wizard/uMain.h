@@ -59,7 +59,8 @@ class TfrmSetup : public ui::TForm {
   bool ShowsWindow() const { return !FSwitches.very_silent; }
   const std::string& VersionStr() const { return FVersionStr; }
   TSetupEngine* Engine() const { return FEngine.get(); }
-  // The process's exit code as things stand: 0, 1602, 1603, 1618 or 87.
+  // The process's exit code as things stand: one of the exit codes of
+  // uSwitches.h (kExitSuccess ... kExitNotInstalled).
   int ExitCode() const { return FState.exit_code; }
   // The log file, or null when none could be made.
   const TLogFile* LogFile() const { return FLog.get(); }
