@@ -29,7 +29,7 @@
 #   SKIP_WINE=1 bench/install_time.sh
 #
 # The old commit (OLD_REV, by default the parent of the commit that added
-# src/engine/uWaits.cpp) is built once into build/bench-old-REV (native
+# src/engine/waits.cpp) is built once into build/bench-old-REV (native
 # and win64); this tree into build/bench-time (native) and build/win64. Needs
 # mariadb-server, python3, gcc, mingw-w64, wine64 and Xvfb. Run it when the
 # machine is quiet: the load average is printed with the table.
@@ -44,7 +44,7 @@ fi
 
 # --- Builds ------------------------------------------------------------------
 
-first=$(git -C "$root" log --format=%H --diff-filter=A -- src/engine/uWaits.cpp | tail -n 1)
+first=$(git -C "$root" log --format=%H --diff-filter=A -- src/engine/waits.cpp | tail -n 1)
 old_rev=$(git -C "$root" rev-parse --short "${OLD_REV:-$first^}")
 old=$root/build/bench-old-$old_rev
 if [ ! -x "$old/native/tools/velmor-setup-cli/velmor-setup-cli" ] ||

@@ -1,7 +1,7 @@
 #include "engine/app_processes.h"
 
-#include "engine/uCommands.h"
-#include "engine/uProductNames.h"
+#include "engine/commands.h"
+#include "engine/product_names.h"
 
 namespace velmor {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/uUpdateJournal.h"
+#include "engine/update_journal.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
 

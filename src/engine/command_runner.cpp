@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/commands.h"
 #include "engine/db_server_identity.h"
-#include "engine/uCommands.h"
-#include "engine/uRetry.h"
+#include "engine/retry.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -31,7 +31,7 @@ bool IsStarting(ServiceState state) {
 
 }  // namespace
 
-// Runs one of the system's tools (uCommands.h), in the system folder: it is
+// Runs one of the system's tools (commands.h), in the system folder: it is
 // there on every till, while InstallDir does not exist yet when a new
 // installation's first step stops what runs. The program is the system
 // folder's, named by its full path, and no command interpreter searches for

@@ -4,14 +4,14 @@
 // and return the exit code. They never raise: a failed start gives -1, a
 // time-out gives 259 with the child ended (or, for the database's own
 // tools, given more time). A wait looks at the state its command was meant
-// to bring about until it holds or its bound passes (uWaits.h).
+// to bring about until it holds or its bound passes (waits.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "engine/uWaits.h"
+#include "engine/waits.h"
 #include "platform/platform.h"
 
 namespace velmor {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/uProductNames.h"
-#include "engine/uRetry.h"
+#include "engine/product_names.h"
+#include "engine/retry.h"
+#include "engine/text_file.h"
 #include "engine/uSetupEngine.h"
-#include "engine/uTextFile.h"
 #include "platform/winpath.h"
 
 namespace velmor {

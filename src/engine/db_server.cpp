@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands.h"
 #include "engine/db_server_identity.h"
 #include "engine/db_service_account.h"
 #include "engine/install_marks.h"
+#include "engine/product_names.h"
 #include "engine/service_ownership.h"
-#include "engine/uCommands.h"
-#include "engine/uProductNames.h"
+#include "engine/text_file.h"
 #include "engine/uSetupEngine.h"
-#include "engine/uTextFile.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/uProductNames.h"
+#include "engine/product_names.h"
 #include "platform/winpath.h"
 
 namespace velmor {

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "engine/uProductNames.h"
+#include "engine/product_names.h"
 
 namespace velmor {
 

@@ -1,6 +1,6 @@
 // The installer's editions and runs as data.
 //
-// The same executable is shipped under several names (uInstallerName); each
+// The same executable is shipped under several names (installer_name); each
 // name is an edition with one row here: the part of the file name that
 // names it, the run it makes, what it does about the previous archive and
 // the extracted tree, and the texts the window shows for it. Each run
@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "engine/uInstallerName.h"
-#include "engine/uStepPlan.h"
+#include "engine/installer_name.h"
+#include "engine/step_plan.h"
 
 namespace velmor {
 

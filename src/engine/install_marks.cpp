@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/uJournalGuard.h"
-#include "engine/uProductNames.h"
+#include "engine/journal_guard.h"
+#include "engine/product_names.h"
 #include "platform/winpath.h"
 
 namespace velmor {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/com_scope.h"
+#include "engine/commands.h"
+#include "engine/install_folder.h"
+#include "engine/product_names.h"
 #include "engine/service_ownership.h"
-#include "engine/uComScope.h"
-#include "engine/uCommands.h"
-#include "engine/uInstallFolder.h"
-#include "engine/uProductNames.h"
 #include "engine/uSetupEngine.h"
 #include "platform/delete_tree.h"
 #include "platform/winpath.h"

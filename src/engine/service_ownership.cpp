@@ -1,6 +1,6 @@
 #include "engine/service_ownership.h"
 
-#include "engine/uProductNames.h"
+#include "engine/product_names.h"
 #include "platform/winpath.h"
 
 namespace velmor {

@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/uStepPlan.h"
+#include "engine/step_plan.h"
 
 namespace velmor {
 

@@ -1,8 +1,8 @@
 #include "engine/sync_service.h"
 
+#include "engine/commands.h"
+#include "engine/product_names.h"
 #include "engine/service_ownership.h"
-#include "engine/uCommands.h"
-#include "engine/uProductNames.h"
 
 namespace velmor {
 

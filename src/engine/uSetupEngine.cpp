@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/install_folder.h"
 #include "engine/install_marks.h"
-#include "engine/uInstallFolder.h"
-#include "engine/uProductNames.h"
-#include "engine/uUpdateTransaction.h"
+#include "engine/product_names.h"
+#include "engine/update_transaction.h"
 #include "platform/winpath.h"
 
 namespace velmor {

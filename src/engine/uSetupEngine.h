@@ -9,10 +9,10 @@
 // hand the work over itself.
 //
 // The members are split by concern over several files: this one (the object,
-// events, paths, mode detection, thread), uRunDriver (walks the step plans of
-// uStepPlan), uFileDeploy (copying the tree), uDbServer and uDbContent (the
-// database server and its content), uServices (sync service, shortcuts,
-// uninstall entry), uUninstall (the removal's steps) and uUpdateSafety (the
+// events, paths, mode detection, thread), run_driver (walks the step plans of
+// step_plan), file_deploy (copying the tree), db_server_steps and db_content_steps (the
+// database server and its content), services (sync service, shortcuts,
+// uninstall entry), uninstall (the removal's steps) and update_safety (the
 // updates' transaction glue). Collaborators the engine owns or makes do the
 // work of several of them: command_runner (RunCmd/RunExe and the waits),
 // db_server and db_content, sync_service, removal, and update_session (the
@@ -32,13 +32,13 @@
 #include "engine/command_runner.h"
 #include "engine/db_server.h"
 #include "engine/edition_table.h"
-#include "engine/setup_options.h"
-#include "engine/uInstallerName.h"
-#include "engine/uStepPlan.h"
+#include "engine/installer_name.h"
 #include "engine/removal.h"
+#include "engine/setup_options.h"
+#include "engine/step_plan.h"
 #include "engine/sync_service.h"
 #include "engine/update_session.h"
-#include "engine/uWaits.h"
+#include "engine/waits.h"
 #include "platform/platform.h"
 
 namespace velmor {
@@ -168,7 +168,7 @@ class TSetupEngine {
   void CheckCancelled();
   void Finish(bool success, const std::string& error_msg);
 
-  // Run driver: the mode's plan (uStepPlan), each step's action and header.
+  // Run driver: the mode's plan (step_plan), each step's action and header.
   void RunInstall();
   void CheckBeforeRun();
   void FinishEarlierRun();
@@ -194,7 +194,7 @@ class TSetupEngine {
   static std::string ServiceProgram(const std::string& command_line,
                                     bool* unquoted_blank = nullptr);
 
-  // Update transaction (uUpdateSafety, update_session).
+  // Update transaction (update_safety, update_session).
   void BeginUpdate(bool stops_sync_service);
   void MovePreviousArchiveAside();
   void CommitUpdate();
@@ -214,7 +214,7 @@ class TSetupEngine {
 
   // Database server.
   void StepCreateFolders();
-  // The installation folder's owner, link test and access list (uFolderSecurity).
+  // The installation folder's owner, link test and access list (folder_security).
   void SecureInstallFolder(bool create);
   void SecureInstallParents(bool create);
   void ProtectFolder(const std::string& dir, const char* sddl, bool create);
@@ -224,7 +224,7 @@ class TSetupEngine {
   // in the full update (db_service_account).
   void StepMoveDbServiceAccount();
   bool DbServiceOnOtherAccount();
-  // Reads a service's registration back (uServiceRegistration).
+  // Reads a service's registration back (service_registration).
   void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();
   void StepWriteDbConfig();
@@ -253,7 +253,7 @@ class TSetupEngine {
   void WriteUninstallKey(const std::string& uninstaller);
   static std::string QuietUninstallCommand(const std::string& uninstaller);
 
-  // Removal (uUninstall, removal).
+  // Removal (uninstall, removal).
   void StepStopForRemoval();
   void FailOnRemovalProblems();
   void CheckRemovableFolder();

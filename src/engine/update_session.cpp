@@ -2,8 +2,8 @@
 
 #include "engine/app_processes.h"
 #include "engine/backup_leftovers.h"
-#include "engine/uCommands.h"
-#include "engine/uProductNames.h"
+#include "engine/commands.h"
+#include "engine/product_names.h"
 #include "engine/uSetupEngine.h"
 #include "platform/winpath.h"
 

@@ -2,7 +2,7 @@
 // anything is stopped, committed when every step has ended well, rolled
 // back on any failure or cancellation, and finished by the next run when
 // the installer was killed. The session owns the run's TUpdateTransaction
-// (uUpdateTransaction), through which the placer (uFilePlacer) makes every
+// (update_transaction), through which the placer (file_placer) makes every
 // change with its undo, and keeps what the shop has to do about the last
 // roll-back that stopped.
 #pragma once
@@ -11,9 +11,9 @@
 #include <string>
 
 #include "engine/command_runner.h"
+#include "engine/file_placer.h"
 #include "engine/sync_service.h"
-#include "engine/uFilePlacer.h"
-#include "engine/uUpdateTransaction.h"
+#include "engine/update_transaction.h"
 #include "platform/platform.h"
 
 namespace velmor {

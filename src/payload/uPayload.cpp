@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/product_names.h"
 #include "payload/byte_buffer.h"
 #include "payload/file_slice.h"
 #include "payload/payload_trailer.h"
@@ -18,7 +19,6 @@
 #include "payload/sha256.h"
 #include "payload/trusted_program_path.h"
 #include "payload/zip_unpack.h"
-#include "engine/uProductNames.h"
 #include "platform/delete_tree.h"
 #include "platform/disk_full.h"
 #include "platform/winpath.h"

@@ -3,9 +3,9 @@
 // the Back and Cancel buttons, the close request and the clean-up.
 #include "wizard/uMain.h"
 
-#include "engine/uInstallerName.h"
+#include "engine/installer_name.h"
 #include "platform/winpath.h"
-#include "wizard/uSelfRemoval.h"
+#include "wizard/self_removal.h"
 
 namespace velmor {
 
@@ -115,7 +115,7 @@ void TfrmSetup::ApplyEditionTexts() {
   if (texts.welcome_desc) lblWelcomeDesc->SetText(texts.welcome_desc);
 }
 
-// The removal has pages of its own (uUninstallPage).
+// The removal has pages of its own (uninstall_page).
 bool TfrmSetup::IsUninstallExe() const {
   if (!FEngine) return false;
   switch (FEngine->Mode()) {

@@ -9,9 +9,9 @@
 // copies of their values.
 //
 // The members are split by concern: uMain (creation, pages, buttons, close
-// and clean-up), uMainLayout (the controls and their looks), uSettingsPage
-// (drive list and mode options), uInstallFlow (the run and its outcome) and
-// uUnattended (switches, log file, exit code, the one-installer guard, and
+// and clean-up), main_layout (the controls and their looks), settings_page
+// (drive list and mode options), install_flow (the run and its outcome) and
+// unattended (switches, log file, exit code, the one-installer guard, and
 // the runs without pages that go through the same flow).
 #pragma once
 
@@ -21,14 +21,14 @@
 #include <string>
 #include <thread>
 
-#include "engine/uInstallerName.h"
+#include "engine/installer_name.h"
 #include "engine/uSetupEngine.h"
 #include "platform/platform.h"
-#include "wizard/uLogFile.h"
-#include "wizard/uPayloadSource.h"
-#include "wizard/uSwitches.h"
-#include "wizard/uWizardState.h"
+#include "wizard/log_file.h"
+#include "wizard/payload_source.h"
+#include "wizard/switches.h"
 #include "wizard/ui/ui_form.h"
+#include "wizard/wizard_state.h"
 
 namespace velmor {
 
@@ -60,7 +60,7 @@ class TfrmSetup : public ui::TForm {
   const std::string& VersionStr() const { return FVersionStr; }
   TSetupEngine* Engine() const { return FEngine.get(); }
   // The process's exit code as things stand: one of the exit codes of
-  // uSwitches.h (kExitSuccess ... kExitNotInstalled).
+  // switches.h (kExitSuccess ... kExitNotInstalled).
   int ExitCode() const { return FState.exit_code; }
   // The log file, or null when none could be made.
   const TLogFile* LogFile() const { return FLog.get(); }
@@ -102,7 +102,7 @@ class TfrmSetup : public ui::TForm {
   bool CloseQuery() override { return FormCloseQuery(); }
 
  private:
-  // uMainLayout.
+  // main_layout.
   void CreateControls();
   void CreateFrame();
   void CreateWelcomePage();
@@ -121,7 +121,7 @@ class TfrmSetup : public ui::TForm {
   void FormDestroy();
   bool FormCloseQuery();
   bool IsRunningAsAdmin();
-  // Enters a step: its state, page and buttons together (uWizardState.h).
+  // Enters a step: its state, page and buttons together (wizard_state.h).
   void EnterState(TWizardStep step, int exit_code = kExitCancelled);
   void ShowPage();
   void ShowFailureButtons();
@@ -131,7 +131,7 @@ class TfrmSetup : public ui::TForm {
   void btnBackClick();
   void btnCancelClick();
 
-  // uSettingsPage.
+  // settings_page.
   void FillDriveList();
   bool SelectFolder(const std::string& dir);
   std::optional<std::string> InstalledFolder();
@@ -140,7 +140,7 @@ class TfrmSetup : public ui::TForm {
   void OfferFreshInstallOptions(bool fresh);
   void ShowOptionsOfPlan();
 
-  // uInstallFlow.
+  // install_flow.
   void StartRun();
   bool ConfirmUpdate();
   void CopyOptionsToEngine();
@@ -158,14 +158,14 @@ class TfrmSetup : public ui::TForm {
   void FinishAction();
   void StartInstalledApp(const std::string& exe);
 
-  // uUninstallPage: the uninstall edition's question, run and outcome.
+  // uninstall_page: the uninstall edition's question, run and outcome.
   bool PrepareUninstall();
   void ApplyUninstallEditionTexts();
   void StartUninstall();
   void ShowUninstallSuccessTexts();
   void RemoveOwnFileAfterRun();
 
-  // uUnattended. MessageBox and Post hide the form's own: every box of the
+  // unattended. MessageBox and Post hide the form's own: every box of the
   // window answers to the switches and is logged, and under /SILENT every
   // piece of queued work refreshes the progress window.
   ui::TMsgResult MessageBox(ui::TMsgKind kind, const std::string& text);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/uStepPlan.h"
+#include "engine/step_plan.h"
 #include "engine_harness.h"
 #include "platform/posix_platform.h"
 #include "platform/shell_impl.h"

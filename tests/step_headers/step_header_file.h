@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/uStepPlan.h"
+#include "engine/step_plan.h"
 
 namespace velmor {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uCommands.h"
+#include "engine/commands.h"
 #include "engine_harness.h"
 
 namespace velmor {

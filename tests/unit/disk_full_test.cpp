@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/text_file.h"
 #include "engine_harness.h"
-#include "engine/uTextFile.h"
 #include "platform/disk_full.h"
 
 namespace velmor {

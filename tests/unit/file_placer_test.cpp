@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "engine/uFilePlacer.h"
-#include "engine/uUpdateJournal.h"
-#include "engine/uUpdateTransaction.h"
+#include "engine/file_placer.h"
+#include "engine/update_journal.h"
+#include "engine/update_transaction.h"
 #include "fake_platform.h"
 
 namespace velmor {

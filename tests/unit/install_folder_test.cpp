@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/uInstallFolder.h"
+#include "engine/install_folder.h"
 #include "fake_platform.h"
 
 namespace velmor {

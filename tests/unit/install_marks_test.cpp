@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uInstallFolder.h"
+#include "engine/install_folder.h"
 #include "engine_harness.h"
 
 namespace velmor {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/uJournalGuard.h"
+#include "engine/journal_guard.h"
 #include "engine_harness.h"
 
 namespace velmor {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uRetry.h"
+#include "engine/retry.h"
 #include "fake_platform.h"
 
 namespace velmor {

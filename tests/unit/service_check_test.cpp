@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "db_harness.h"
 #include "collaborator_harness.h"
+#include "db_harness.h"
 #include "engine/sync_service.h"
 #include "engine_harness.h"
 

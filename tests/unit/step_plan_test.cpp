@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uStepPlan.h"
+#include "engine/step_plan.h"
 
 namespace velmor {
 namespace {

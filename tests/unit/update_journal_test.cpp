@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uUpdateJournal.h"
+#include "engine/update_journal.h"
 #include "fake_platform.h"
 
 namespace velmor {

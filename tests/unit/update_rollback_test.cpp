@@ -9,8 +9,8 @@
 #include <functional>
 #include <map>
 
-#include "engine/uUpdateJournal.h"
-#include "engine/uUpdateTransaction.h"
+#include "engine/update_journal.h"
+#include "engine/update_transaction.h"
 #include "engine_harness.h"
 
 namespace velmor {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "wizard/uSwitches.h"
+#include "wizard/switches.h"
 
 namespace velmor {
 namespace {

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "wizard/uSelfRemoval.h"
+#include "wizard/self_removal.h"
 #include "wizard_harness.h"
 
 namespace velmor {

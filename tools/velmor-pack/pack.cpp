@@ -10,7 +10,6 @@
 
 #include "libzip_writer.h"
 #include "parallel_zip.h"
-#include "progress.h"
 #include "payload/file_slice.h"
 #include "payload/payload_trailer.h"
 #include "payload/payload_version.h"
@@ -18,6 +17,7 @@
 #include "payload/zip_directory.h"
 #include "payload/zip_unpack.h"
 #include "platform/winpath.h"
+#include "progress.h"
 #include "tree.h"
 
 namespace velmor::pack {

@@ -11,8 +11,8 @@
 #include <string>
 #include <tuple>
 
-#include "wizard/ui/ui_form.h"
 #include "win32_ui_windows.h"
+#include "wizard/ui/ui_form.h"
 
 namespace velmor::ui {
 

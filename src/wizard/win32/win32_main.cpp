@@ -7,8 +7,8 @@
 #include "platform/platform.h"
 #include "platform/win32_platform.h"
 #include "win32_backend.h"
+#include "wizard/switches.h"
 #include "wizard/uMain.h"
-#include "wizard/uSwitches.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Before any window, control, COM object or shell call can load a

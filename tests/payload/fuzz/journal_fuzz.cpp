@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/uUpdateTransaction.h"
+#include "engine/update_transaction.h"
 #include "fake_platform.h"
 
 namespace {

@@ -26,7 +26,7 @@ for f in "$root"/src/platform/*.cpp; do
   case "${f##*/}" in posix_*|win32_*) ;; *) common="$common $f" ;; esac
 done
 if [ "$target" = journal ]; then
-  sources="$root/src/engine/uUpdateJournal.cpp $root/src/engine/uUpdateTransaction.cpp $root/src/engine/uJournalGuard.cpp $root/src/engine/backup_leftovers.cpp"
+  sources="$root/src/engine/update_journal.cpp $root/src/engine/update_transaction.cpp $root/src/engine/journal_guard.cpp $root/src/engine/backup_leftovers.cpp"
 else
   sources="$root/src/payload/*.cpp"
 fi

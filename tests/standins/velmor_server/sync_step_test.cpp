@@ -15,7 +15,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/uStepPlan.h"
+#include "engine/step_plan.h"
 #include "engine_harness.h"
 #include "platform/posix_platform.h"
 

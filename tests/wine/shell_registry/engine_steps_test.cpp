@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-#include "engine/uStepPlan.h"
+#include "engine/step_plan.h"
 #include "engine_harness.h"
 #include "win32_read_back.h"
 
