@@ -200,6 +200,11 @@ struct EngineHarness {
 
   // The log lines from the first one equal to `from` up to (excluding) the
   // first one after it that starts with `until` (or the end).
+  // The lines of one step: its header and what follows it up to the next
+  // step's header (every header begins with "[", no line within a step
+  // does).
+  std::vector<std::string> StepLines(TStepId id) { return Section(Header(id), "["); }
+
   std::vector<std::string> Section(const std::string& from, const std::string& until = "\x01") {
     std::vector<std::string> all = Lines();
     std::vector<std::string> out;

@@ -215,11 +215,25 @@ TEST(NewInstall, ACancelDuringTheFoldersStepTakesEffectAfterTheInitialisation) {
   ASSERT_TRUE(cancelled);
   EXPECT_FALSE(h.success);
   EXPECT_EQ(h.error, "Kullanıcı tarafından iptal edildi");
-  EXPECT_EQ(Headers(h.Lines()),
-            HeadersOf({S::kStopProcesses, S::kCopyFiles, S::kCreateFolders, S::kWriteMyIni,
-                       S::kWriteDbConfig, S::kInitDatabase}));
+  // The run goes on up to the first step after the folders step that looks
+  // for a cancellation (the initialisation) and ends after it: the headers
+  // and progress points are the plan's up to there.
+  Lines headers;
+  std::vector<int> points;
+  bool past_folders = false;
+  for (const TStepEntry& step : NewInstallPlan().steps) {
+    std::string line = Header(step.id);
+    if (!line.empty() && line[0] == '[') headers.push_back(line);
+    if (step.progress >= 0) points.push_back(step.progress);
+    past_folders |= step.id == S::kCreateFolders;
+    if (past_folders && step.then_check_cancel) {
+      EXPECT_EQ(step.id, S::kInitDatabase);
+      break;
+    }
+  }
+  EXPECT_EQ(Headers(h.Lines()), headers);
   EXPECT_EQ(h.Lines().back(), "!!! HATA: Kullanıcı tarafından iptal edildi");
-  EXPECT_EQ(h.Points(), (std::vector<int>{2, 5, 30, 34, 40}));
+  EXPECT_EQ(h.Points(), points);
 }
 
 TEST(NewInstall, ACancelAfterTheLastCheckNoLongerStopsTheRun) {
@@ -279,7 +293,7 @@ TEST(NewInstall, OnACleanMachineTheFirstStepsCommandsRunInTheSystemFolder) {
   EngineHarness h;
   h.PrepareNewInstall();
   h.Run();
-  Lines step1 = h.Section(Header(TStepId::kStopProcesses), Header(TStepId::kCopyFiles));
+  Lines step1 = h.StepLines(TStepId::kStopProcesses);
   EXPECT_EQ(step1, Concat({{Header(TStepId::kStopProcesses)}, StopAllLines(), {"  OK"}}));
   Lines journal = h.fake.Journal();
   ASSERT_GE(journal.size(), 2u);
@@ -334,7 +348,7 @@ TEST(NewInstall, ADatabaseServerRunningFromTheTargetIsStoppedBeforeTheCopy) {
       return 0u;
     };
     h.Run();
-    Lines step1 = h.Section(Header(TStepId::kStopProcesses), Header(TStepId::kCopyFiles));
+    Lines step1 = h.StepLines(TStepId::kStopProcesses);
     EXPECT_EQ(Contains(step1, "  > net stop ZuvevuVI"), c.stopped);
     bool expect_success = !*c.failing_copy && !fail_db && !refused;
     EXPECT_EQ(h.success, expect_success) << h.error;

@@ -171,8 +171,7 @@ TEST(RunDriver, FullUpdateLogAndPauses) {
   h.Run();
   Lines lines = h.Lines();
   EXPECT_EQ(lines[3], "Mod: TAM GÜNCELLEME");
-  EXPECT_EQ(h.Section("[TAM GÜNCELLEME] Tüm işlemler durduruluyor...",
-                      Header(TStepId::kCopyFiles)),
+  EXPECT_EQ(h.StepLines(TStepId::kStopForFullUpdate),
             Concat({{"[TAM GÜNCELLEME] Tüm işlemler durduruluyor..."}, StopAllLines(), {"  OK"}}));
   EXPECT_EQ(h.Section(Header(TStepId::kCopyFiles), "[TAM"),
             (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src\\",
