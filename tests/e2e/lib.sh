@@ -45,10 +45,11 @@ SETUP_WINE=$WINE
 DRIVER_EXE=$E2E_WIN_BUILD/tests/e2e/e2e-ui-driver.exe
 PASSWORD=hguqjz639
 
+source "$E2E_SOURCE/tests/wine/xvfb.sh"
+
 E2E_NAME=
 WORK=
 C=
-XVFB_PID=
 INSTALLER_PID=
 
 # --- Set-up and clean-up ---------------------------------------------------
@@ -96,22 +97,9 @@ e2e_begin() {
   log "prefix ready: $WINEPREFIX"
 }
 
-# Xvfb on a display that it picks itself (-displayfd): tests that run at
-# the same time never share one.
+# Xvfb on a display of the test's own (see xvfb.sh).
 start_xvfb() {
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$WORK/display" 2>/dev/null &
-  XVFB_PID=$!
-  local i
-  for i in $(seq 300); do
-    if [ -s "$WORK/display" ]; then
-      export DISPLAY=":$(head -n 1 "$WORK/display")"
-      return
-    fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "Xvfb did not start" >&2
-  exit 1
+  xvfb_start "$WORK" || exit 1
 }
 
 # The EXIT trap: stops Wine and Xvfb, removes the work folder, says PASS or
