@@ -61,7 +61,7 @@ expect chkFirewall checked visible
 expect chkRemoteAccess checked visible
 expect chkVelmorSync checked visible
 EOF_DRIVE
-items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r')
+items=$(driver_read items cbDrive)
 grep -Eq '^\* C:\\VelmorPay  \([0-9]+ MB bos\)$' <<<"$items" || fail "drive C is not listed and chosen: $items"
 took "settings page"
 screenshot 2-settings

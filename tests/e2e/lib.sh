@@ -54,10 +54,11 @@ SETUP_WINE=$WINE
 DRIVER_EXE=$E2E_WIN_BUILD/tests/e2e/e2e-ui-driver.exe
 PASSWORD=hguqjz639
 
+source "$E2E_SOURCE/tests/wine/xvfb.sh"
+
 E2E_NAME=
 WORK=
 C=
-XVFB_PID=
 INSTALLER_PID=
 
 # --- Set-up and clean-up ---------------------------------------------------
@@ -105,22 +106,9 @@ e2e_begin() {
   log "prefix ready: $WINEPREFIX"
 }
 
-# Xvfb on a display that it picks itself (-displayfd): tests that run at
-# the same time never share one.
+# Xvfb on a display of the test's own (see xvfb.sh).
 start_xvfb() {
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$WORK/display" 2>/dev/null &
-  XVFB_PID=$!
-  local i
-  for i in $(seq 300); do
-    if [ -s "$WORK/display" ]; then
-      export DISPLAY=":$(head -n 1 "$WORK/display")"
-      return
-    fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "Xvfb did not start" >&2
-  exit 1
+  xvfb_start "$WORK" || exit 1
 }
 
 # The EXIT trap: stops Wine and Xvfb, removes the work folder, says PASS or
@@ -148,13 +136,21 @@ e2e_failed_command() {
   e2e_stopped "command failed ($1) at $2: $3"
 }
 
-# Says once why the test stops when no fail() said it, and saves evidence.
-E2E_STOPPED=
+# Says why the test stops, and saves the evidence once. A fail() in a
+# command substitution or a pipeline ends only its subshell; the test then
+# stops at the command around it, which says where, and the mark in $WORK
+# keeps the evidence the subshell saved.
 e2e_stopped() {
-  [ -n "$E2E_STOPPED" ] && return 0
-  E2E_STOPPED=1
   echo "FAIL: $1" >&2
+  e2e_mark_stopped || return 0
   save_evidence
+}
+
+# Marks the test as stopped; false when it was already.
+e2e_mark_stopped() {
+  [ -n "$WORK" ] || return 0
+  [ ! -e "$WORK/stopped" ] || return 1
+  : >"$WORK/stopped"
 }
 
 # A new wineserver for the prefix: settings read at its start (such as the
@@ -171,16 +167,15 @@ restart_wine() {
 # it. A hidden window of the driver's holds the desktop open until the
 # prefix's programs are ended, as Windows keeps it for the whole session.
 start_desktop_keeper() {
-  "$WINE" "$DRIVER_EXE" keep-desktop >/dev/null 2>&1 &
+  "$WINE" "$DRIVER_EXE" keep-desktop >/dev/null 2>>"$WORK/desktop-keeper.err" &
 }
 
 log() { echo "[$E2E_NAME] $*"; }
 
 # Saves what a person would look at, then ends the test.
 fail() {
-  E2E_STOPPED=1
   echo "FAIL: $*" >&2
-  save_evidence
+  if e2e_mark_stopped; then save_evidence; fi
   exit 1
 }
 
@@ -189,9 +184,11 @@ save_evidence() {
   local out=$E2E_ARTIFACTS/$E2E_NAME
   mkdir -p "$out"
   import -display "${DISPLAY:-}" -window root "$out/screen.png" 2>/dev/null || true
-  "$WINE" "$DRIVER_EXE" text memoLog > "$out/memo.txt" 2>/dev/null || true
+  "$WINE" "$DRIVER_EXE" text memoLog > "$out/memo.txt" 2>"$out/memo.err" || true
+  [ -s "$out/memo.err" ] || rm -f "$out/memo.err"
   cp "$C/velmor-journal.log" "$out/journal.log" 2>/dev/null || true
   cp "$WORK/installer.out" "$out/installer.out" 2>/dev/null || true
+  [ ! -s "$WORK/desktop-keeper.err" ] || cp "$WORK/desktop-keeper.err" "$out/"
   cp "$C"/users/*/Temp/VelmorPaySetup_*.log "$out/" 2>/dev/null || true
   cp "$C"/logs/*.log "$out/" 2>/dev/null || true
   save_backtraces "$out/backtraces.txt"
@@ -264,19 +261,33 @@ start_installer() {
   INSTALLER_PID=$!
 }
 
-# Runs the driver script on standard input; a failed step fails the test.
-drive() {
-  local out
-  if ! out=$("$WINE" "$DRIVER_EXE" - 2>"$WORK/driver.err"); then
-    cat "$WORK/driver.err" >&2
-    printf '%s\n' "$out"
-    fail "the UI driver's script failed"
+# Runs the UI driver with the arguments (for "-" its script is standard
+# input) and prints what it printed. Any exit code but 0 fails the test
+# with the code, the driver's message and what it printed: a failure of
+# Wine's own shows there too, such as a program that Wine could not load
+# (its start.exe says so on standard output and ends with 1).
+run_driver() {
+  local out err code=0
+  err=$(mktemp "$WORK/driver-XXXXXX.err")
+  out=$("$WINE" "$DRIVER_EXE" "$@" 2>"$err") || code=$?
+  if [ "$code" -ne 0 ]; then
+    cat "$err" >&2
+    [ -z "$out" ] || printf 'the UI driver printed:\n%s\n' "$out" >&2
+    fail "the UI driver ($*) ended with exit code $code"
   fi
+  rm -f "$err"
   [ -z "$out" ] || printf '%s\n' "$out"
 }
 
+# Runs the driver script on standard input; a failed step fails the test.
+drive() { run_driver -; }
+
+# What one verb of the driver reads (such as "items cbDrive"), lines
+# without CR.
+driver_read() { run_driver "$@" | tr -d '\r'; }
+
 # The wizard's log as it is on screen, lines without CR.
-memo_text() { "$WINE" "$DRIVER_EXE" text memoLog | tr -d '\r'; }
+memo_text() { driver_read text memoLog; }
 
 # Waits for the installer's process to end (the window closed).
 wait_installer_exit() {
@@ -394,8 +405,9 @@ wait_journal_starts() {
 # Some pixels (at least 15) of the control NAME on screen have about the
 # colour RRGGBB (each channel within 48): the colour a person sees.
 expect_colour() {
-  local name=$1 colour=$2 x y w h count
-  read -r x y w h < <(win "$DRIVER_EXE" rect "$name" | tr -d '\r')
+  local name=$1 colour=$2 rect x y w h count
+  rect=$(driver_read rect "$name")
+  read -r x y w h <<<"$rect"
   count=$(import -display "$DISPLAY" -window root -crop "${w}x${h}+${x}+${y}" +repage -depth 8 txt:- 2>/dev/null |
     awk -v want="$colour" '
       function hex(t, i) { return (index("0123456789ABCDEF", substr(t, i, 1)) - 1) * 16 + index("0123456789ABCDEF", substr(t, i + 1, 1)) - 1 }

@@ -50,7 +50,7 @@ click btnNext
 wait cbDrive visible 10000
 wait btnBack visible 10000
 EOF
-items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r')
+items=$(driver_read items cbDrive)
 drive <<'EOF'
 click btnBack
 wait lblWelcomeWarn visible 10000

@@ -27,7 +27,7 @@ mkdir -p "$installed/Data/zuvevuvi"
 printf 'installed\r\n' > "$installed/db-config.json"
 pack_installer "$WORK/new" VelmorPaySetup.exe
 
-drives=$(win "$DRIVER_EXE" drives | tr -d '\r')
+drives=$(driver_read drives)
 log "the drives as Wine reports them (3 fixed, 4 network, 5 CD): $(tr '\n' ' ' <<<"$drives")"
 for expected in 'C:\ 3' 'D:\ 3' 'E:\ 5' 'F:\ 4'; do
   grep -Fxq "$expected" <<<"$drives" || fail "Wine does not report $expected"
@@ -68,7 +68,7 @@ expect cbDrive visible
 expect btnNext visible enabled
 EOF
 expect_colour lblUpdateWarn FF6600
-items=$(win "$DRIVER_EXE" items cbDrive | tr -d '\r' | sed -E 's/\([0-9]+ MB bos\)$/(N MB bos)/')
+items=$(driver_read items cbDrive | sed -E 's/\([0-9]+ MB bos\)$/(N MB bos)/')
 [ "$items" = "$(printf '%s\n' '  C:\VelmorPay  (N MB bos)' '* D:\VelmorPay  (N MB bos)' '  Z:\VelmorPay  (N MB bos)')" ] \
   || fail "drive list: $items"
 expect_same "$WORK/old/resources/app.asar" "$installed/resources/app.asar"

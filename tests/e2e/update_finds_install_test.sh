@@ -11,7 +11,8 @@ started=$SECONDS
 mkdir -p "$WORK/d" "$C/logs"
 ln -s "$WORK/d" "$WINEPREFIX/dosdevices/d:"
 restart_wine
-win "$DRIVER_EXE" drives | tr -d '\r' | grep -Fxq 'D:\ 3' || fail "Wine does not report D: as a fixed drive"
+drives=$(driver_read drives)
+grep -Fxq 'D:\ 3' <<<"$drives" || fail "Wine does not report D: as a fixed drive"
 for tag in v322 v323; do "$(dirname "$0")/lay_out_tree.sh" "$WORK/$tag" "$tag"; done
 pack_installer "$WORK/v322" VelmorPaySetup.exe --version 3.2.2
 pack_installer "$WORK/v323" VelmorPayUpdate-3.2.3.exe

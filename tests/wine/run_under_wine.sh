@@ -42,17 +42,10 @@ wine_bin=$wine
 wineserver_bin=$wineserver
 unset DISPLAY WAYLAND_DISPLAY
 if [ "$display" = yes ]; then
-  # Xvfb picks a free display itself (-displayfd), so that tests running at
-  # the same time never share one; it ends with the script.
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$wine_work/display" 2>/dev/null &
-  xvfb_pid=$!
-  trap 'velmor_wine_cleanup; kill "$xvfb_pid" 2>/dev/null' EXIT
-  for _ in $(seq 300); do
-    [ -s "$wine_work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$wine_work/display" ] || { echo "$0: Xvfb did not start" >&2; exit 2; }
-  export DISPLAY=":$(head -n 1 "$wine_work/display")"
+  # A display of the program's own (see xvfb.sh); it ends with the script.
+  . "$(dirname "$0")/xvfb.sh"
+  trap 'velmor_wine_cleanup; [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null' EXIT
+  xvfb_start "$wine_work" || exit 2
 fi
 if [ "$bits" = 32 ]; then
   "$(dirname "$0")/wine32_ready.sh" || exit 2

@@ -65,7 +65,7 @@ shot 4-finish
 echo "----- Kurulum günlüğü -----"
 memo_text
 echo "---------------------------"
-win "$DRIVER_EXE" text lblFinishDesc | tr -d '\r'
+driver_read text lblFinishDesc
 echo
 
 drive <<'EOF'

@@ -3,7 +3,10 @@
 // how quickly the window answers. It runs a small script of verbs (one per
 // line, see verbs.cpp) from its standard input or one verb from its
 // command line, prints what it reads to standard output, and ends with exit
-// code 1 and a message on standard error at the first check that fails.
+// code 1 and a message on standard error at the first check that fails, as
+// at every other failure of its own (a crash too). Exit code 1 without a
+// message is Wine's: its start.exe, when Wine cannot load a program, says
+// so on standard output and ends with 1.
 #pragma once
 
 #include "platform/win32_text.h"
@@ -80,7 +83,7 @@ ProbeFigures Probed();
 // --- The reference window (reference.cpp) ------------------------------
 
 // Registers the class and runs a hidden window of it in this process
-// until its loop ends (1 when the window cannot be made).
+// until its loop ends; fails when the window cannot be made.
 int RunIdleWindow(const wchar_t* window_class, const wchar_t* title, WNDPROC proc);
 // The body of "e2e-ui-driver reference-window".
 int RunReferenceWindow();

@@ -30,7 +30,7 @@ int RunIdleWindow(const wchar_t* window_class, const wchar_t* title, WNDPROC pro
   // Never shown: it is on no screenshot and takes no focus.
   if (!CreateWindowExW(0, window_class, title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                        wc.hInstance, nullptr)) {
-    return 1;
+    throw Failure("the window \"" + Utf8(title) + "\" could not be made: error " + std::to_string(GetLastError()));
   }
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

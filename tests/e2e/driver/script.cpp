@@ -6,6 +6,9 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+#include <exception>
+
 namespace driver {
 
 static void WriteTo(DWORD which, const std::string& text) {
@@ -62,6 +65,18 @@ static std::string ReadStdin() {
   return all;
 }
 
+// What an exception says, for a failure message; one of no standard type
+// is named as such.
+static std::string Reason(const std::exception_ptr& caught) {
+  try {
+    std::rethrow_exception(caught);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception of unknown type";
+  }
+}
+
 // Runs the script's lines in order; the first failure names its line.
 static int RunScript(const std::string& script) {
   size_t start = 0;
@@ -77,8 +92,8 @@ static int RunScript(const std::string& script) {
     Err("> " + line + "\n");
     try {
       RunVerb(words);
-    } catch (const std::exception& e) {
-      Err("FAIL at line " + std::to_string(number) + " (" + words[0] + "): " + e.what() + "\n");
+    } catch (...) {
+      Err("FAIL at line " + std::to_string(number) + " (" + words[0] + "): " + Reason(std::current_exception()) + "\n");
       ProbeStop();
       return 1;
     }
@@ -87,10 +102,37 @@ static int RunScript(const std::string& script) {
   return 0;
 }
 
+// A crash (an access violation and the like) ends the driver with the
+// exception's code; it says so first, as every other failure does.
+static LONG WINAPI SayCrash(EXCEPTION_POINTERS* info) {
+  char text[120];
+  std::snprintf(text, sizeof text, "FAIL: the driver crashed: exception 0x%08lX at %p\n",
+                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
+                info->ExceptionRecord->ExceptionAddress);
+  Err(text);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Runs the command line's mode or verb; a failure says why and ends with
+// exit code 1.
+static int RunCommandLine(const std::vector<std::string>& words) {
+  try {
+    if (words.size() == 1 && words[0] == "-") return RunScript(ReadStdin());
+    if (words.size() == 1 && words[0] == "reference-window") return RunReferenceWindow();
+    if (words.size() == 1 && words[0] == "keep-desktop") return RunDesktopKeeper();
+    RunVerb(words);
+    return 0;
+  } catch (...) {
+    Err("FAIL (" + words[0] + "): " + Reason(std::current_exception()) + "\n");
+    return 1;
+  }
+}
+
 }  // namespace driver
 
 int main() {
   using namespace driver;
+  SetUnhandledExceptionFilter(SayCrash);
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::string> words;
@@ -100,14 +142,5 @@ int main() {
     Err("usage: e2e-ui-driver - < script | e2e-ui-driver VERB ARGS...\n");
     return 2;
   }
-  if (words.size() == 1 && words[0] == "-") return RunScript(ReadStdin());
-  if (words.size() == 1 && words[0] == "reference-window") return RunReferenceWindow();
-  if (words.size() == 1 && words[0] == "keep-desktop") return RunDesktopKeeper();
-  try {
-    RunVerb(words);
-  } catch (const std::exception& e) {
-    Err("FAIL (" + words[0] + "): " + e.what() + "\n");
-    return 1;
-  }
-  return 0;
+  return RunCommandLine(words);
 }
