@@ -17,14 +17,14 @@ TDbServer TSetupEngine::DbServer() {
 void TSetupEngine::StepCreateFolders() {
   // A folder that exists already is fine; a failure shows in a later step.
   // Each gets its access list (folder_security).
-  ProtectInstallSubfolders(true);
+  FFolderSecurity.ProtectInstallSubfolders(true);
   Log("  OK");
 }
 
 // my.ini, then its access list.
 void TSetupEngine::StepWriteMyIni() {
   DbServer().WriteMyIni(FOptions.Get(TOptionId::kRemoteAccess));
-  ProtectServerConfig();
+  FFolderSecurity.ProtectServerConfig();
   Log("  OK");
 }
 

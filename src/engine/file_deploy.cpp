@@ -1,18 +1,12 @@
-// File deployment: copies the extracted payload tree into the installation
-// folder. A new installation copies everything but "Data", a full update
-// everything but the protected names, a file update only resources\app.asar
-// (with retries and a size check) and its unpacked folder. Every file and
-// folder goes through a TFilePlacer, which during an update keeps the
-// previous ones until the update is complete (undo on), and in a new
-// installation writes over what is there (undo off).
+// File deployment (file_deploy.h): the copy of the payload tree, each file
+// with its attempts, and the failures that end the run.
+#include "engine/file_deploy.h"
+
 #include <vector>
 
-#include "engine/file_placer.h"
 #include "engine/product_names.h"
 #include "engine/retry.h"
-#include "engine/step_plan.h"
 #include "engine/uSetupEngine.h"
-#include "platform/delete_tree.h"
 #include "platform/disk_full.h"
 #include "platform/winpath.h"
 
@@ -75,15 +69,16 @@ uint64_t ListedSize(Platform& platform, const std::string& path) {
 
 }  // namespace
 
-void TSetupEngine::StepCopyFiles() {
-  Log("  Kaynak: " + FSourceDir);
+// The source's line, the copy the mode's policy asks for, then "  OK".
+void TFileDeploy::CopyFiles(const std::string& source_dir, const TModeRow& mode) {
+  Log("  Kaynak: " + source_dir);
   FPlatform.CreateDirs(FInstallDir);
-  std::string source_prefix = FSourceDir;
+  std::string source_prefix = source_dir;
   if (source_prefix.empty() || source_prefix.back() != '\\') source_prefix += '\\';
 
-  switch (ModeRow(FMode).copy) {
+  switch (mode.copy) {
     case TCopyPolicy::kAllButProtected:
-      Log("  " + std::string(ModeRow(FMode).log_tag) + "Tüm dosyalar kopyalanıyor...");
+      Log("  " + std::string(mode.log_tag) + "Tüm dosyalar kopyalanıyor...");
       Log("  Korunan: " + ProtectedNamesText());
       CopyTopLevel(source_prefix, true);
       break;
@@ -94,9 +89,16 @@ void TSetupEngine::StepCopyFiles() {
   Log("  OK");
 }
 
+// A placement that found the disk full ends the step (FailDiskFull); with
+// undo off the placer may have left part of the file at dest.
+void TFileDeploy::FailIfDiskFull(const std::string& src, const std::string& dest, uint32_t error) {
+  if (!IsDiskFull(FPlatform, error)) return;
+  FailDiskFull(FPlatform, src, dest, FPlacer.UndoOn() ? "" : dest);
+}
+
 // The entries directly in the source: folders through CopyDirTree, files in
 // one attempt each. Skips "Data", and in a full update the protected names.
-void TSetupEngine::CopyTopLevel(const std::string& source_prefix, bool full_update) {
+void TFileDeploy::CopyTopLevel(const std::string& source_prefix, bool full_update) {
   std::vector<DirEntry> entries;
   FPlatform.ListDir(source_prefix, &entries);
   for (const DirEntry& entry : entries) {
@@ -116,18 +118,17 @@ void TSetupEngine::CopyTopLevel(const std::string& source_prefix, bool full_upda
 // One file directly in the source, in one attempt. A critical one (.exe,
 // .dll, .asar) that cannot be placed ends the run; another one is warned
 // about, and ends the run too when the placer requires every file.
-void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& dest,
-                                    const std::string& name) {
-  TFilePlacer placer = Placer();
+void TFileDeploy::CopyTopLevelFile(const std::string& src, const std::string& dest,
+                                   const std::string& name) {
   uint32_t error = 0;
-  if (placer.PlaceFile(src, dest, &error)) return;
-  if (IsDiskFull(FPlatform, error)) FailDiskFull(FPlatform, src, dest, placer.UndoOn() ? "" : dest);
+  if (FPlacer.PlaceFile(src, dest, &error)) return;
+  FailIfDiskFull(src, dest, error);
   std::string reason = FPlatform.ErrorText(error);
   if (HasExtension(name, {".exe", ".dll", ".asar"})) {
     throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
   }
   Log("  ! " + name + ": " + reason);
-  if (placer.EveryFileRequired()) throw UpdateFileFailure(name, reason);
+  if (FPlacer.EveryFileRequired()) throw UpdateFileFailure(name, reason);
 }
 
 // The file update: app.asar with five attempts and a size check, then the
@@ -135,7 +136,7 @@ void TSetupEngine::CopyTopLevelFile(const std::string& src, const std::string& d
 // is staged under a temporary name, and published (the installed one moved
 // to the backup) only when it is complete and of the right size; in a new
 // installation it is copied over the installed one.
-void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
+void TFileDeploy::CopyAppAsar(const std::string& source_prefix) {
   Log("  [GUNCELLEME] app.asar kopyalaniyor...");
   std::string src_asar = source_prefix + kAppArchivePath;
   std::string dest_asar = FInstallDir + "\\" + kAppArchivePath;
@@ -143,9 +144,8 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   std::string dest_unpacked = dest_asar + kUnpackedSuffix;
 
   if (!FPlatform.FileExists(src_asar)) throw SetupError("Kaynak app.asar bulunamadı: " + src_asar);
-  TFilePlacer placer = Placer();
-  placer.MakeFolder(FInstallDir + "\\resources");
-  std::string target = placer.StagingPath(dest_asar);
+  FPlacer.MakeFolder(FInstallDir + "\\resources");
+  std::string target = FPlacer.StagingPath(dest_asar);
 
   bool copied = false, cleared = false;
   uint32_t error = 0;
@@ -155,7 +155,7 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
     if (!copied && IsDiskFull(FPlatform, error)) FailDiskFull(FPlatform, src_asar, dest_asar, target);
     // An installed archive in use cannot be moved aside: tried again like a
     // copy over it.
-    if (copied && !cleared) cleared = placer.ClearTarget(dest_asar, &error);
+    if (copied && !cleared) cleared = FPlacer.ClearTarget(dest_asar, &error);
     return copied && cleared;
   };
   auto note = [&](int n) {
@@ -170,7 +170,7 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
   uint64_t dest_size = ListedSize(FPlatform, target);
   if (ListedSize(FPlatform, src_asar) != dest_size) throw SetupError("app.asar boyut uyuşmazlığı!");
   error = 0;
-  if (!placer.Publish(target, dest_asar, &error)) throw SetupError("app.asar kopyalama başarısız!");
+  if (!FPlacer.Publish(target, dest_asar, &error)) throw SetupError("app.asar kopyalama başarısız!");
   Log("  app.asar doğrulandı (" + std::to_string(dest_size / 1024) + " KB)");
 
   if (FPlatform.DirExists(src_unpacked)) {
@@ -185,9 +185,9 @@ void TSetupEngine::CopyAppAsar(const std::string& source_prefix) {
 // Copies one folder recursively. Critical files (.asar, .exe, .dll, .node)
 // get five attempts and end the run when they never copy; other files get
 // one attempt and a warning. Counters are per folder level.
-void TSetupEngine::CopyDirTree(const std::string& src_dir, const std::string& dest_dir) {
+void TFileDeploy::CopyDirTree(const std::string& src_dir, const std::string& dest_dir) {
   if (!FPlatform.DirExists(src_dir)) return;
-  Placer().MakeFolder(dest_dir);
+  FPlacer.MakeFolder(dest_dir);
   int32_t copied = 0;
   int32_t given_up = 0;
   std::vector<DirEntry> entries;
@@ -215,16 +215,15 @@ void TSetupEngine::CopyDirTree(const std::string& src_dir, const std::string& de
 // any file when it does. Before a retry the placer clears what a failed
 // attempt left (never a previous file it keeps for an update), and the
 // system is given half a second after a deletion.
-bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
-                                const std::string& name) {
+bool TFileDeploy::CopyTreeFile(const std::string& src, const std::string& dest,
+                               const std::string& name) {
   bool critical = HasExtension(name, {".asar", ".exe", ".dll", ".node"});
-  TFilePlacer placer = Placer();
   uint32_t error = 0;
   auto attempt = [&](int n) {
-    if (n > 1 && placer.ClearForRetry(dest)) FRunner.Pause(500);
+    if (n > 1 && FPlacer.ClearForRetry(dest)) FRunner.Pause(500);
     error = 0;
-    if (placer.PlaceFile(src, dest, &error)) return true;
-    if (IsDiskFull(FPlatform, error)) FailDiskFull(FPlatform, src, dest, placer.UndoOn() ? "" : dest);
+    if (FPlacer.PlaceFile(src, dest, &error)) return true;
+    FailIfDiskFull(src, dest, error);
     return false;
   };
   auto note = [&](int n) {
@@ -234,12 +233,8 @@ bool TSetupEngine::CopyTreeFile(const std::string& src, const std::string& dest,
   std::string reason = FPlatform.ErrorText(error);
   Log("  ! " + name + ": " + reason);
   if (critical) throw SetupError("Kritik dosya kopyalanamadı: " + name + " - " + reason);
-  if (placer.EveryFileRequired()) throw UpdateFileFailure(name, reason);
+  if (FPlacer.EveryFileRequired()) throw UpdateFileFailure(name, reason);
   return false;
-}
-
-void TSetupEngine::DeleteDirRecursive(Platform& platform, const std::string& dir) {
-  DeleteTree(platform, dir);
 }
 
 }  // namespace velmor

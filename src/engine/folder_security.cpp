@@ -1,12 +1,11 @@
-// Who may change the installation folder. The installer runs elevated and
-// leaves two services running from this folder (the sync service as
-// LocalSystem, the database server under its own account NT
-// SERVICE\ZuvevuVI), so a standard user of the till may read and run what
-// is there but change only the folders the application itself writes as
-// that user (Rapor, logs); the database's folders are for administrators
-// and the database service alone.
+// The installation folder's security (folder_security.h): the access lists
+// as SDDL, the folders each applies to, and the refusals of links and of
+// folders a standard user made.
+#include "engine/folder_security.h"
+
 #include <string>
 
+#include "engine/db_server.h"
 #include "engine/db_service_account.h"
 #include "engine/product_names.h"
 #include "engine/trusted_path.h"
@@ -61,6 +60,10 @@ const std::string& ServerReadFileSddl() {
 // are never created here.
 constexpr const char* kServerReadFolders[] = {"bin", "lib", "share"};
 
+// The database server's folders in the installation; the password plays no
+// part in them.
+TDbPlace ServerPlace(const std::string& install_dir) { return {install_dir, ""}; }
+
 }  // namespace
 
 // Before anything is read from or written to the folder: a link is never
@@ -72,7 +75,7 @@ constexpr const char* kServerReadFolders[] = {"bin", "lib", "share"};
 // drive's "Authenticated Users: Modify", is closed too. Called at the start
 // of every run and again before a new installation's copy, which also
 // covers a folder someone made in between.
-void TSetupEngine::SecureInstallFolder(bool create) {
+void TFolderSecurity::SecureInstallFolder(bool create) {
   SecureInstallParents(create);
   if (FPlatform.IsLink(FInstallDir)) {
     throw SetupError("Kurulum klasörü bir bağlantı (junction/symlink), güvenlik nedeniyle "
@@ -101,7 +104,7 @@ void TSetupEngine::SecureInstallFolder(bool create) {
 // installation's access list (a folder made below a drive's root would
 // otherwise inherit "Authenticated Users: Modify" from it), and checked
 // again: one that someone made in between is judged like any other.
-void TSetupEngine::SecureInstallParents(bool create) {
+void TFolderSecurity::SecureInstallParents(bool create) {
   const char kWhat[] = "Kurulum yolundaki";
   std::string missing;
   std::string refusal = UntrustedParentRefusal(FPlatform, FInstallDir, kWhat, &missing);
@@ -123,7 +126,7 @@ void TSetupEngine::SecureInstallParents(bool create) {
 // (else a missing folder is left so); a volume that keeps no access lists
 // (FAT, exFAT) or any other failure is a warning. Not asked to create, it
 // also takes a file (my.ini).
-void TSetupEngine::ProtectFolder(const std::string& dir, const char* sddl, bool create) {
+void TFolderSecurity::ProtectFolder(const std::string& dir, const char* sddl, bool create) {
   if (FPlatform.IsLink(dir)) {
     Log("  ! UYARI: Klasör bir bağlantı, izinleri ayarlanmadı: " + dir);
     return;
@@ -141,8 +144,9 @@ void TSetupEngine::ProtectFolder(const std::string& dir, const char* sddl, bool 
 
 // my.ini: the database service reads it, nobody but administrators changes
 // it. Written anew by the my.ini step, after the folders got their lists.
-void TSetupEngine::ProtectServerConfig() {
-  ProtectFolder(MariaDir() + "\\my.ini", ServerReadFileSddl().c_str(), false);
+void TFolderSecurity::ProtectServerConfig() {
+  ProtectFolder(ServerPlace(FInstallDir).MariaDir() + "\\my.ini", ServerReadFileSddl().c_str(),
+                false);
 }
 
 // The folders with access lists of their own: the database's data and
@@ -151,12 +155,13 @@ void TSetupEngine::ProtectServerConfig() {
 // my.ini), readable by its account; the application's reports and logs,
 // writable by Users. A new installation creates the folders it writes; an
 // update resets those that are there.
-void TSetupEngine::ProtectInstallSubfolders(bool create) {
-  ProtectFolder(DataDir(), PrivateSddl().c_str(), create);
-  ProtectFolder(MariaDir() + "\\logs", PrivateSddl().c_str(), create);
-  ProtectFolder(SecureFileDir(), PrivateSddl().c_str(), create);
+void TFolderSecurity::ProtectInstallSubfolders(bool create) {
+  const TDbPlace server = ServerPlace(FInstallDir);
+  ProtectFolder(server.DataDir(), PrivateSddl().c_str(), create);
+  ProtectFolder(server.MariaDir() + "\\logs", PrivateSddl().c_str(), create);
+  ProtectFolder(server.SecureFileDir(), PrivateSddl().c_str(), create);
   for (const char* folder : kServerReadFolders) {
-    ProtectFolder(MariaDir() + "\\" + folder, ServerReadSddl().c_str(), false);
+    ProtectFolder(server.MariaDir() + "\\" + folder, ServerReadSddl().c_str(), false);
   }
   ProtectServerConfig();
   ProtectFolder(FInstallDir + "\\Rapor", kUserWritableSddl, create);

@@ -6,6 +6,7 @@
 #include "engine/app_processes.h"
 #include "engine/commands.h"
 #include "engine/downgrade_check.h"
+#include "engine/file_deploy.h"
 #include "engine/install_marks.h"
 #include "engine/password_file.h"
 #include "engine/product_names.h"
@@ -54,7 +55,7 @@ void TSetupEngine::RunInstall() {
     Log("");
     if (!FDbPasswordFile.empty()) Log("Veritabanı şifresi dosyadan alındı: " + FDbPasswordFile);
     CheckBeforeRun();
-    SecureInstallFolder(false);
+    FFolderSecurity.SecureInstallFolder(false);
     FinishEarlierRun();
     if (FFoundKeptData) Log("Önceki kurulumun veritabanı korunuyor: " + DataDir());
 
@@ -228,7 +229,7 @@ void TSetupEngine::RunStep(TStepId id) {
     case TStepId::kShortcuts: return StepShortcuts();
     case TStepId::kUninstallEntry: return StepUninstallEntry();
     case TStepId::kSecureFolder:
-      SecureInstallFolder(true);
+      FFolderSecurity.SecureInstallFolder(true);
       return MarkInstallUnfinished();
     case TStepId::kMoveArchiveAside: return MovePreviousArchiveAside();
     case TStepId::kFailOnRemovalProblems: return FailOnRemovalProblems();
@@ -243,6 +244,13 @@ void TSetupEngine::RunStep(TStepId id) {
     case TStepId::kRemoveFiles: return RemoveInstalledFiles();
     case TStepId::kRemoveUninstallEntry: return RemoveUninstallEntry();
   }
+}
+
+// The payload's files into the folder as the run's mode copies them, with
+// undo through the update under way (none in a new installation).
+void TSetupEngine::StepCopyFiles() {
+  TFileDeploy(FPlatform, FLogLine, FRunner, FInstallDir, FUpdateSession.Placer())
+      .CopyFiles(FSourceDir, ModeRow(FMode));
 }
 
 void TSetupEngine::StepStopForFullUpdate() {

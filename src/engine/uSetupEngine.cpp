@@ -6,6 +6,7 @@
 #include "engine/install_marks.h"
 #include "engine/product_names.h"
 #include "engine/update_transaction.h"
+#include "platform/delete_tree.h"
 #include "platform/winpath.h"
 
 namespace velmor {
@@ -61,6 +62,10 @@ std::string TSetupEngine::GetDesktopPath() const {
   }
   std::optional<std::string> app_data = FPlatform.GetShellFolder(ShellFolder::kAppData);
   return app_data.value_or("") + "\\Desktop";
+}
+
+void TSetupEngine::DeleteDirRecursive(Platform& platform, const std::string& dir) {
+  DeleteTree(platform, dir);
 }
 
 bool TSetupEngine::IsSafePassword(const std::string& pw) {

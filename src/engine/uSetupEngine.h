@@ -10,14 +10,15 @@
 //
 // The members are split by concern over several files: this one (the object,
 // events, paths, mode detection, thread), run_driver (walks the step plans of
-// step_plan), file_deploy (copying the tree), db_server_steps and db_content_steps (the
+// step_plan), db_server_steps and db_content_steps (the
 // database server and its content), services (sync service, shortcuts,
 // uninstall entry), uninstall (the removal's steps) and update_safety (the
 // updates' transaction glue). Collaborators the engine owns or makes do the
 // work of several of them: command_runner (RunCmd/RunExe and the waits),
-// db_server and db_content, sync_service, removal, and update_session (the
+// db_server and db_content, sync_service, removal, update_session (the
 // update's transaction, roll-back, interrupted updates, the update edition's
-// old_app.asar).
+// old_app.asar), file_deploy (copying the tree) and folder_security (the
+// installation folder's owner, link test and access lists).
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,7 @@
 #include "engine/command_runner.h"
 #include "engine/db_server.h"
 #include "engine/edition_table.h"
+#include "engine/folder_security.h"
 #include "engine/installer_name.h"
 #include "engine/removal.h"
 #include "engine/setup_options.h"
@@ -200,26 +202,12 @@ class TSetupEngine {
   void CommitUpdate();
   void RollBackFailedUpdate();
   void RefuseOverUnfinishedUpdate(const std::string& what_not);
-  // Places the payload's files: with undo through the update under way,
-  // without in a new installation.
-  TFilePlacer Placer();
 
-  // File deployment.
+  // File deployment (file_deploy), through the update session's placer.
   void StepCopyFiles();
-  void CopyTopLevel(const std::string& source_prefix, bool full_update);
-  void CopyTopLevelFile(const std::string& src, const std::string& dest, const std::string& name);
-  void CopyAppAsar(const std::string& source_prefix);
-  void CopyDirTree(const std::string& src_dir, const std::string& dest_dir);
-  bool CopyTreeFile(const std::string& src, const std::string& dest, const std::string& name);
 
   // Database server.
   void StepCreateFolders();
-  // The installation folder's owner, link test and access list (folder_security).
-  void SecureInstallFolder(bool create);
-  void SecureInstallParents(bool create);
-  void ProtectFolder(const std::string& dir, const char* sddl, bool create);
-  void ProtectInstallSubfolders(bool create);
-  void ProtectServerConfig();
   // An earlier installation's database server goes under its own account
   // in the full update (db_service_account).
   void StepMoveDbServiceAccount();
@@ -302,6 +290,8 @@ class TSetupEngine {
   // what the shop has to do about the last roll-back that stopped, given
   // with the refusal of a new update over it.
   TUpdateSession FUpdateSession{FPlatform, FLogLine, FRunner, FSyncService, FInstallDir};
+  // The installation folder's owner, link test and access lists.
+  TFolderSecurity FFolderSecurity{FPlatform, FLogLine, FInstallDir};
 };
 
 }  // namespace velmor

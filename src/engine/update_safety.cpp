@@ -1,7 +1,6 @@
 // The updates' transaction glue of the run: each call leaves the work to
 // the run's TUpdateSession (update_session), which owns the update's
 // transaction and what the last roll-back left to do.
-#include "engine/file_placer.h"
 #include "engine/uSetupEngine.h"
 #include "engine/update_session.h"
 
@@ -27,8 +26,5 @@ void TSetupEngine::CommitUpdate() { FUpdateSession.Commit(); }
 void TSetupEngine::RollBackFailedUpdate() { FUpdateSession.RollBackFailed(); }
 
 void TSetupEngine::FinishInterruptedUpdate() { FUpdateSession.FinishInterrupted(); }
-
-// The placer of the file copy: undo on through the update under way.
-TFilePlacer TSetupEngine::Placer() { return FUpdateSession.Placer(); }
 
 }  // namespace velmor

@@ -1,5 +1,8 @@
-// File deployment on the real file system: the engine's copy step and
-// DeleteDirRecursive through the POSIX platform, on a temporary drive C.
+// File deployment on the real file system: the copy of the payload tree
+// (file_deploy) and DeleteDirRecursive through the POSIX platform, on a
+// temporary drive C.
+#include "engine/file_deploy.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,22 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 
 #include "engine/uSetupEngine.h"
 #include "platform/posix_platform.h"
 
 namespace velmor {
-
-// Reaches the copy step of the engine.
-class EngineTestPeer {
- public:
-  static void StepCopyFiles(TSetupEngine& e, bool update, bool full) {
-    e.FMode = !update ? TRunMode::kNewInstall : full ? TRunMode::kFullUpdate : TRunMode::kFileUpdate;
-    e.StepCopyFiles();
-  }
-};
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,11 +22,14 @@ namespace fs = std::filesystem;
 struct RealDrive : ::testing::Test {
   fs::path root;
   std::unique_ptr<PosixPlatform> platform;
-  std::unique_ptr<TSetupEngine> engine;
-  std::mutex mu;
   std::vector<std::string> lines;
-  // Called with each log line as the engine writes it.
+  // Called with each log line as the copy writes it.
   std::function<void(const std::string&)> on_line;
+  TLogLine log = [this](const std::string& m) {
+    lines.push_back(m);
+    if (on_line) on_line(m);
+  };
+  std::string password = TSetupEngine::kDefaultPassword;
 
   void SetUp() override {
     char tmpl[] = "/tmp/velmor-deploy-XXXXXX";
@@ -42,20 +37,9 @@ struct RealDrive : ::testing::Test {
     PosixSettings settings;
     settings.drives['C'] = root.string();
     platform = std::make_unique<PosixPlatform>(settings);
-    engine = std::make_unique<TSetupEngine>(*platform);
-    engine->SetOnLog([this](const std::string& m) {
-      {
-        std::lock_guard<std::mutex> l(mu);
-        lines.push_back(m);
-      }
-      if (on_line) on_line(m);
-    });
-    engine->SetInstallDir("C:\\VelmorPay");
-    engine->SetSourceDir("C:\\src");
     fs::create_directories(root / "src");
   }
   void TearDown() override {
-    engine.reset();
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root);
   }
@@ -68,9 +52,13 @@ struct RealDrive : ::testing::Test {
     std::ifstream in(root / rel);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string Copy(bool update, bool full) {
+  // The copy of C:\\src into C:\\VelmorPay as a run in MODE makes it, with
+  // the placer's undo off; returns the failure message, or "" on success.
+  std::string Copy(TRunMode mode) {
+    TCommandRunner runner(*platform, log, password);
+    TFileDeploy deploy(*platform, log, runner, "C:\\VelmorPay", TFilePlacer(*platform, nullptr));
     try {
-      EngineTestPeer::StepCopyFiles(*engine, update, full);
+      deploy.CopyFiles("C:\\src", ModeRow(mode));
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -84,7 +72,7 @@ TEST_F(RealDrive, NewInstallationCopiesTheTreeKeepsModesAndCountsLargeFolders) {
   fs::permissions(root / "src/VelmorPay.exe", fs::perms::owner_exec, fs::perm_options::add);
   Write("src/Data/mysql/user.frm");
   Write("src/.hidden/inside.txt");
-  ASSERT_EQ(Copy(false, false), "");
+  ASSERT_EQ(Copy(TRunMode::kNewInstall), "");
   EXPECT_FALSE(fs::exists(root / "VelmorPay/Data"));
   EXPECT_TRUE(fs::exists(root / "VelmorPay/.hidden/inside.txt"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "VelmorPay/locales"), {}), 120);
@@ -103,7 +91,7 @@ TEST_F(RealDrive, FullUpdateLeavesProtectedNamesInAnyCaseAndKeepsExtraFiles) {
   }
   Write("VelmorPay/Db-Config.json", "old");
   Write("VelmorPay/custom.txt", "mine");
-  ASSERT_EQ(Copy(true, true), "");
+  ASSERT_EQ(Copy(TRunMode::kFullUpdate), "");
   EXPECT_EQ(Read("VelmorPay/VelmorPay.exe"), "new");
   EXPECT_EQ(Read("VelmorPay/resources/Data/x.bin"), "new");
   EXPECT_EQ(Read("VelmorPay/Db-Config.json"), "old");
@@ -116,13 +104,13 @@ TEST_F(RealDrive, FullUpdateLeavesProtectedNamesInAnyCaseAndKeepsExtraFiles) {
 TEST_F(RealDrive, ACriticalFileBlockedOnceIsCopiedOnTheRetry) {
   Write("src/app/VelmorCore.dll", "new");
   // A folder of the file's name blocks the first copy; it goes away once
-  // the engine has said it will try again.
+  // the copy has said it will try again.
   const std::string retry = "  ! VelmorCore.dll kilitli, tekrar deneniyor (1/5)...";
   fs::create_directories(root / "VelmorPay/app/VelmorCore.dll");
   on_line = [&](const std::string& line) {
     if (line == retry) fs::remove(root / "VelmorPay/app/VelmorCore.dll");
   };
-  EXPECT_EQ(Copy(false, false), "");
+  EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
   EXPECT_EQ(Read("VelmorPay/app/VelmorCore.dll"), "new");
   EXPECT_NE(std::find(lines.begin(), lines.end(), retry), lines.end());
 }

@@ -35,18 +35,6 @@ void ExitCodes(DbHarness& h, std::vector<std::pair<std::string, uint32_t>> codes
   };
 }
 
-TEST(DbServer, CreateFoldersMakesTheDataAndBothLogFolders) {
-  EngineHarness h;
-  h.engine.SetInstallDir("D:\\VelmorPay");
-  h.fake.AddDir("D:\\VelmorPay\\Data");  // an existing folder is fine
-  h.peer().StepCreateFolders();
-  EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\Data"));
-  EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\mariadb\\logs"));
-  EXPECT_TRUE(h.fake.DirExists("D:\\VelmorPay\\logs"));
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCreateFolders), "  OK"}));
-  EXPECT_TRUE(h.fake.Journal().empty());
-}
-
 TEST(DbServer, MyIniIsWrittenByteForByte) {
   DbHarness h;
   PrepareInstallDir(h);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 
+#include "collaborator_harness.h"
+#include "engine/file_deploy.h"
 #include "engine/text_file.h"
 #include "engine_harness.h"
 #include "platform/disk_full.h"
@@ -59,9 +61,7 @@ TEST(DiskFull, ANewInstallationsCopyEndsAtOnceAndLeavesNoPartOfAFile) {
   } cases[] = {{"resources\\app.asar", kDiskFull}, {"VelmorPay.exe", kHandleDiskFull}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rel);
-    EngineHarness h;
-    h.engine.SetInstallDir(kInstall);
-    h.engine.SetSourceDir(kSrc);
+    CollaboratorHarness h;
     h.fake.drives['C'] = {DriveType::kFixed, 0};
     h.fake.AddFile(std::string(kSrc) + "\\" + c.rel, std::string(3000, 'a'));
     const std::string dest = std::string(kInstall) + "\\" + c.rel;
@@ -70,11 +70,11 @@ TEST(DiskFull, ANewInstallationsCopyEndsAtOnceAndLeavesNoPartOfAFile) {
       h.fake.AddFileLocked(to, "part");
       return c.code;
     };
-    h.peer().SetMode(TRunMode::kNewInstall);
-    EXPECT_EQ(StepFailure([&] { h.peer().StepCopyFiles(); }),
+    TFileDeploy deploy(h.fake, h.log, h.runner, kInstall, TFilePlacer(h.fake, nullptr));
+    EXPECT_EQ(StepFailure([&] { deploy.CopyFiles(kSrc, ModeRow(TRunMode::kNewInstall)); }),
               "Diskte yer kalmadı: C: sürücüsünde 1 MB boş yer gerekiyor (boş: 0 MB) - " + dest);
     EXPECT_FALSE(h.fake.Exists(dest));
-    EXPECT_FALSE(AnyTry(h.Lines()));
+    EXPECT_FALSE(AnyTry(h.lines));
     EXPECT_EQ(h.fake.clock_ms, 0u);
   }
 }

@@ -93,11 +93,6 @@ class EngineTestPeer {
   explicit EngineTestPeer(TSetupEngine& e) : e_(e) {}
   // Set once the engine's destructor has begun.
   bool Destroying() const { return e_.FDestroying.load(); }
-  void SetMode(TRunMode mode) { e_.FMode = mode; }
-  void RunInstall() { e_.RunInstall(); }
-  void StepCopyFiles() { e_.RunStepWithHeader(TStepId::kCopyFiles); }
-  void CopyDirTree(const std::string& s, const std::string& d) { e_.CopyDirTree(s, d); }
-  void StepCreateFolders() { e_.RunStepWithHeader(TStepId::kCreateFolders); }
   void StepSyncService() { e_.RunStepWithHeader(TStepId::kSyncService); }
   void StepStopProcesses() { e_.RunStepWithHeader(TStepId::kStopProcesses); }
   void StepShortcuts() { e_.RunStepWithHeader(TStepId::kShortcuts); }

@@ -1,9 +1,14 @@
 // File deployment on the fake platform: what each mode copies and skips,
-// retries and their pauses, counters, warnings and failures.
+// retries and their pauses, counters, warnings and failures, with the
+// placer's undo off (a new installation) and on (an update).
+#include "engine/file_deploy.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "collaborator_harness.h"
+#include "engine/update_transaction.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -13,27 +18,27 @@ using Lines = std::vector<std::string>;
 const char kSrc[] = "C:\\Temp\\src";
 const char kDest[] = "C:\\VelmorPay";
 
-struct DeployTest : ::testing::Test {
-  EngineHarness h;
-  void SetUp() override {
-    h.engine.SetInstallDir(kDest);
-    h.engine.SetSourceDir(kSrc);
-    h.fake.AddDir(kSrc);
+// The copy of kSrc into kDest, as a run in MODE copies it; with undo
+// through UPDATE, or off when it is null. Returns the failure message, or
+// "" on success.
+std::string CopyFiles(CollaboratorHarness& h, TRunMode mode, TUpdateTransaction* update = nullptr) {
+  TFileDeploy deploy(h.fake, h.log, h.runner, kDest, TFilePlacer(h.fake, update));
+  try {
+    deploy.CopyFiles(kSrc, ModeRow(mode));
+  } catch (const std::exception& e) {
+    return e.what();
   }
+  return "";
+}
+
+struct DeployTest : ::testing::Test {
+  CollaboratorHarness h;
+  void SetUp() override { h.fake.AddDir(kSrc); }
   void Src(const std::string& rel, const std::string& content = "x") {
     h.fake.AddFile(std::string(kSrc) + "\\" + rel, content);
   }
   bool Installed(const std::string& rel) { return h.fake.Exists(std::string(kDest) + "\\" + rel); }
-  // Runs the copy step alone; returns the failure message, or "" on success.
-  std::string Copy(TRunMode mode) {
-    h.peer().SetMode(mode);
-    try {
-      h.peer().StepCopyFiles();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
-  }
+  std::string Copy(TRunMode mode) { return CopyFiles(h, mode); }
 };
 
 TEST_F(DeployTest, FullUpdateLeavesTheProtectedTopLevelNamesAlone) {
@@ -63,9 +68,8 @@ TEST_F(DeployTest, NewInstallationSkipsOnlyData) {
                           "VelmorServis\\VelmorServer.exe", "db-config.json"}) {
     EXPECT_TRUE(Installed(rel)) << rel;
   }
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
-                              "  [klasor] mariadb", "  [klasor] Rapor", "  [klasor] VelmorServis",
-                              "  OK"}));
+  EXPECT_EQ(h.lines, (Lines{"  Kaynak: C:\\Temp\\src", "  [klasor] mariadb", "  [klasor] Rapor",
+                            "  [klasor] VelmorServis", "  OK"}));
 }
 
 TEST_F(DeployTest, ATopLevelNodeFileOnlyWarnsButInASubfolderItEndsTheRunAfterFiveTries) {
@@ -77,9 +81,8 @@ TEST_F(DeployTest, ATopLevelNodeFileOnlyWarnsButInASubfolderItEndsTheRunAfterFiv
   std::string error = Copy(TRunMode::kNewInstall);
   std::string reason = h.fake.ErrorText(32);
   EXPECT_EQ(error, "Kritik dosya kopyalanamadı: addon.node - " + reason);
-  EXPECT_EQ(h.Lines(),
-            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
-                   "  ! addon.node: " + reason, "  [klasor] app",
+  EXPECT_EQ(h.lines,
+            (Lines{"  Kaynak: C:\\Temp\\src", "  ! addon.node: " + reason, "  [klasor] app",
                    "  ! addon.node kilitli, tekrar deneniyor (1/5)...",
                    "  ! addon.node kilitli, tekrar deneniyor (2/5)...",
                    "  ! addon.node kilitli, tekrar deneniyor (3/5)...",
@@ -91,19 +94,12 @@ TEST_F(DeployTest, ATopLevelNodeFileOnlyWarnsButInASubfolderItEndsTheRunAfterFiv
 
 TEST_F(DeployTest, TopLevelCriticalFilesFailAtOnce) {
   for (const char* name : {"VelmorPay.exe", "ffmpeg.DLL", "app.asar"}) {
-    EngineHarness h2;
-    h2.engine.SetInstallDir(kDest);
-    h2.engine.SetSourceDir(kSrc);
+    SCOPED_TRACE(name);
+    CollaboratorHarness h2;
     h2.fake.AddFile(std::string(kSrc) + "\\" + name);
     h2.fake.on_copy = [](const std::string&, const std::string&) { return 5u; };
-    h2.peer().SetMode(TRunMode::kNewInstall);
-    try {
-      h2.peer().StepCopyFiles();
-      ADD_FAILURE() << name;
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()),
-                std::string("Kritik dosya kopyalanamadı: ") + name + " - " + h2.fake.ErrorText(5));
-    }
+    EXPECT_EQ(CopyFiles(h2, TRunMode::kNewInstall),
+              std::string("Kritik dosya kopyalanamadı: ") + name + " - " + h2.fake.ErrorText(5));
     EXPECT_TRUE(h2.fake.Sleeps().empty());
   }
 }
@@ -115,9 +111,9 @@ TEST_F(DeployTest, ANonCriticalFileInASubfolderIsTriedOnceAndCounted) {
     return from.find("tr.pak") != std::string::npos ? 32u : 0u;
   };
   EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
-                              "  [klasor] locales", "  ! tr.pak: " + h.fake.ErrorText(32),
-                              "  ! UYARI: 1 dosya kopyalanamadı", "  OK"}));
+  EXPECT_EQ(h.lines, (Lines{"  Kaynak: C:\\Temp\\src", "  [klasor] locales",
+                            "  ! tr.pak: " + h.fake.ErrorText(32),
+                            "  ! UYARI: 1 dosya kopyalanamadı", "  OK"}));
   EXPECT_TRUE(Installed("locales\\en.pak"));
 }
 
@@ -127,7 +123,7 @@ TEST_F(DeployTest, ACriticalFileInUseOnceIsDeletedAndCopiedOnTheSecondTry) {
   int calls = 0;
   h.fake.on_copy = [&](const std::string&, const std::string&) { return ++calls == 1 ? 32u : 0u; };
   EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
-  EXPECT_TRUE(Contains(h.Lines(), "  ! VelmorPay.dll kilitli, tekrar deneniyor (1/5)..."));
+  EXPECT_TRUE(Contains(h.lines, "  ! VelmorPay.dll kilitli, tekrar deneniyor (1/5)..."));
   EXPECT_EQ(h.fake.Sleeps(), (std::vector<uint32_t>{1000, 500}));
   EXPECT_EQ(h.fake.ReadFile("C:\\VelmorPay\\bin\\VelmorPay.dll"), "new");
 }
@@ -137,9 +133,8 @@ TEST_F(DeployTest, CountLinesComeEveryFiftyFilesOfOneFolder) {
   for (int i = 0; i < 30; ++i) Src("small\\f" + std::to_string(i) + ".txt");
   for (int i = 0; i < 30; ++i) Src("small\\sub\\f" + std::to_string(i) + ".txt");
   EXPECT_EQ(Copy(TRunMode::kNewInstall), "");
-  EXPECT_EQ(h.Lines(), (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
-                              "  [klasor] big", "  ... 50 dosya kopyalandı",
-                              "  ... 100 dosya kopyalandı", "  [klasor] small", "  OK"}));
+  EXPECT_EQ(h.lines, (Lines{"  Kaynak: C:\\Temp\\src", "  [klasor] big", "  ... 50 dosya kopyalandı",
+                            "  ... 100 dosya kopyalandı", "  [klasor] small", "  OK"}));
   EXPECT_EQ(h.fake.Tree("C:\\VelmorPay").size(), 120u + 60u + 3u);
 }
 
@@ -154,9 +149,9 @@ struct FileUpdateTest : DeployTest {
 TEST_F(FileUpdateTest, ReplacesTheArchiveAndItsUnpackedFolderOnly) {
   Src("resources\\app.asar.unpacked\\node_modules\\x.node", "bin");
   EXPECT_EQ(Copy(TRunMode::kFileUpdate), "");
-  EXPECT_EQ(h.Lines(),
-            (Lines{Header(TStepId::kCopyFiles), "  Kaynak: C:\\Temp\\src",
-                   "  [GUNCELLEME] app.asar kopyalaniyor...", "  Yeni app.asar kopyalandı",
+  EXPECT_EQ(h.lines,
+            (Lines{"  Kaynak: C:\\Temp\\src", "  [GUNCELLEME] app.asar kopyalaniyor...",
+                   "  Yeni app.asar kopyalandı",
                    "  app.asar doğrulandı (2 KB)", "  [klasor] app.asar.unpacked",
                    "  app.asar.unpacked OK", "  OK"}));
   EXPECT_TRUE(Installed("resources\\app.asar.unpacked\\node_modules\\x.node"));
@@ -166,7 +161,7 @@ TEST_F(FileUpdateTest, ReplacesTheArchiveAndItsUnpackedFolderOnly) {
 TEST_F(FileUpdateTest, AnArchiveThatStaysInUseFailsAfterFiveTriesAndTwentySeconds) {
   h.fake.on_copy = [](const std::string&, const std::string&) { return 32u; };
   EXPECT_EQ(Copy(TRunMode::kFileUpdate), "app.asar kopyalanamadı (5 deneme): " + h.fake.ErrorText(32));
-  Lines lines = h.Lines();
+  Lines lines = h.lines;
   for (int i = 1; i <= 4; ++i) {
     EXPECT_TRUE(Contains(lines, "  ! app.asar kilitli, tekrar deneniyor (" + std::to_string(i) +
                                     "/5)..."));
@@ -187,6 +182,41 @@ TEST_F(FileUpdateTest, ACopyOfTheWrongSizeIsAFailure) {
 TEST_F(FileUpdateTest, AMissingSourceArchiveIsAFailure) {
   h.fake.DeleteFile("C:\\Temp\\src\\resources\\app.asar");
   EXPECT_EQ(Copy(TRunMode::kFileUpdate), "Kaynak app.asar bulunamadı: C:\\Temp\\src\\resources\\app.asar");
+}
+
+// In an update every file is required: one that cannot be placed ends the
+// copy, at the top level or in a folder, critical or not, and the previous
+// file stays (the transaction put it back). Nothing is cleared before a
+// critical file's next attempt, so no half-second pauses come between.
+TEST(DeployInAnUpdate, AFileThatCannotBePlacedEndsTheCopyAndThePreviousOneStays) {
+  struct Case {
+    const char* rel;
+    std::string failure;  // before the reason
+    int tries;
+  } cases[] = {
+      {"readme.txt", "Güncellemede dosya kopyalanamadı: readme.txt", 1},
+      {"locales\\tr.pak", "Güncellemede dosya kopyalanamadı: tr.pak", 1},
+      {"bin\\VelmorCore.dll", "Kritik dosya kopyalanamadı: VelmorCore.dll", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rel);
+    CollaboratorHarness h;
+    const std::string src = std::string(kSrc) + "\\" + c.rel;
+    const std::string dest = std::string(kDest) + "\\" + c.rel;
+    h.fake.AddFile(src, "new");
+    h.fake.AddFile(dest, "old");
+    TUpdateTransaction update(h.fake, kDest);
+    update.Begin();
+    h.fake.on_copy = [&](const std::string& from, const std::string&) {
+      return from == src ? 32u : 0u;
+    };
+    EXPECT_EQ(CopyFiles(h, TRunMode::kFullUpdate, &update),
+              c.failure + " - " + h.fake.ErrorText(32));
+    EXPECT_EQ(h.fake.ReadFile(dest), "old");
+    std::vector<uint32_t> pauses;
+    for (int n = 1; n < c.tries; ++n) pauses.push_back(1000u * n);
+    EXPECT_EQ(h.fake.Sleeps(), pauses);
+  }
 }
 
 TEST(DeleteDirRecursive, RemovesEverythingButReadOnlyFilesAndNeverFollowsLinks) {

@@ -1,10 +1,14 @@
 // The access lists the installer asks for, as SDDL on the fake platform,
 // and the folders and journals it refuses because a standard user could
-// have made them.
+// have made them: the folder security alone, then whole runs.
+#include "engine/folder_security.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "collaborator_harness.h"
 #include "engine_harness.h"
 
 namespace velmor {
@@ -26,6 +30,73 @@ const std::string kServerReadSddl = std::string(kInstallSddl) + "(A;OICI;0x1200a
 const std::string kServerConfigSddl =
     std::string("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;") + kDbSid + ")";
 const char kUserSid[] = "S-1-5-21-1111-2222-3333-1001";
+
+struct SecurityHarness : CollaboratorHarness {
+  TFolderSecurity security{fake, log, install_dir};
+};
+
+// The subfolders with lists of their own: asked to create, the folders the
+// installation writes are made (one that is there is fine) and get their
+// lists; else only those that are there get theirs. The server's read-only
+// folders are never made. Nothing is logged, nothing is run.
+TEST(FolderSecurity, TheSubfoldersGetTheirListsAndAreMadeOnlyWhenAsked) {
+  for (bool create : {true, false}) {
+    SCOPED_TRACE(create ? "create" : "existing only");
+    SecurityHarness h;
+    h.fake.AddDir("C:\\VelmorPay\\Data");
+    h.fake.AddDir("C:\\VelmorPay\\mariadb\\bin");
+    h.security.ProtectInstallSubfolders(create);
+    std::map<std::string, std::string> expected = {
+        {"C:\\VelmorPay\\Data", kPrivateSddl},
+        {"C:\\VelmorPay\\mariadb\\bin", kServerReadSddl},
+    };
+    if (create) {
+      expected["C:\\VelmorPay\\mariadb\\logs"] = kPrivateSddl;
+      expected["C:\\VelmorPay\\mariadb\\secure"] = kPrivateSddl;
+      expected["C:\\VelmorPay\\Rapor"] = kUsersModifySddl;
+      expected["C:\\VelmorPay\\logs"] = kUsersModifySddl;
+    }
+    EXPECT_EQ(h.fake.security, expected);
+    for (const auto& [path, sddl] : expected) EXPECT_TRUE(h.fake.DirExists(path)) << path;
+    EXPECT_FALSE(h.fake.Exists("C:\\VelmorPay\\mariadb\\lib"));
+    EXPECT_TRUE(h.lines.empty());
+    EXPECT_TRUE(h.fake.Journal().empty());
+  }
+}
+
+// A missing folder is left missing until the copy asks for it; then it and
+// the missing folders above it are made with the installation's list.
+TEST(FolderSecurity, AMissingFolderIsMadeWithItsParentsOnlyWhenAsked) {
+  SecurityHarness h;
+  h.install_dir = "D:\\Kasa\\VelmorPay";
+  h.fake.AddDir("D:\\");
+  h.security.SecureInstallFolder(false);
+  EXPECT_FALSE(h.fake.Exists("D:\\Kasa"));
+  EXPECT_TRUE(h.fake.security.empty());
+  h.security.SecureInstallFolder(true);
+  EXPECT_TRUE(h.fake.DirExists("D:\\Kasa\\VelmorPay"));
+  EXPECT_EQ(h.fake.security, (std::map<std::string, std::string>{
+                                 {"D:\\Kasa", kInstallSddl}, {"D:\\Kasa\\VelmorPay", kInstallSddl}}));
+  EXPECT_TRUE(h.lines.empty());
+}
+
+// A subfolder that is a link gets no list, and a list the volume refuses
+// on my.ini is a warning about a file: the run goes on with both.
+TEST(FolderSecurity, ALinkedSubfolderAndARefusedListAreWarnings) {
+  SecurityHarness h;
+  h.fake.AddDir("C:\\VelmorPay");
+  h.fake.AddLink("C:\\VelmorPay\\Rapor", true);
+  h.security.ProtectInstallSubfolders(false);
+  EXPECT_EQ(h.lines, (Lines{"  ! UYARI: Klasör bir bağlantı, izinleri ayarlanmadı: "
+                            "C:\\VelmorPay\\Rapor"}));
+  EXPECT_TRUE(h.fake.security.empty());
+  h.lines.clear();
+  h.fake.AddFile("C:\\VelmorPay\\mariadb\\my.ini", "[mysqld]");
+  h.fake.set_security_error = 50;
+  h.security.ProtectServerConfig();
+  EXPECT_EQ(h.lines, (Lines{"  ! UYARI: Dosya izinleri ayarlanamadı: C:\\VelmorPay\\mariadb\\my.ini - " +
+                            h.fake.ErrorText(50)}));
+}
 
 TEST(FolderSecurity, ANewInstallationAsksForEachFoldersAccessList) {
   EngineHarness h;
