@@ -100,11 +100,6 @@ class EngineTestPeer {
   void StepCreateFolders() { e_.RunStepWithHeader(TStepId::kCreateFolders); }
   void StepSyncService() { e_.RunStepWithHeader(TStepId::kSyncService); }
   void StepStopProcesses() { e_.RunStepWithHeader(TStepId::kStopProcesses); }
-  void StepShortcuts() { e_.RunStepWithHeader(TStepId::kShortcuts); }
-  void StepUninstallEntry() { e_.RunStepWithHeader(TStepId::kUninstallEntry); }
-  void CreateShortcut(const std::string& t, const std::string& l, const std::string& d) {
-    e_.CreateShortcut(t, l, d);
-  }
 
  private:
   TSetupEngine& e_;
