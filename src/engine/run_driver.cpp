@@ -167,7 +167,7 @@ void TSetupEngine::EndRun() {
     case TRunMode::kFullUpdate:
     case TRunMode::kFileUpdate:
       CommitUpdate();
-      return RecordUpdatedVersion();
+      return FUninstallEntry.RecordUpdatedVersion(ModeRow(FMode).log_tag);
     case TRunMode::kUninstall: return;
   }
 }
@@ -225,9 +225,9 @@ void TSetupEngine::RunStep(TStepId id) {
     case TStepId::kCreateDatabase: return StepCreateDatabase();
     case TStepId::kDemoData: return StepDemoData();
     case TStepId::kRemoteAccess: return StepRemoteAccess();
-    case TStepId::kSyncService: return StepSyncService();
-    case TStepId::kShortcuts: return StepShortcuts();
-    case TStepId::kUninstallEntry: return StepUninstallEntry();
+    case TStepId::kSyncService: return FSyncService.Replace();
+    case TStepId::kShortcuts: return FShortcuts.Place();
+    case TStepId::kUninstallEntry: return FUninstallEntry.Write();
     case TStepId::kSecureFolder:
       FFolderSecurity.SecureInstallFolder(true);
       return MarkInstallUnfinished();

@@ -46,22 +46,9 @@ bool TSetupEngine::HasInstalledApplication() const {
   return velmor::HasInstalledApplication(FPlatform, FInstallDir);
 }
 
-std::string TSetupEngine::UninstallerPath() const {
-  return FInstallDir + "\\" + kUninstallerName;
-}
-
 void TSetupEngine::Execute() {
   FCancelled.store(false);
   FThread = std::thread([this] { RunInstall(); });
-}
-
-std::string TSetupEngine::GetDesktopPath() const {
-  for (ShellFolder which : {ShellFolder::kCommonDesktop, ShellFolder::kUserDesktop}) {
-    std::optional<std::string> dir = FPlatform.GetShellFolder(which);
-    if (dir && FPlatform.DirExists(*dir)) return *dir;
-  }
-  std::optional<std::string> app_data = FPlatform.GetShellFolder(ShellFolder::kAppData);
-  return app_data.value_or("") + "\\Desktop";
 }
 
 void TSetupEngine::DeleteDirRecursive(Platform& platform, const std::string& dir) {

@@ -10,15 +10,15 @@
 //
 // The members are split by concern over several files: this one (the object,
 // events, paths, mode detection, thread), run_driver (walks the step plans of
-// step_plan), db_server_steps and db_content_steps (the
-// database server and its content), services (sync service, shortcuts,
-// uninstall entry), uninstall (the removal's steps) and update_safety (the
+// step_plan), db_server_steps and db_content_steps (the database server and
+// its content), uninstall (the removal's steps) and update_safety (the
 // updates' transaction glue). Collaborators the engine owns or makes do the
 // work of several of them: command_runner (RunCmd/RunExe and the waits),
-// db_server and db_content, sync_service, removal, update_session (the
-// update's transaction, roll-back, interrupted updates, the update edition's
-// old_app.asar), file_deploy (copying the tree) and folder_security (the
-// installation folder's owner, link test and access lists).
+// db_server and db_content, sync_service, shortcuts, uninstall_entry,
+// removal, update_session (the update's transaction, roll-back, interrupted
+// updates, the update edition's old_app.asar), file_deploy (copying the
+// tree) and folder_security (the installation folder's owner, link test and
+// access lists).
 #pragma once
 
 #include <atomic>
@@ -37,8 +37,10 @@
 #include "engine/installer_name.h"
 #include "engine/removal.h"
 #include "engine/setup_options.h"
+#include "engine/shortcuts.h"
 #include "engine/step_plan.h"
 #include "engine/sync_service.h"
+#include "engine/uninstall_entry.h"
 #include "engine/update_session.h"
 #include "engine/waits.h"
 #include "platform/platform.h"
@@ -149,14 +151,9 @@ class TSetupEngine {
   std::string MariaDir() const { return DbPlace().MariaDir(); }
   std::string MariaBin(const std::string& exe) const { return DbPlace().MariaBin(exe); }
   std::string DataDir() const { return DbPlace().DataDir(); }
-  // The uninstaller, which the uninstall entry names.
-  std::string UninstallerPath() const;
   // The one folder the database server may read and write files in
   // (secure_file_priv).
   std::string SecureFileDir() const { return DbPlace().SecureFileDir(); }
-  // The folder for desktop shortcuts: the all-users desktop, else the
-  // user's desktop, else the roaming application data folder + "\Desktop".
-  std::string GetDesktopPath() const;
 
   // True when the password may be put into command lines, SQL and JSON as
   // it is: printable ASCII letters, digits and a few safe punctuation marks.
@@ -230,17 +227,6 @@ class TSetupEngine {
   void StepDemoData();
   void StepRemoteAccess();
 
-  // Sync service (sync_service), shortcuts, uninstall entry.
-  void StepSyncService();
-  void CreateShortcut(const std::string& target_path, const std::string& link_path,
-                      const std::string& description);
-  void StepShortcuts();
-  void PlaceShortcut(const std::string& name, const std::string& desktop);
-  void StepUninstallEntry();
-  void RecordUpdatedVersion();
-  void WriteUninstallKey(const std::string& uninstaller);
-  static std::string QuietUninstallCommand(const std::string& uninstaller);
-
   // Removal (uninstall, removal).
   void StepStopForRemoval();
   void FailOnRemovalProblems();
@@ -284,6 +270,10 @@ class TSetupEngine {
   TCommandRunner FRunner{FPlatform, FLogLine, FDbRootPassword};
   // The installation's sync service.
   TSyncService FSyncService{FPlatform, FLogLine, FRunner, FInstallDir};
+  // The desktop shortcuts of the programs.
+  TShortcuts FShortcuts{FPlatform, FLogLine, FInstallDir};
+  // The entry in Windows' list of installed programs.
+  TUninstallEntry FUninstallEntry{FPlatform, FLogLine, FInstallDir, FProductVersion};
   // The removal, and what it could not do; the run fails with it at the end.
   TRemoval FRemoval{FPlatform, FLogLine, FRunner, FInstallDir};
   // The update under way (none in a new installation and between runs) and

@@ -32,7 +32,7 @@ void TSetupEngine::RemoveFirewallRules() {
 }
 
 void TSetupEngine::RemoveShortcuts() {
-  FRemoval.RemoveShortcuts(GetDesktopPath());
+  FRemoval.RemoveShortcuts(FShortcuts.DesktopPath());
 }
 
 void TSetupEngine::RemoveInstalledFiles() {

@@ -1,6 +1,6 @@
 // Shell links and registry keys on POSIX, written as host files: their
 // format, replacement, value order and overwriting, failures, and the
-// engine's shortcut and uninstall entry steps through the POSIX platform.
+// engine's shortcuts and uninstall entry through the POSIX platform.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,10 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/step_plan.h"
-#include "engine_harness.h"
+#include "engine/shortcuts.h"
+#include "engine/uninstall_entry.h"
 #include "platform/posix_platform.h"
 #include "platform/shell_impl.h"
+#include "uninstall_entry_fixture.h"
 
 namespace velmor {
 namespace {
@@ -121,22 +122,20 @@ TEST_F(PosixShell, KeysThatCannotBeOpenedOrWrittenReportTheirError) {
   }
 }
 
-TEST_F(PosixShell, TheEngineStepsWriteLinksAndTheUninstallEntry) {
+TEST_F(PosixShell, TheShortcutsAndTheUninstallEntryAreWritten) {
   for (const char* exe : {"VelmorPay.exe", "Baskio.exe", "Uninstall VelmorPay.exe"}) {
     std::ofstream(root_ + "/c/VelmorPay/" + exe) << "exe";
   }
   PosixPlatform platform;
-  TSetupEngine engine(platform);
   std::vector<std::string> lines;
-  engine.SetOnLog([&](const std::string& line) { lines.push_back(line); });
-  engine.SetInstallDir("C:\\VelmorPay");
-  EngineTestPeer(engine).StepShortcuts();
-  EngineTestPeer(engine).StepUninstallEntry();
+  TLogLine log = [&](const std::string& line) { lines.push_back(line); };
+  const std::string install_dir = "C:\\VelmorPay";
+  const std::string version = "3.2.0";
+  TShortcuts(platform, log, install_dir).Place();
+  TUninstallEntry(platform, log, install_dir, version).Write();
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       StepHeaderLine(TStepId::kShortcuts),
                        "  Desktop yolu: C:\\Users\\Public\\Desktop", "  VelmorPay.lnk OK",
                        "  Baskio.lnk OK", "  OK",
-                       StepHeaderLine(TStepId::kUninstallEntry),
                        "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                        "  Registry OK", "  OK"}));
   EXPECT_EQ(Read(root_ + "/c/Users/Public/Desktop/Baskio.lnk"),
@@ -153,16 +152,16 @@ TEST_F(PosixShell, TheEngineStepsWriteLinksAndTheUninstallEntry) {
                 "DisplayIcon\tREG_SZ\tC:\\VelmorPay\\VelmorPay.exe,0\n");
 }
 
-TEST_F(PosixShell, WithoutARegistryFolderTheStepWarnsAndEndsOk) {
+TEST_F(PosixShell, WithoutARegistryFolderTheEntryWarnsAndEndsOk) {
   unsetenv("VELMOR_REGISTRY");
   PosixPlatform platform;
-  TSetupEngine engine(platform);
   std::vector<std::string> lines;
-  engine.SetOnLog([&](const std::string& line) { lines.push_back(line); });
-  engine.SetInstallDir("C:\\VelmorPay");
-  EngineTestPeer(engine).StepUninstallEntry();
+  const std::string install_dir = "C:\\VelmorPay";
+  const std::string version = "3.2.0";
+  TUninstallEntry(platform, [&](const std::string& line) { lines.push_back(line); }, install_dir,
+                  version)
+      .Write();
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       StepHeaderLine(TStepId::kUninstallEntry),
                        "  ! Uninstaller EXE bulunamadı: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                        "  ! Registry anahtarı açılamadı", "  OK"}));
 }

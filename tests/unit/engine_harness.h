@@ -16,7 +16,7 @@
 
 #include "engine/uSetupEngine.h"
 #include "fake_platform.h"
-#include "uninstall_entry.h"
+#include "uninstall_entry_fixture.h"
 
 namespace velmor {
 
@@ -95,11 +95,6 @@ class EngineTestPeer {
   bool Destroying() const { return e_.FDestroying.load(); }
   void StepSyncService() { e_.RunStepWithHeader(TStepId::kSyncService); }
   void StepStopProcesses() { e_.RunStepWithHeader(TStepId::kStopProcesses); }
-  void StepShortcuts() { e_.RunStepWithHeader(TStepId::kShortcuts); }
-  void StepUninstallEntry() { e_.RunStepWithHeader(TStepId::kUninstallEntry); }
-  void CreateShortcut(const std::string& t, const std::string& l, const std::string& d) {
-    e_.CreateShortcut(t, l, d);
-  }
 
  private:
   TSetupEngine& e_;

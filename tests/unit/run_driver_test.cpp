@@ -85,23 +85,6 @@ TEST(EngineObject, DetectsTheModeFromTheFileNameThenTheFolder) {
   EXPECT_EQ(engine.Mode(), TRunMode::kUninstall);
 }
 
-TEST(EngineObject, DesktopPathPrefersTheAllUsersDesktop) {
-  FakePlatform fake;
-  TSetupEngine engine(fake);
-  fake.shell_folders[ShellFolder::kAppData] = "C:\\Users\\kasa\\AppData\\Roaming";
-  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\kasa\\AppData\\Roaming\\Desktop");
-  fake.shell_folders[ShellFolder::kUserDesktop] = "C:\\Users\\kasa\\Desktop";
-  fake.shell_folders[ShellFolder::kCommonDesktop] = "C:\\Users\\Public\\Desktop";
-  // Folders the shell names but that do not exist are passed over.
-  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\kasa\\AppData\\Roaming\\Desktop");
-  fake.AddDir("C:\\Users\\kasa\\Desktop");
-  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\kasa\\Desktop");
-  fake.AddDir("C:\\Users\\Public\\Desktop");
-  EXPECT_EQ(engine.GetDesktopPath(), "C:\\Users\\Public\\Desktop");
-  fake.shell_folders.clear();
-  EXPECT_EQ(engine.GetDesktopPath(), "\\Desktop");
-}
-
 TEST(RunDriver, FileUpdateRunsItsSequenceExactly) {
   EngineHarness h;
   PrepareFileUpdate(h);

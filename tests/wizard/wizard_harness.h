@@ -12,7 +12,7 @@
 
 #include "engine/uSetupEngine.h"
 #include "fake_platform.h"
-#include "uninstall_entry.h"
+#include "uninstall_entry_fixture.h"
 #include "wizard/uMain.h"
 #include "wizard/ui/headless_backend.h"
 

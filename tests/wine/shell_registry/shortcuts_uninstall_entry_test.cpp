@@ -1,4 +1,4 @@
-// The engine's shortcut and uninstall entry steps through the real Windows
+// The engine's shortcuts and uninstall entry through the real Windows
 // platform: the desktop links read back through the shell, and the uninstall
 // key's values in the 32-bit view, none in the 64-bit one. The key is left
 // in place for the script that runs this program, which queries it with
@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-#include "engine/step_plan.h"
-#include "engine_harness.h"
+#include "engine/shortcuts.h"
+#include "engine/uninstall_entry.h"
+#include "uninstall_entry_fixture.h"
 #include "win32_read_back.h"
 
 namespace velmor {
@@ -17,14 +18,15 @@ namespace {
 
 const char kInstallDir[] = "C:\\VelmorPay";
 
-// An engine on the system's platform whose log lines are collected.
-struct SystemEngine {
-  TSetupEngine engine{SystemPlatform()};
+// The shortcuts and the entry on the system's platform, for kInstallDir,
+// whose log lines are collected.
+struct SystemCollaborators {
   std::vector<std::string> lines;
-  SystemEngine() {
-    engine.SetOnLog([this](const std::string& line) { lines.push_back(line); });
-    engine.SetInstallDir(kInstallDir);
-  }
+  TLogLine log = [this](const std::string& line) { lines.push_back(line); };
+  std::string install_dir = kInstallDir;
+  std::string version = "3.2.0";
+  TShortcuts shortcuts{SystemPlatform(), log, install_dir};
+  TUninstallEntry entry{SystemPlatform(), log, install_dir, version};
 };
 
 void InstallPrograms() {
@@ -36,13 +38,12 @@ void InstallPrograms() {
 
 TEST(EngineOnWindows, ShortcutsOnTheDesktopPointAtThePrograms) {
   InstallPrograms();
-  SystemEngine s;
-  std::string desktop = s.engine.GetDesktopPath();
+  SystemCollaborators s;
+  std::string desktop = s.shortcuts.DesktopPath();
   // An older file of that name is replaced.
   WriteTestFile(desktop + "\\VelmorPay.lnk", "old");
-  EngineTestPeer(s.engine).StepShortcuts();
-  EXPECT_EQ(s.lines, (std::vector<std::string>{StepHeaderLine(TStepId::kShortcuts),
-                                               "  Desktop yolu: " + desktop, "  VelmorPay.lnk OK",
+  s.shortcuts.Place();
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"  Desktop yolu: " + desktop, "  VelmorPay.lnk OK",
                                                "  Baskio.lnk OK", "  OK"}));
 
   CoInitialize(nullptr);
@@ -70,11 +71,10 @@ TEST(EngineOnWindows, TheUninstallEntryHasItsValuesInThe32BitView) {
     old->SetString("DisplayVersion", "3.1.0");
     old->SetString("HelpLink", "https://example.invalid/");
   }
-  SystemEngine s;
-  EngineTestPeer(s.engine).StepUninstallEntry();
+  SystemCollaborators s;
+  s.entry.Write();
   EXPECT_EQ(s.lines,
-            (std::vector<std::string>{StepHeaderLine(TStepId::kUninstallEntry),
-                                      "  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe",
+            (std::vector<std::string>{"  Uninstaller EXE OK: C:\\VelmorPay\\Uninstall VelmorPay.exe",
                                       "  Registry OK", "  OK"}));
 
   struct Expected {

@@ -1,13 +1,13 @@
-// The installed version in the uninstall entry: a new installation writes
-// the engine's product version, an update that ends well writes it into an
-// existing entry, and an installation without an entry gets none.
+// The installed version in the uninstall entry, through whole runs: a new
+// installation writes the engine's product version, an update that ends
+// well writes it into an existing entry, a failed one leaves it, and an
+// installation without an entry gets none.
 #include <gtest/gtest.h>
 
 #include "engine_harness.h"
 
 namespace velmor {
 namespace {
-
 
 // The data of a value of the fake registry's uninstall key, or "(none)".
 std::string Value(FakePlatform& fake, const std::string& name) {
@@ -20,16 +20,17 @@ std::string Value(FakePlatform& fake, const std::string& name) {
   return "(none)";
 }
 
-TEST(VersionEntry, NewInstallationWritesTheProductVersion) {
+TEST(InstalledVersion, NewInstallationWritesTheProductVersion) {
   EngineHarness h;
-  h.engine.SetInstallDir("C:\\VelmorPay");
+  EXPECT_EQ(h.engine.ProductVersion(), "3.2.0");
+  h.PrepareNewInstall();
   h.engine.SetProductVersion("3.3.0");
-  EXPECT_EQ(TSetupEngine(h.fake).ProductVersion(), "3.2.0");
-  h.peer().StepUninstallEntry();
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
   EXPECT_EQ(Value(h.fake, "DisplayVersion"), "3.3.0");
 }
 
-TEST(VersionEntry, UpdatesWriteTheirVersionIntoAnExistingEntryOnly) {
+TEST(InstalledVersion, UpdatesWriteTheirVersionIntoAnExistingEntryOnly) {
   struct Case {
     const char* exe;
     bool entry;
@@ -73,7 +74,7 @@ TEST(VersionEntry, UpdatesWriteTheirVersionIntoAnExistingEntryOnly) {
   }
 }
 
-TEST(VersionEntry, AFailedUpdateLeavesTheVersion) {
+TEST(InstalledVersion, AFailedUpdateLeavesTheVersion) {
   EngineHarness h;
   h.fake.exe_path = "C:\\Downloads\\VelmorPayDosyaUpdate-3.2.2.exe";
   h.engine.SetInstallDir("C:\\VelmorPay");
