@@ -88,16 +88,20 @@ std::string ServiceSid(const std::string& service) {
 }
 
 // The step's gate: the registered database server is this installation's
-// and runs under another account than its own.
-bool TSetupEngine::DbServiceOnOtherAccount() { return DbServer().AccountToMoveFrom().has_value(); }
+// and runs under another account than its own. The account found is the
+// one the step moves from, so that the step does what its header says
+// whatever the registration reads later.
+bool TSetupEngine::DbServiceOnOtherAccount() {
+  FDbAccountToMove = DbServer().AccountToMoveFrom();
+  return FDbAccountToMove.has_value();
+}
 
 // The full update moves an earlier installer's server of this
-// installation to its own account (TDbServer).
+// installation to its own account (TDbServer), from the account its gate
+// found.
 void TSetupEngine::StepMoveDbServiceAccount() {
-  TDbServer server = DbServer();
-  std::optional<std::string> previous = server.AccountToMoveFrom();
-  if (!previous) return;
-  server.MoveServiceToOwnAccount(*previous);
+  if (!FDbAccountToMove) return;
+  DbServer().MoveServiceToOwnAccount(*FDbAccountToMove);
 }
 
 }  // namespace velmor

@@ -103,11 +103,13 @@ TEdition EditionOfFileName(const std::string& file_name) {
 
 std::string FillEditionText(const char* text, const std::string& dir, const std::string& version) {
   std::string filled = text;
-  ReplaceAll(filled, "{version}", version);
-  ReplaceAll(filled, "{dir}", dir);
+  // The product's names first: the folder and the version go in last, as
+  // they are, whatever braces they hold.
   ReplaceAll(filled, "{db_service}", kDbServiceName);
   ReplaceAll(filled, "{db_port}", std::to_string(kDbPort));
   ReplaceAll(filled, "{database}", kDatabaseName);
+  ReplaceAll(filled, "{version}", version);
+  ReplaceAll(filled, "{dir}", dir);
   return filled;
 }
 

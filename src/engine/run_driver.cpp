@@ -283,7 +283,7 @@ void TSetupEngine::StepStopProcesses() {
 void TSetupEngine::StopDbServerInTarget() {
   std::string account, command_line;
   if (!FPlatform.ReadServiceConfig(kDbServiceName, &account, &command_line)) return;
-  if (!IsInInstallDir(ServiceProgram(command_line))) return;
+  if (!IsInInstallDir(RegisteredProgram(command_line))) return;
   if (FPlatform.QueryServiceState(kDbServiceName) == ServiceState::kStopped) return;
   Log("  ZuvevuVI bu klasörden çalışıyor, durduruluyor...");
   FDbServerStopped = true;

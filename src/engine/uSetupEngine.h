@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -190,8 +191,6 @@ class TSetupEngine {
   void StepStopProcesses();
   void StopDbServerInTarget();
   void RestartStoppedDbServer();
-  static std::string ServiceProgram(const std::string& command_line,
-                                    bool* unquoted_blank = nullptr);
 
   // Update transaction (update_safety, update_session).
   void BeginUpdate(bool stops_sync_service);
@@ -209,8 +208,6 @@ class TSetupEngine {
   // in the full update (db_service_account).
   void StepMoveDbServiceAccount();
   bool DbServiceOnOtherAccount();
-  // Reads a service's registration back (service_registration).
-  void CheckServiceRegistration(const std::string& service);
   void StepWriteMyIni();
   void StepWriteDbConfig();
   void StepInitMariaDB();
@@ -253,6 +250,9 @@ class TSetupEngine {
   // installs the database service starts it anew, a failure before that
   // again.
   bool FDbServerStopped = false;
+  // The account the full update's gate found the database server under,
+  // which its step moves it from; none when it is not to move.
+  std::optional<std::string> FDbAccountToMove;
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FDestroying{false};
   std::thread FThread;

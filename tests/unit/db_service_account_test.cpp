@@ -177,6 +177,28 @@ TEST(DbServiceAccount, TheFullUpdateMovesAnEarlierInstallationsServer) {
   }
 }
 
+// The step moves the server its gate found: a registration that changes
+// after the header (another program, or the service control manager's
+// answer at another moment) never leaves the header with nothing done under
+// it.
+TEST(DbServiceAccount, TheMoveWorksOnTheRegistrationItsGateFound) {
+  EngineHarness h;
+  h.PrepareFullUpdate();
+  h.fake.service_configs["ZuvevuVI"] = {"LocalSystem", kRegistered};
+  h.fake.service_model["ZuvevuVI"] = ServiceState::kStopped;
+  h.engine.SetOnLog([&](const std::string& m) {
+    std::lock_guard<std::mutex> l(h.mu);
+    h.lines.push_back(m);
+    if (m == kHeader) h.fake.service_configs["ZuvevuVI"].first = "NT SERVICE\\ZuvevuVI";
+  });
+  h.Run();
+  ASSERT_TRUE(h.success) << h.error;
+  Lines section = h.Section(kHeader, "[TAM GÜNCELLEME] VelmorSync");
+  ASSERT_GE(section.size(), 2u);
+  EXPECT_EQ(section[1], std::string("  Servis kaydı: ZuvevuVI (hesap: NT SERVICE\\ZuvevuVI, komut: ") +
+                            kRegistered + ")");
+}
+
 // A server that does not run under its new account gets its previous one
 // back and is started again: the shop keeps its database.
 TEST(DbServiceAccount, AServerThatDoesNotRunUnderTheNewAccountGetsItsOldOneBack) {

@@ -93,6 +93,13 @@ TEST(EditionTable, FinishTextsGetTheFolderAndTheVersion) {
   // A folder whose name looks like a placeholder is left as it is.
   EXPECT_EQ(FillEditionText("{dir} {version}", "C:\\{version}", "1.0"), "C:\\{version} 1.0");
   EXPECT_EQ(FillEditionText("{dir}{dir}", "a", ""), "aa");
+  EXPECT_EQ(FillEditionText("{dir} {database}", "C:\\{database}{db_port}", "1.0"),
+            "C:\\{database}{db_port} zuvevuvi");
+  // The setup edition's success over an installation names the database
+  // server from the product's names.
+  EXPECT_EQ(FillEditionText(EditionRow(E::kSetup).texts.finish_desc, "D:\\VelmorPay", ""),
+            "VelmorPay başarıyla kuruldu!\r\n\r\nKurulum klasörü: D:\\VelmorPay"
+            "\r\nMariaDB servisi: ZuvevuVI (Port 3307)\r\nVeritabanı: zuvevuvi");
 }
 
 }  // namespace
