@@ -49,6 +49,9 @@ inline constexpr char kUninstallerName[] = "Uninstall VelmorPay.exe";
 // The application's database; the server keeps it in the folder of the
 // same name below the installation's Data folder.
 inline constexpr char kDatabaseName[] = "zuvevuvi";
+// The folder below the installation folder that holds the database's
+// backups, one file kDatabaseName_<yyyymmdd>_<hhnnss>.sql.gz each.
+inline constexpr char kBackupFolderName[] = "Yedekler";
 
 // A new installation's marks: the installation folder holds the first
 // from the moment the folder is made until the last step has ended (an
