@@ -87,7 +87,10 @@ std::string BackupFileName(const std::string& timestamp, int nth) {
   if (timestamp.size() != kDateDigits + kTimeDigits || !IsDigits(timestamp)) return "";
   std::string name = Prefix() + timestamp.substr(0, kDateDigits) + "_" +
                      timestamp.substr(kDateDigits);
-  if (nth > 1) name += "_" + std::to_string(nth);
+  if (nth > 1) {
+    name += '_';
+    name += std::to_string(nth);
+  }
   return name + kBackupExtension;
 }
 
