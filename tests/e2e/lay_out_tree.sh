@@ -28,6 +28,7 @@ done
 cp "$standins/e2e-install-db-standin.exe" "$dest/mariadb/bin/mariadb-install-db.exe"
 cp "$standins/e2e-server-standin.exe" "$dest/mariadb/bin/mariadbd.exe"
 cp "$standins/e2e-client-standin.exe" "$dest/mariadb/bin/mariadb.exe"
+cp "$standins/e2e-dump-standin.exe" "$dest/mariadb/bin/mariadb-dump.exe"
 cp "$server" "$dest/VelmorServis/VelmorServer.exe"
 cp "$source_dir/tests/fixtures/init-database.sql" "$dest/scripts/init-database.sql"
 

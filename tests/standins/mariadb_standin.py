@@ -8,6 +8,9 @@ mariadbd.exe            --install NAME registers a service in the state
                         foreground with a host copy of the defaults file
 mariadb.exe             Debian's client over TCP, SOURCE paths and paths
                         in string literals mapped
+mariadb-dump.exe        Debian's dump tool over TCP: the dump on standard
+                        output, its exit code passed on
+mariadb-upgrade.exe     Debian's upgrade tool over TCP
 
 VELMOR_KILL_INSTALLER=during-init kills the program that started the
 initialisation tool once the system tables are made (before the password);
@@ -31,6 +34,8 @@ import velmor_standin as vs
 INSTALL_DB = "/usr/bin/mariadb-install-db"
 SERVER = "/usr/sbin/mariadbd"
 CLIENT = "/usr/bin/mariadb"
+DUMP = "/usr/bin/mariadb-dump"
+UPGRADE = "/usr/bin/mariadb-upgrade"
 
 
 def run_as():
@@ -218,18 +223,40 @@ def map_literals(sql):
     return re.sub(r"'([A-Za-z]:/[^']*)'", lambda m: "'" + vs.to_host(m.group(1)).lower() + "'", sql)
 
 
+def tcp_command(program, name, args):
+    """Debian's program over TCP to the server on 127.0.0.1, the only host
+    that tests reach, with this call's arguments; the port comes from them
+    as on Windows."""
+    for i, arg in enumerate(args):
+        if i > 0 and args[i - 1] == "-h" and arg != "127.0.0.1":
+            vs.fail(name + ": only 127.0.0.1 is reached in tests")
+    return [program, "--no-defaults", "--protocol=TCP"] + args
+
+
 def client_main():
     vs.journal()
     args = sys.argv[1:]
     for i, arg in enumerate(args):
         if i > 0 and args[i - 1] == "-e":
             args[i] = map_literals(map_sources(arg))
-        if i > 0 and args[i - 1] == "-h" and arg != "127.0.0.1":
-            vs.fail("mariadb.exe: only 127.0.0.1 is reached in tests")
-    command = [CLIENT, "--no-defaults", "--protocol=TCP"] + args
+    command = tcp_command(CLIENT, "mariadb.exe", args)
     if (os.environ.get("VELMOR_KILL_INSTALLER") == "after-create-database"
             and any("CREATE DATABASE" in arg for arg in args)):
         code = subprocess.run(command).returncode
         kill_installer()
         sys.exit(code)
     os.execv(CLIENT, command)
+
+
+# --- Dump and upgrade ----------------------------------------------------
+
+def dump_main():
+    """The dump goes to standard output, the errors to standard error, and
+    the exit code is the tool's, as the installer reads them."""
+    vs.journal()
+    os.execv(DUMP, tcp_command(DUMP, "mariadb-dump.exe", sys.argv[1:]))
+
+
+def upgrade_main():
+    vs.journal()
+    os.execv(UPGRADE, tcp_command(UPGRADE, "mariadb-upgrade.exe", sys.argv[1:]))
