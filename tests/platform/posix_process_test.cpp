@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "platform/winpath.h"
+#include "output_pipe_checks.h"
 #include "posix_fixture.h"
-#include "probe_startup.h"
 
 namespace velmor {
 namespace {
@@ -316,88 +316,38 @@ TEST_F(PosixProcesses, ChildOutputCanBeKeptInAFile) {
 // Children whose standard output this process reads through a pipe.
 class PosixOutputPipes : public PosixProcesses {
  protected:
-  // Starts the probe with args, its output read into *output.
-  std::unique_ptr<Process> StartProbe(PosixPlatform& p, const std::string& args,
+  // Starts the probe with args on the platform as set now, its output read
+  // into *output.
+  std::unique_ptr<Process> StartProbe(const std::string& args,
                                       std::unique_ptr<PipeReader>* output) {
     uint32_t error = 0;
-    std::unique_ptr<Process> child =
-        p.StartProgramReadingOutput(probe_, probe_ + " " + args, "C:\\work", output, &error);
+    std::unique_ptr<Process> child = Platform().StartProgramReadingOutput(
+        probe_, probe_ + " " + args, "C:\\work", output, &error);
     EXPECT_NE(child, nullptr) << error;
     EXPECT_NE(*output, nullptr);
     return child;
   }
-
-  // Everything up to the end of the output.
-  static std::string ReadToEnd(PipeReader& output) {
-    std::string text;
-    char buffer[65536];
-    while (size_t n = output.Read(buffer, sizeof buffer)) text.append(buffer, n);
-    return text;
-  }
-
-  // The index of the first byte that is not the spew pattern's, or its size.
-  static size_t FirstWrongSpewByte(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != SpewByte(i)) return i;
-    }
-    return text.size();
+  // StartProbe for the checks all platforms share.
+  StartReadingProbe Starter() {
+    return [this](const std::string& args, std::unique_ptr<PipeReader>* output) {
+      return StartProbe(args, output);
+    };
   }
 };
 
-// Output far beyond what the pipe holds comes whole and in order, and
-// while the child runs: it cannot end before the reader has taken the rest.
 TEST_F(PosixOutputPipes, ALargeOutputIsReadWholeAndInOrderWhileTheChildRuns) {
-  constexpr size_t kSize = 4 << 20;
-  PosixPlatform p = Platform();
-  std::unique_ptr<PipeReader> output;
-  std::unique_ptr<Process> child = StartProbe(p, "spew " + std::to_string(kSize) + " exit 5", &output);
-  ASSERT_TRUE(child && output);
-  char first[4096];
-  size_t got = output->Read(first, sizeof first);
-  ASSERT_GT(got, 0u);
-  EXPECT_EQ(child->ExitCode(), kStillActive);
-  std::string text = std::string(first, got) + ReadToEnd(*output);
-  EXPECT_EQ(text.size(), kSize);
-  EXPECT_EQ(FirstWrongSpewByte(text), text.size());
-  child->Wait(10000);
-  EXPECT_EQ(child->ExitCode(), 5u);
+  CheckLargeOutputIsReadWhileTheChildRuns(Starter());
 }
 
-// A child that ends after a little output gives that and then the end; its
-// standard error goes where the children's output goes, not into the pipe.
+// The child's standard error goes where the children's output goes.
 TEST_F(PosixOutputPipes, AChildThatEndsGivesTheEndOfItsOutput) {
   settings_.child_output = root_ + "/child.log";
-  PosixPlatform p = Platform();
-  std::unique_ptr<PipeReader> output;
-  std::unique_ptr<Process> child = StartProbe(p, "print hello exit 4", &output);
-  ASSERT_TRUE(child && output);
-  EXPECT_EQ(ReadToEnd(*output), "hello\n");
-  char more;
-  EXPECT_EQ(output->Read(&more, 1), 0u);
-  child->Wait(10000);
-  EXPECT_EQ(child->ExitCode(), 4u);
+  CheckAnEndedChildEndsItsOutput(Starter());
   EXPECT_EQ(ReadHost(root_ + "/child.log"), "hello\n");
 }
 
-// End while the child writes: what the pipe held comes, then the end.
 TEST_F(PosixOutputPipes, EndingAChildInTheMiddleOfItsOutputEndsTheOutput) {
-  constexpr size_t kEndless = size_t{1} << 40;
-  PosixPlatform p = Platform();
-  std::unique_ptr<PipeReader> output;
-  std::unique_ptr<Process> child = StartProbe(p, "spew " + std::to_string(kEndless), &output);
-  ASSERT_TRUE(child && output);
-  std::string text;
-  char buffer[65536];
-  while (text.size() < (1u << 20)) {
-    size_t n = output->Read(buffer, sizeof buffer);
-    ASSERT_GT(n, 0u);
-    text.append(buffer, n);
-  }
-  child->End();
-  EXPECT_NE(child->ExitCode(), kStillActive);
-  text += ReadToEnd(*output);
-  EXPECT_LT(text.size(), kEndless);
-  EXPECT_EQ(FirstWrongSpewByte(text), text.size());
+  CheckEndingAChildEndsItsOutput(Starter());
 }
 
 // The child's descriptor 1 is the pipe and no other descriptor of ours
@@ -406,9 +356,8 @@ TEST_F(PosixOutputPipes, EndingAChildInTheMiddleOfItsOutputEndsTheOutput) {
 TEST_F(PosixOutputPipes, OnlyThePipesWritingEndGoesIntoTheChild) {
   int leak = open(OnC("leak.txt").c_str(), O_CREAT | O_WRONLY, 0644);  // no O_CLOEXEC
   ASSERT_GE(leak, 3);
-  PosixPlatform p = Platform();
   std::unique_ptr<PipeReader> output;
-  std::unique_ptr<Process> child = StartProbe(p, "report report.txt", &output);
+  std::unique_ptr<Process> child = StartProbe("report report.txt", &output);
   close(leak);
   ASSERT_TRUE(child && output);
   EXPECT_EQ(ReadToEnd(*output), "");
@@ -425,7 +374,7 @@ TEST_F(PosixOutputPipes, OnlyThePipesWritingEndGoesIntoTheChild) {
   }
   std::unique_ptr<PipeReader> none;
   uint32_t error = 0;
-  EXPECT_EQ(p.StartProgramReadingOutput("C:\\work\\missing.exe", "missing.exe", "C:\\work",
+  EXPECT_EQ(Platform().StartProgramReadingOutput("C:\\work\\missing.exe", "missing.exe", "C:\\work",
                                         &none, &error),
             nullptr);
   EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));

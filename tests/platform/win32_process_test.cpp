@@ -3,7 +3,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "probe_startup.h"
+#include "output_pipe_checks.h"
 #include "win32_fixture.h"
 
 namespace velmor {
@@ -46,63 +46,26 @@ class Win32Processes : public Win32Fixture {
 class Win32OutputPipes : public Win32Processes {
  protected:
   // Starts the probe with args, its output read into *output.
-  std::unique_ptr<Process> StartProbe(const std::string& args,
-                                      std::unique_ptr<PipeReader>* output) {
-    std::string probe = FolderPart(p_.ExePath()) + "\\platform_probe.exe";
-    uint32_t error = 0;
-    std::unique_ptr<Process> child =
-        p_.StartProgramReadingOutput(probe, ProbeLine(args), dir_, output, &error);
-    EXPECT_NE(child, nullptr) << error;
-    EXPECT_NE(*output, nullptr);
-    return child;
-  }
-
-  // Everything up to the end of the output.
-  static std::string ReadToEnd(PipeReader& output) {
-    std::string text;
-    char buffer[65536];
-    while (size_t n = output.Read(buffer, sizeof buffer)) text.append(buffer, n);
-    return text;
-  }
-
-  // The index of the first byte that is not the spew pattern's, or its size.
-  static size_t FirstWrongSpewByte(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != SpewByte(i)) return i;
-    }
-    return text.size();
+  StartReadingProbe Starter() {
+    return [this](const std::string& args, std::unique_ptr<PipeReader>* output) {
+      std::string probe = FolderPart(p_.ExePath()) + "\\platform_probe.exe";
+      uint32_t error = 0;
+      std::unique_ptr<Process> child =
+          p_.StartProgramReadingOutput(probe, ProbeLine(args), dir_, output, &error);
+      EXPECT_NE(child, nullptr) << error;
+      return child;
+    };
   }
 };
 
-// Output far beyond what the pipe holds comes whole, in order and
-// unchanged (no "\r" added), while the child runs.
+// No "\r" is added: the bytes come as the child wrote them.
 TEST_F(Win32OutputPipes, ALargeOutputIsReadWholeAndInOrderWhileTheChildRuns) {
-  constexpr size_t kSize = 4 << 20;
-  std::unique_ptr<PipeReader> output;
-  std::unique_ptr<Process> child = StartProbe("spew " + std::to_string(kSize) + " exit 5", &output);
-  ASSERT_TRUE(child && output);
-  char first[4096];
-  size_t got = output->Read(first, sizeof first);
-  ASSERT_GT(got, 0u);
-  EXPECT_EQ(child->ExitCode(), kStillActive);
-  std::string text = std::string(first, got) + ReadToEnd(*output);
-  EXPECT_EQ(text.size(), kSize);
-  EXPECT_EQ(FirstWrongSpewByte(text), text.size());
-  child->Wait(30000);
-  EXPECT_EQ(child->ExitCode(), 5u);
+  CheckLargeOutputIsReadWhileTheChildRuns(Starter());
 }
 
-// A child that ends after a little output gives that and then the end; its
-// standard error is not in the pipe.
+// A program that cannot start gives no pipe.
 TEST_F(Win32OutputPipes, AChildThatEndsGivesTheEndOfItsOutput) {
-  std::unique_ptr<PipeReader> output;
-  std::unique_ptr<Process> child = StartProbe("print hello exit 4", &output);
-  ASSERT_TRUE(child && output);
-  EXPECT_EQ(ReadToEnd(*output), "hello\n");
-  char more;
-  EXPECT_EQ(output->Read(&more, 1), 0u);
-  child->Wait(30000);
-  EXPECT_EQ(child->ExitCode(), 4u);
+  CheckAnEndedChildEndsItsOutput(Starter());
   std::unique_ptr<PipeReader> none;
   uint32_t error = 0;
   EXPECT_EQ(p_.StartProgramReadingOutput(In("missing.exe"), "missing.exe", dir_, &none, &error),
@@ -111,24 +74,8 @@ TEST_F(Win32OutputPipes, AChildThatEndsGivesTheEndOfItsOutput) {
   EXPECT_EQ(none, nullptr);
 }
 
-// End while the child writes: what the pipe held comes, then the end.
 TEST_F(Win32OutputPipes, EndingAChildInTheMiddleOfItsOutputEndsTheOutput) {
-  constexpr unsigned long long kEndless = 1ull << 40;
-  std::unique_ptr<PipeReader> output;
-  std::unique_ptr<Process> child = StartProbe("spew " + std::to_string(kEndless), &output);
-  ASSERT_TRUE(child && output);
-  std::string text;
-  char buffer[65536];
-  while (text.size() < (1u << 20)) {
-    size_t n = output->Read(buffer, sizeof buffer);
-    ASSERT_GT(n, 0u);
-    text.append(buffer, n);
-  }
-  child->End();
-  EXPECT_NE(child->ExitCode(), kStillActive);
-  text += ReadToEnd(*output);
-  EXPECT_LT(text.size(), kEndless);
-  EXPECT_EQ(FirstWrongSpewByte(text), text.size());
+  CheckEndingAChildEndsItsOutput(Starter());
 }
 
 TEST_F(Win32Processes, GivesExitCodesOfTheSystemsCommandInterpreter) {
