@@ -100,12 +100,12 @@ std::wstring ChildEnvironment() {
   return env;
 }
 
-// The standard handles of a child that gets some: the only handles it
-// inherits (each inheritable, and no two the same).
+// The standard handles of a child that gets some, both inheritable and
+// the only handles it inherits: its output, and the null device as its
+// input and error.
 struct ChildHandles {
-  HANDLE input;
   HANDLE output;
-  HANDLE error;
+  HANDLE null_device;
 };
 
 // The extended start-up information that limits what a child inherits to
@@ -116,7 +116,7 @@ class InheritOnly {
   // False when the attribute list cannot be had (*error says why).
   bool Set(const ChildHandles& handles, STARTUPINFOEXW* startup, DWORD* error) {
     list_[0] = handles.output;
-    list_[1] = handles.input;  // the error's handle too (the same)
+    list_[1] = handles.null_device;
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     buffer_.resize(size);
@@ -133,9 +133,9 @@ class InheritOnly {
     }
     startup->lpAttributeList = attributes;
     startup->StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
-    startup->StartupInfo.hStdInput = handles.input;
+    startup->StartupInfo.hStdInput = handles.null_device;
     startup->StartupInfo.hStdOutput = handles.output;
-    startup->StartupInfo.hStdError = handles.error;
+    startup->StartupInfo.hStdError = handles.null_device;
     return true;
   }
   ~InheritOnly() {
@@ -152,7 +152,7 @@ class InheritOnly {
 
 // CreateProcessW hidden, without a console window, suspended until it is
 // in its job, inheriting no handles, or only its standard handles when
-// given (the input's handle must then be the error's too). A null
+// given. A null
 // application makes the command line's first word name the program.
 std::unique_ptr<Process> Start(const std::wstring* application, const std::string& command_line,
                                const std::string& cur_dir, const ChildHandles* handles,
@@ -266,7 +266,7 @@ std::unique_ptr<Process> Win32Platform::StartProgramReadingOutput(
     return nullptr;
   }
   std::wstring application = Wide(program);
-  ChildHandles handles{null_device, write_end, null_device};
+  ChildHandles handles{write_end, null_device};
   std::unique_ptr<Process> child = Start(&application, command_line, cur_dir, &handles, error);
   CloseHandle(write_end);
   CloseHandle(null_device);
