@@ -30,6 +30,23 @@ class FakeProcess : public Process {
   uint32_t code_;
 };
 
+// Gives a scripted output in reads of at most chunk bytes, then 0.
+class FakePipeReader : public PipeReader {
+ public:
+  FakePipeReader(std::string data, size_t chunk) : data_(std::move(data)), chunk_(chunk) {}
+  size_t Read(void* buf, size_t len) override {
+    size_t n = std::min({len, chunk_, data_.size() - pos_});
+    std::memcpy(buf, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  size_t chunk_;
+  size_t pos_ = 0;
+};
+
 class FakeFile : public File {
  public:
   // A file opened for writing starts empty unless it is kept (appended to).
@@ -286,6 +303,18 @@ std::unique_ptr<Process> FakePlatform::StartProgram(const std::string& program,
   }
   if (outcome.exit_code == 0) FollowServiceCommand(command_line);
   return std::make_unique<FakeProcess>(this, outcome.exit_code);
+}
+
+std::unique_ptr<Process> FakePlatform::StartProgramReadingOutput(
+    const std::string& program, const std::string& command_line, const std::string& cur_dir,
+    std::unique_ptr<PipeReader>* output, uint32_t* error) {
+  std::unique_ptr<Process> child = StartProgram(program, command_line, cur_dir, error);
+  if (!child) return child;
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  auto it = program_outputs.find(program);
+  *output = std::make_unique<FakePipeReader>(it == program_outputs.end() ? "" : it->second,
+                                             std::max<size_t>(1, output_chunk));
+  return child;
 }
 
 // What a successful service command does to the modelled service states.

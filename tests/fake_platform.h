@@ -108,6 +108,11 @@ class FakePlatform : public Platform {
   std::map<uint16_t, std::string> port_services = {{3307, "ZuvevuVI"}, {3001, "VelmorService"}};
   // The monotonic clock: it moves only by the pauses (Sleep).
   uint64_t clock_ms = 0;
+  // What each program started by StartProgramReadingOutput writes to its
+  // standard output, by the program's full path as given; the reader gets
+  // at most output_chunk bytes a read, as a pipe gives what it holds.
+  std::map<std::string, std::string> program_outputs;
+  size_t output_chunk = 65536;
   // The programs the restart manager names for a file held open, by path.
   std::map<std::string, std::vector<std::string>> programs_using;
   // The registered command line of each service; none for a service
@@ -207,6 +212,13 @@ class FakePlatform : public Platform {
                                         uint32_t* error) override;
   std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
                                         const std::string& cur_dir, uint32_t* error) override;
+  // Records as StartProgram does; a started program's output is what
+  // program_outputs holds for it (nothing when it holds none).
+  std::unique_ptr<Process> StartProgramReadingOutput(const std::string& program,
+                                                     const std::string& command_line,
+                                                     const std::string& cur_dir,
+                                                     std::unique_ptr<PipeReader>* output,
+                                                     uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
   // Win32's codes: ERROR_DISK_FULL (112) and ERROR_HANDLE_DISK_FULL (39).
   ErrorKind KindOfError(uint32_t code) override;

@@ -67,6 +67,17 @@ class Process {
   virtual void End() = 0;
 };
 
+// The installer's end of a pipe that a child process writes into. Every
+// failure throws OsError.
+class PipeReader {
+ public:
+  virtual ~PipeReader() = default;
+  // Waits until the pipe holds some bytes and reads up to len of them;
+  // returns 0 once no process holds the other end any more (the child and
+  // whatever it started with that end have ended or closed it).
+  virtual size_t Read(void* buf, size_t len) = 0;
+};
+
 // An open file. Every failure throws OsError.
 class File {
  public:
@@ -202,6 +213,18 @@ class Platform {
                                                 const std::string& command_line,
                                                 const std::string& cur_dir,
                                                 uint32_t* error) = 0;
+  // The same as StartProgram, but the child's standard output is a pipe
+  // whose reading end *output gets: the caller reads what the child writes
+  // while it runs, as much as it writes, without it ever being held here.
+  // The child's standard input and standard error are the null device
+  // (the POSIX platform's error goes where its children's output goes), and
+  // the pipe's writing end is the only handle it inherits. A child whose
+  // output nobody reads stops at its next write once the pipe is full.
+  virtual std::unique_ptr<Process> StartProgramReadingOutput(const std::string& program,
+                                                             const std::string& command_line,
+                                                             const std::string& cur_dir,
+                                                             std::unique_ptr<PipeReader>* output,
+                                                             uint32_t* error) = 0;
   // The system's message for an error code, without trailing blanks,
   // control characters and full stops.
   virtual std::string ErrorText(uint32_t code) = 0;

@@ -3,7 +3,8 @@
 // without a folder, in the host folders of VELMOR_PATH. The child gets the
 // whole command line in VELMOR_CMDLINE, no descriptor beyond 0-2, and no
 // console: its input is /dev/null, its output goes to /dev/null or to the
-// file VELMOR_CHILD_OUTPUT names. glibc's posix_spawn reports a failed
+// file VELMOR_CHILD_OUTPUT names (its standard output to a pipe instead
+// when the caller reads it). glibc's posix_spawn reports a failed
 // change of folder or exec synchronously, as CreateProcessW does.
 #include <errno.h>
 #include <fcntl.h>
@@ -135,6 +136,9 @@ struct ChildLaunch {
   std::string cur_dir;  // empty: this process's folder
   std::string command_line;
   std::string output;  // empty: /dev/null
+  // The writing end of a pipe that becomes the child's standard output;
+  // -1: its output goes where its error goes.
+  int stdout_pipe = -1;
   bool new_session = false;
 };
 
@@ -206,11 +210,18 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Descriptors 0-2 and the folder of the child; everything else is closed.
+// A pipe for its output lies above 2 (see OpenOutputPipe), so that neither
+// the opening of 2 nor closefrom touches it before it is moved to 1.
 void SetUpChildFiles(posix_spawn_file_actions_t* actions, const ChildLaunch& launch) {
   const char* output = launch.output.empty() ? "/dev/null" : launch.output.c_str();
   posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(actions, 1, output, O_WRONLY | O_APPEND | O_CREAT, 0644);
-  posix_spawn_file_actions_adddup2(actions, 1, 2);
+  if (launch.stdout_pipe >= 0) {
+    posix_spawn_file_actions_addopen(actions, 2, output, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    posix_spawn_file_actions_adddup2(actions, launch.stdout_pipe, 1);
+  } else {
+    posix_spawn_file_actions_addopen(actions, 1, output, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    posix_spawn_file_actions_adddup2(actions, 1, 2);
+  }
   posix_spawn_file_actions_addclosefrom_np(actions, 3);
   if (!launch.cur_dir.empty()) posix_spawn_file_actions_addchdir_np(actions, launch.cur_dir.c_str());
 }
@@ -290,6 +301,19 @@ int FindFullPathProgram(const PosixSettings& s, const std::string& program, std:
   return FindProgram(s, FileNamePart(program), host);
 }
 
+// The launch of a program named by its full path, with the command line
+// passed on as it is; returns 0 or an errno.
+int PrepareProgram(const PosixSettings& s, const std::string& program,
+                   const std::string& command_line, const std::string& cur_dir,
+                   ChildLaunch* launch) {
+  launch->argv = SplitCommandLine(command_line);
+  launch->command_line = command_line;
+  if (launch->argv.empty()) launch->argv.push_back(program);
+  int code = FindFullPathProgram(s, program, &launch->program);
+  if (code == 0) code = ResolveChild(s, launch->program, cur_dir, launch, /*resolved=*/true);
+  return code;
+}
+
 // Starts a resolved child; returns 0 or an errno.
 std::unique_ptr<Process> StartResolved(ChildLaunch& launch, int code, uint32_t* error) {
   pid_t pid = 0;
@@ -302,19 +326,76 @@ std::unique_ptr<Process> StartResolved(ChildLaunch& launch, int code, uint32_t* 
   return std::make_unique<PosixProcess>(pid);
 }
 
+// The installer's end of a child's output pipe.
+class PosixPipeReader : public PipeReader {
+ public:
+  explicit PosixPipeReader(int fd) : fd_(fd) {}
+  ~PosixPipeReader() override { close(fd_); }
+  PosixPipeReader(const PosixPipeReader&) = delete;
+  PosixPipeReader& operator=(const PosixPipeReader&) = delete;
+
+  // read(2), again after a signal; 0 once every writer has closed its end.
+  size_t Read(void* buf, size_t len) override {
+    ssize_t n;
+    do {
+      n = read(fd_, buf, len);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw OsError(static_cast<uint32_t>(errno), std::strerror(errno));
+    return static_cast<size_t>(n);
+  }
+
+ private:
+  int fd_;
+};
+
+// A pipe whose two ends are closed at exec and lie above 2, so that the
+// writing end survives the child's set-up of 0-2 (see SetUpChildFiles);
+// returns 0 or an errno.
+int OpenOutputPipe(int ends[2]) {
+  int raw[2];
+  if (pipe2(raw, O_CLOEXEC) != 0) return errno;
+  for (int i = 0; i < 2; ++i) {
+    ends[i] = raw[i] > 2 ? raw[i] : fcntl(raw[i], F_DUPFD_CLOEXEC, 3);
+    if (ends[i] != raw[i]) close(raw[i]);
+  }
+  if (ends[0] >= 0 && ends[1] >= 0) return 0;
+  int code = errno;
+  for (int i = 0; i < 2; ++i) {
+    if (ends[i] >= 0) close(ends[i]);
+  }
+  return code;
+}
+
 }  // namespace
 
 std::unique_ptr<Process> PosixPlatform::StartProgram(const std::string& program,
                                                      const std::string& command_line,
                                                      const std::string& cur_dir, uint32_t* error) {
-  PosixSettings s = Settings();
   ChildLaunch launch;
-  launch.argv = SplitCommandLine(command_line);
-  launch.command_line = command_line;
-  if (launch.argv.empty()) launch.argv.push_back(program);
-  int code = FindFullPathProgram(s, program, &launch.program);
-  if (code == 0) code = ResolveChild(s, launch.program, cur_dir, &launch, /*resolved=*/true);
+  int code = PrepareProgram(Settings(), program, command_line, cur_dir, &launch);
   return StartResolved(launch, code, error);
+}
+
+// StartProgram with a pipe for the child's standard output: the child gets
+// the writing end as its descriptor 1, and this process keeps only the
+// reading end, so that the reader sees the end of the output once the child
+// (and whatever it started with that descriptor) has ended.
+std::unique_ptr<Process> PosixPlatform::StartProgramReadingOutput(
+    const std::string& program, const std::string& command_line, const std::string& cur_dir,
+    std::unique_ptr<PipeReader>* output, uint32_t* error) {
+  ChildLaunch launch;
+  int ends[2] = {-1, -1};
+  int code = PrepareProgram(Settings(), program, command_line, cur_dir, &launch);
+  if (code == 0) code = OpenOutputPipe(ends);
+  launch.stdout_pipe = ends[1];
+  std::unique_ptr<Process> child = StartResolved(launch, code, error);
+  if (ends[1] >= 0) close(ends[1]);
+  if (child) {
+    *output = std::make_unique<PosixPipeReader>(ends[0]);
+  } else if (ends[0] >= 0) {
+    close(ends[0]);
+  }
+  return child;
 }
 
 // The POSIX host has no desktop shell to ask.

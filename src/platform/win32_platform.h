@@ -18,6 +18,11 @@ class Win32Platform : public Platform {
                                         uint32_t* error) override;
   std::unique_ptr<Process> StartProgram(const std::string& program, const std::string& command_line,
                                         const std::string& cur_dir, uint32_t* error) override;
+  std::unique_ptr<Process> StartProgramReadingOutput(const std::string& program,
+                                                     const std::string& command_line,
+                                                     const std::string& cur_dir,
+                                                     std::unique_ptr<PipeReader>* output,
+                                                     uint32_t* error) override;
   std::string ErrorText(uint32_t code) override;
   ErrorKind KindOfError(uint32_t code) override;
   void Sleep(uint32_t ms) override;

@@ -100,27 +100,89 @@ std::wstring ChildEnvironment() {
   return env;
 }
 
-// CreateProcessW hidden, without a console window, inheriting no handles,
-// suspended until it is in its job. A null application makes the command
-// line's first word name the program.
+// The standard handles of a child that gets some, both inheritable and
+// the only handles it inherits: its output, and the null device as its
+// input and error.
+struct ChildHandles {
+  HANDLE output;
+  HANDLE null_device;
+};
+
+// The extended start-up information that limits what a child inherits to
+// its standard handles (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), so that no
+// other inheritable handle of this process leaks into it.
+class InheritOnly {
+ public:
+  // False when the attribute list cannot be had (*error says why).
+  bool Set(const ChildHandles& handles, STARTUPINFOEXW* startup, DWORD* error) {
+    list_[0] = handles.output;
+    list_[1] = handles.null_device;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_.resize(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+      *error = GetLastError();
+      return false;
+    }
+    initialized_ = true;
+    if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list_,
+                                   sizeof list_, nullptr, nullptr)) {
+      *error = GetLastError();
+      return false;
+    }
+    startup->lpAttributeList = attributes;
+    startup->StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+    startup->StartupInfo.hStdInput = handles.null_device;
+    startup->StartupInfo.hStdOutput = handles.output;
+    startup->StartupInfo.hStdError = handles.null_device;
+    return true;
+  }
+  ~InheritOnly() {
+    if (initialized_) {
+      DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data()));
+    }
+  }
+
+ private:
+  HANDLE list_[2] = {};
+  std::vector<char> buffer_;
+  bool initialized_ = false;
+};
+
+// CreateProcessW hidden, without a console window, suspended until it is
+// in its job, inheriting no handles, or only its standard handles when
+// given. A null
+// application makes the command line's first word name the program.
 std::unique_ptr<Process> Start(const std::wstring* application, const std::string& command_line,
-                               const std::string& cur_dir, uint32_t* error) {
+                               const std::string& cur_dir, const ChildHandles* handles,
+                               uint32_t* error) {
   // CreateProcessW may write into the command line, so it gets a copy.
   std::wstring line = Wide(command_line);
   line.push_back(L'\0');
   std::wstring dir = Wide(cur_dir);
   std::wstring env = ChildEnvironment();
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
+  InheritOnly inherit;
+  DWORD code = 0;
+  if (handles) {
+    if (!inherit.Set(*handles, &startup, &code)) {
+      if (error) *error = code;
+      return nullptr;
+    }
+    startup.StartupInfo.cb = sizeof startup;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
   PROCESS_INFORMATION info{};
   BOOL started = CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr,
-                                nullptr, FALSE,
-                                CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                                env.data(), cur_dir.empty() ? nullptr : dir.c_str(), &startup,
+                                nullptr, handles ? TRUE : FALSE, flags, env.data(),
+                                cur_dir.empty() ? nullptr : dir.c_str(), &startup.StartupInfo,
                                 &info);
-  DWORD code = started ? 0 : GetLastError();
+  code = started ? 0 : GetLastError();
   if (error) *error = code;
   if (!started) return nullptr;
   HANDLE job = JobFor(info.hProcess);
@@ -128,18 +190,92 @@ std::unique_ptr<Process> Start(const std::wstring* application, const std::strin
   return std::make_unique<Win32Process>(info.hProcess, info.hThread, job);
 }
 
+// The installer's end of a child's output pipe.
+class Win32PipeReader : public PipeReader {
+ public:
+  explicit Win32PipeReader(HANDLE pipe) : pipe_(pipe) {}
+  ~Win32PipeReader() override { CloseHandle(pipe_); }
+  Win32PipeReader(const Win32PipeReader&) = delete;
+  Win32PipeReader& operator=(const Win32PipeReader&) = delete;
+
+  // ReadFile; a pipe whose writers have all closed it (ERROR_BROKEN_PIPE)
+  // is at its end.
+  size_t Read(void* buf, size_t len) override {
+    DWORD read = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
+    if (ReadFile(pipe_, buf, want, &read, nullptr)) return read;
+    DWORD code = GetLastError();
+    if (code == ERROR_BROKEN_PIPE) return 0;
+    throw OsError(code, SystemErrorText(code));
+  }
+
+ private:
+  HANDLE pipe_;
+};
+
+// An anonymous pipe whose writing end alone is inheritable, and the null
+// device, inheritable, for the child's input and error; false (with the
+// last error) when one of them cannot be had.
+bool OpenOutputPipe(HANDLE* read_end, HANDLE* write_end, HANDLE* null_device) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  *read_end = *write_end = nullptr;
+  *null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                             nullptr);
+  if (*null_device == INVALID_HANDLE_VALUE) {
+    *null_device = nullptr;
+    return false;
+  }
+  if (CreatePipe(read_end, write_end, &inherit, 0) &&
+      SetHandleInformation(*read_end, HANDLE_FLAG_INHERIT, 0)) {
+    return true;
+  }
+  DWORD code = GetLastError();
+  for (HANDLE* handle : {read_end, write_end, null_device}) {
+    if (*handle) CloseHandle(*handle);
+    *handle = nullptr;
+  }
+  SetLastError(code);
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Process> Win32Platform::StartProcess(const std::string& command_line,
                                                      const std::string& cur_dir, uint32_t* error) {
-  return Start(nullptr, command_line, cur_dir, error);
+  return Start(nullptr, command_line, cur_dir, nullptr, error);
 }
 
 std::unique_ptr<Process> Win32Platform::StartProgram(const std::string& program,
                                                      const std::string& command_line,
                                                      const std::string& cur_dir, uint32_t* error) {
   std::wstring application = Wide(program);
-  return Start(&application, command_line, cur_dir, error);
+  return Start(&application, command_line, cur_dir, nullptr, error);
+}
+
+// StartProgram with an anonymous pipe as the child's standard output. This
+// process closes its copy of the writing end once the child has it, so
+// that the reader sees the end of the output when the child and what it
+// started (its job, which End ends) have ended.
+std::unique_ptr<Process> Win32Platform::StartProgramReadingOutput(
+    const std::string& program, const std::string& command_line, const std::string& cur_dir,
+    std::unique_ptr<PipeReader>* output, uint32_t* error) {
+  HANDLE read_end, write_end, null_device;
+  if (!OpenOutputPipe(&read_end, &write_end, &null_device)) {
+    if (error) *error = GetLastError();
+    return nullptr;
+  }
+  std::wstring application = Wide(program);
+  ChildHandles handles{write_end, null_device};
+  std::unique_ptr<Process> child = Start(&application, command_line, cur_dir, &handles, error);
+  CloseHandle(write_end);
+  CloseHandle(null_device);
+  if (child) {
+    *output = std::make_unique<Win32PipeReader>(read_end);
+  } else {
+    CloseHandle(read_end);
+  }
+  return child;
 }
 
 // A restart manager session with the file as its one resource, asked for

@@ -4,11 +4,13 @@
 //   sleep MS        pauses
 //   touch FILE      creates FILE (relative names land in the current folder)
 //   print TEXT      writes TEXT to standard output and to standard error
+//   spew N          writes N bytes (SpewByte) to standard output
 //   pid FILE        writes its process id to FILE
 //   signal          ends itself by the signal SIGTERM
 //   report FILE     writes how it was started to FILE (see WriteReport)
 // The report holds every argument, so "report" must come last. Without
 // arguments it creates probe_started.txt in its current folder.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,9 +35,22 @@ void WriteReport(const char* file, int first_arg, int argc, char** argv) {
   std::ofstream(file, std::ios::binary) << report;
 }
 
+// Writes the first n bytes of the spew pattern in blocks, each sent on at
+// once, so that a reader gets them while the probe runs.
+void Spew(unsigned long long n) {
+  char block[65536];
+  for (unsigned long long done = 0; done < n;) {
+    size_t len = static_cast<size_t>(std::min<unsigned long long>(sizeof block, n - done));
+    for (size_t i = 0; i < len; ++i) block[i] = SpewByte(done + i);
+    if (std::fwrite(block, 1, len, stdout) != len || std::fflush(stdout) != 0) std::exit(3);
+    done += len;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  BinaryStandardOutput();
   if (argc == 1) std::ofstream("probe_started.txt") << "started\n";
   for (int i = 1; i < argc; ++i) {
     std::string action = argv[i];
@@ -48,6 +63,8 @@ int main(int argc, char** argv) {
     } else if (action == "print") {
       std::fprintf(stdout, "%s\n", value);
       std::fprintf(stderr, "%s\n", value);
+    } else if (action == "spew") {
+      Spew(std::strtoull(value, nullptr, 10));
     } else if (action == "pid") {
       std::ofstream(value) << ProcessId() << "\n";
     } else if (action == "signal") {

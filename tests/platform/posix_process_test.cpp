@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/winpath.h"
+#include "output_pipe_checks.h"
 #include "posix_fixture.h"
 
 namespace velmor {
@@ -310,6 +311,74 @@ TEST_F(PosixProcesses, ChildOutputCanBeKeptInAFile) {
   EXPECT_EQ(Run(probe_ + " print first"), 0u);
   EXPECT_EQ(Run(probe_ + " print second"), 0u);
   EXPECT_EQ(ReadHost(root_ + "/child.log"), "first\nfirst\nsecond\nsecond\n");
+}
+
+// Children whose standard output this process reads through a pipe.
+class PosixOutputPipes : public PosixProcesses {
+ protected:
+  // Starts the probe with args on the platform as set now, its output read
+  // into *output.
+  std::unique_ptr<Process> StartProbe(const std::string& args,
+                                      std::unique_ptr<PipeReader>* output) {
+    uint32_t error = 0;
+    std::unique_ptr<Process> child = Platform().StartProgramReadingOutput(
+        probe_, probe_ + " " + args, "C:\\work", output, &error);
+    EXPECT_NE(child, nullptr) << error;
+    EXPECT_NE(*output, nullptr);
+    return child;
+  }
+  // StartProbe for the checks all platforms share.
+  StartReadingProbe Starter() {
+    return [this](const std::string& args, std::unique_ptr<PipeReader>* output) {
+      return StartProbe(args, output);
+    };
+  }
+};
+
+TEST_F(PosixOutputPipes, ALargeOutputIsReadWholeAndInOrderWhileTheChildRuns) {
+  CheckLargeOutputIsReadWhileTheChildRuns(Starter());
+}
+
+// The child's standard error goes where the children's output goes.
+TEST_F(PosixOutputPipes, AChildThatEndsGivesTheEndOfItsOutput) {
+  settings_.child_output = root_ + "/child.log";
+  CheckAnEndedChildEndsItsOutput(Starter());
+  EXPECT_EQ(ReadHost(root_ + "/child.log"), "hello\n");
+}
+
+TEST_F(PosixOutputPipes, EndingAChildInTheMiddleOfItsOutputEndsTheOutput) {
+  CheckEndingAChildEndsItsOutput(Starter());
+}
+
+// The child's descriptor 1 is the pipe and no other descriptor of ours
+// comes along: not a file opened without O_CLOEXEC, not the pipe's
+// reading end. A program that cannot start gives no pipe.
+TEST_F(PosixOutputPipes, OnlyThePipesWritingEndGoesIntoTheChild) {
+  int leak = open(OnC("leak.txt").c_str(), O_CREAT | O_WRONLY, 0644);  // no O_CLOEXEC
+  ASSERT_GE(leak, 3);
+  std::unique_ptr<PipeReader> output;
+  std::unique_ptr<Process> child = StartProbe("report report.txt", &output);
+  close(leak);
+  ASSERT_TRUE(child && output);
+  EXPECT_EQ(ReadToEnd(*output), "");
+  child->Wait(10000);
+  std::vector<std::string> fds = ReportValues(OnC("work/report.txt"), "fd");
+  ASSERT_GE(fds.size(), 3u);
+  EXPECT_EQ(fds[0], "0>/dev/null");
+  EXPECT_EQ(fds[1].rfind("1>pipe:", 0), 0u) << fds[1];
+  EXPECT_EQ(fds[2], "2>/dev/null");
+  for (size_t i = 3; i < fds.size(); ++i) {
+    EXPECT_TRUE(fds[i].find("/proc/") != std::string::npos ||
+                fds[i].find("report.txt") != std::string::npos)
+        << fds[i];
+  }
+  std::unique_ptr<PipeReader> none;
+  uint32_t error = 0;
+  EXPECT_EQ(Platform().StartProgramReadingOutput("C:\\work\\missing.exe", "missing.exe", "C:\\work",
+                                        &none, &error),
+            nullptr);
+  EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(PosixProcesses, ShellOpenStartsTheProgramInItsFolderAndLetsItGo) {

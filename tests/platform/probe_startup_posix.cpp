@@ -18,3 +18,5 @@ std::string StartupReport() {
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
+void BinaryStandardOutput() {}

@@ -1,6 +1,10 @@
 // The probe's start-up report on Windows: the start-up flags and the window
 // state it was asked for, and whether it has a console window.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include "probe_startup.h"
 
@@ -14,3 +18,5 @@ std::string StartupReport() {
 }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+void BinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }

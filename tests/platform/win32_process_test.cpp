@@ -3,6 +3,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "output_pipe_checks.h"
 #include "win32_fixture.h"
 
 namespace velmor {
@@ -40,6 +41,42 @@ class Win32Processes : public Win32Fixture {
     return values;
   }
 };
+
+// Children whose standard output this process reads through a pipe.
+class Win32OutputPipes : public Win32Processes {
+ protected:
+  // Starts the probe with args, its output read into *output.
+  StartReadingProbe Starter() {
+    return [this](const std::string& args, std::unique_ptr<PipeReader>* output) {
+      std::string probe = FolderPart(p_.ExePath()) + "\\platform_probe.exe";
+      uint32_t error = 0;
+      std::unique_ptr<Process> child =
+          p_.StartProgramReadingOutput(probe, ProbeLine(args), dir_, output, &error);
+      EXPECT_NE(child, nullptr) << error;
+      return child;
+    };
+  }
+};
+
+// No "\r" is added: the bytes come as the child wrote them.
+TEST_F(Win32OutputPipes, ALargeOutputIsReadWholeAndInOrderWhileTheChildRuns) {
+  CheckLargeOutputIsReadWhileTheChildRuns(Starter());
+}
+
+// A program that cannot start gives no pipe.
+TEST_F(Win32OutputPipes, AChildThatEndsGivesTheEndOfItsOutput) {
+  CheckAnEndedChildEndsItsOutput(Starter());
+  std::unique_ptr<PipeReader> none;
+  uint32_t error = 0;
+  EXPECT_EQ(p_.StartProgramReadingOutput(In("missing.exe"), "missing.exe", dir_, &none, &error),
+            nullptr);
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(Win32OutputPipes, EndingAChildInTheMiddleOfItsOutputEndsTheOutput) {
+  CheckEndingAChildEndsItsOutput(Starter());
+}
 
 TEST_F(Win32Processes, GivesExitCodesOfTheSystemsCommandInterpreter) {
   EXPECT_EQ(Run("cmd.exe /C exit 3", dir_), 3u);
